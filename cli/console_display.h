@@ -1,0 +1,24 @@
+// The command line's stand-in for the window system: messages go to stderr,
+// and no palette or device bitmap is made (the pixels are all it needs).
+#pragma once
+
+#include <cstdio>
+
+#include "picture/display.h"
+
+namespace tarnwell {
+
+class ConsoleDisplay : public Display {
+public:
+    PaletteHandle CreatePalette(const PaletteColor*, int) override { return nullptr; }
+    PaletteHandle StockPalette() override { return nullptr; }
+    void DeletePalette(PaletteHandle) override {}
+    BitmapHandle CreateDeviceBitmap(const BITMAPINFOHEADER&, const uint8_t*, const uint8_t*, int,
+                                    PaletteHandle) override {
+        return nullptr;
+    }
+    void DeleteBitmap(BitmapHandle) override {}
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,40 @@
+// The two headers that open every BMP file, laid out byte for byte as the file
+// stores them (little-endian, no padding). The Windows build hands these very
+// structures to GDI, whose own declarations have the same layout.
+#pragma once
+
+#include <cstdint>
+
+namespace tarnwell {
+
+#pragma pack(push, 1)
+struct BITMAPFILEHEADER {
+    uint16_t bfType;
+    uint32_t bfSize;
+    uint16_t bfReserved1;
+    uint16_t bfReserved2;
+    uint32_t bfOffBits;
+};
+
+struct BITMAPINFOHEADER {
+    uint32_t biSize;
+    int32_t biWidth;
+    int32_t biHeight;
+    uint16_t biPlanes;
+    uint16_t biBitCount;
+    uint32_t biCompression;
+    uint32_t biSizeImage;
+    int32_t biXPelsPerMeter;
+    int32_t biYPelsPerMeter;
+    uint32_t biClrUsed;
+    uint32_t biClrImportant;
+};
+#pragma pack(pop)
+
+static_assert(sizeof(BITMAPFILEHEADER) == 14, "file header is 14 bytes on disk");
+static_assert(sizeof(BITMAPINFOHEADER) == 40, "info header is 40 bytes on disk");
+
+constexpr uint16_t kBitmapFileType = 0x4D42;  // "BM"
+constexpr int kColorTableBytes = 1024;        // 256 entries of blue, green, red, reserved
+
+}  // namespace tarnwell

@@ -1,0 +1,27 @@
+// Small helpers for reading a file as raw bytes: bytes the file does not hold
+// read as zero, and every file is closed on every way out.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace tarnwell {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens a regular file for reading as raw bytes; null for a missing file, a
+// directory or anything else that cannot be read.
+FilePtr OpenForReading(const char* path);
+
+// The file's size in bytes, or -1 when it cannot be told.
+int64_t FileSize(std::FILE* f);
+
+// Reads up to `count` bytes at `offset` into `out`; the bytes the file does
+// not hold are set to zero. Returns the number of bytes actually read.
+size_t ReadAt(std::FILE* f, int64_t offset, void* out, size_t count);
+
+}  // namespace tarnwell

@@ -1,0 +1,90 @@
+// One opened bitmap and everything derived from it: pixels and headers, the
+// device bitmap and palette for display, the sampled 16x16 rectangles, and the
+// rate curve that a worker thread measures from those rectangles.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "picture/bitmap_headers.h"
+#include "picture/display.h"
+
+namespace tarnwell {
+
+// One sampled 16x16 rectangle. `row` counts stored (bottom-up) rows.
+struct RectSample {
+    int32_t column = 0;
+    int32_t row = 0;
+    std::unique_ptr<uint8_t[]> block;  // kSampleBlockBytes, owned
+};
+
+constexpr int kSampleBlockBytes = 16 * 16 * 3;
+constexpr int kCurveLength = 10;
+
+class Picture {
+public:
+    // Loads the file at `path` (which the open-time check accepted), samples
+    // its rectangles and, for an 8-bit picture, starts the rate-curve worker.
+    Picture(const char* path, int samplePercent, Display& display);
+    ~Picture();  // waits for the worker, then releases everything it holds
+    Picture(const Picture&) = delete;
+    Picture& operator=(const Picture&) = delete;
+
+    // Bitmap file reader (bitmap_file.cpp).
+    BitmapHandle LoadBitmapFile();
+    void SwapRedBlue();
+
+    // Rectangle sampler (ratecontrol/sampler.cpp).
+    void SampleRectangles(int samplePercent);
+    // Re-samples when the rectangle count for `samplePercent` differs from the
+    // present one, restarting the worker for an 8-bit picture.
+    void Resample(int samplePercent);
+
+    // Rate curve (ratecontrol/rate_curve.cpp); run on the worker thread.
+    void ComputeRateCurve();
+    double MeanBlockBytes(int quality) const;
+
+    // Encode request (ratecontrol/encode_picture.cpp): by quality when
+    // 0 <= quality <= 100, by size in KBytes otherwise. On return `quality`
+    // holds the factor used and `size` the bytes written (-1 on failure).
+    void EncodePicture(int& quality, int& size, const char* outputPath);
+
+    // Blocks until the rate-curve worker, if one runs, has ended.
+    void WaitForWorker();
+    bool IsMeasuring() const { return workerThread.joinable(); }
+    // True once the file's pixels were read (the load may still have failed to
+    // make a device bitmap).
+    bool HasPixels() const { return pixels != nullptr && bytesPerPixel != 0; }
+
+    std::unique_ptr<uint8_t[]> pixels;
+    BITMAPINFOHEADER infoHeader{};
+    BITMAPFILEHEADER fileHeader{};
+    BitmapHandle deviceBitmap = nullptr;
+    std::string path;
+    int32_t bytesPerPixel = 0;
+    PaletteHandle palette = nullptr;
+    std::vector<RectSample> samples;
+    int32_t sampleCount = 0;
+    BITMAPINFOHEADER sampleHeader{};
+    int32_t curveLength = kCurveLength;
+    std::unique_ptr<double[]> curveBitsPerPixel;
+    std::unique_ptr<double[]> curveQuality;
+    std::thread workerThread;  // joinable from its start until it is waited for
+    std::thread::id workerThreadId;
+
+private:
+    void StartWorker();
+    void ReleaseDisplayObjects();
+
+    Display& display_;
+    bool ownsPalette_ = false;
+};
+
+// Rectangle count for a percentage of an s x s grid, in double precision in
+// this order and truncated: (p * 0.01) * s^2.
+int32_t RectangleCount(int samplePercent, int32_t side);
+
+}  // namespace tarnwell

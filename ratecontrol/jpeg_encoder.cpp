@@ -1,0 +1,258 @@
+// EncodeBitmap on libjpeg-turbo. The coder's errors unwind through a jmp_buf
+// into CompressImage, whose frame holds only plain values, so longjmp skips
+// no C++ destructor. Each thread keeps one coder object and reuses it; a
+// destination manager of ours counts (or collects) the bytes produced.
+#include "ratecontrol/jpeg_encoder.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+#include <jerror.h>
+
+namespace tarnwell {
+
+namespace {
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+};
+
+void OnCoderError(j_common_ptr cinfo) {
+    ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
+    std::longjmp(err->jump, 1);
+}
+
+void OnCoderMessage(j_common_ptr) {}  // warnings are not shown anywhere
+
+// Destination: a fixed chunk that is either counted and reused (memory
+// measurements) or appended to a growing malloc'd buffer (whole files).
+struct Destination {
+    jpeg_destination_mgr pub;
+    JOCTET chunk[4096];
+    bool keep;          // collect the bytes, not only count them
+    size_t count;       // bytes produced so far
+    JOCTET* kept;       // malloc'd when keep
+    size_t keptCapacity;
+};
+
+bool Keep(Destination* d, size_t n) {
+    if (d->count + n > d->keptCapacity) {
+        size_t capacity = d->keptCapacity ? d->keptCapacity * 2 : 65536;
+        while (capacity < d->count + n) capacity *= 2;
+        JOCTET* grown = static_cast<JOCTET*>(std::realloc(d->kept, capacity));
+        if (grown == nullptr) return false;
+        d->kept = grown;
+        d->keptCapacity = capacity;
+    }
+    std::memcpy(d->kept + d->count, d->chunk, n);
+    return true;
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+    Destination* d = reinterpret_cast<Destination*>(cinfo->dest);
+    d->count = 0;
+    d->pub.next_output_byte = d->chunk;
+    d->pub.free_in_buffer = sizeof d->chunk;
+}
+
+boolean EmptyDestination(j_compress_ptr cinfo) {
+    Destination* d = reinterpret_cast<Destination*>(cinfo->dest);
+    if (d->keep && !Keep(d, sizeof d->chunk)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d->count += sizeof d->chunk;
+    d->pub.next_output_byte = d->chunk;
+    d->pub.free_in_buffer = sizeof d->chunk;
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+    Destination* d = reinterpret_cast<Destination*>(cinfo->dest);
+    const size_t n = sizeof d->chunk - d->pub.free_in_buffer;
+    if (d->keep && !Keep(d, n)) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+    d->count += n;
+}
+
+struct Coder {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    Destination dest;
+    bool ready;
+};
+
+// Makes the coder object; false when libjpeg cannot (memory exhausted).
+bool CreateCoder(Coder* coder) {
+    std::memset(coder, 0, sizeof *coder);
+    coder->cinfo.err = jpeg_std_error(&coder->err.pub);
+    coder->err.pub.error_exit = OnCoderError;
+    coder->err.pub.output_message = OnCoderMessage;
+    if (setjmp(coder->err.jump)) {
+        jpeg_destroy_compress(&coder->cinfo);
+        return false;
+    }
+    jpeg_create_compress(&coder->cinfo);
+    coder->dest.pub.init_destination = InitDestination;
+    coder->dest.pub.empty_output_buffer = EmptyDestination;
+    coder->dest.pub.term_destination = TermDestination;
+    coder->cinfo.dest = &coder->dest.pub;
+    coder->ready = true;
+    return true;
+}
+
+void DestroyCoder(Coder* coder) {
+    if (coder->ready) jpeg_destroy_compress(&coder->cinfo);
+    std::free(coder->dest.kept);
+    coder->dest.kept = nullptr;
+    coder->dest.keptCapacity = 0;
+    coder->ready = false;
+}
+
+// The settings that depend on the bit count; `grey` for 8-bit buffers.
+struct Frame {
+    JDIMENSION width;
+    JDIMENSION height;
+    bool grey;
+    int quality;
+    bool wholeFile;  // JFIF file with tables, or the abbreviated stream
+};
+
+// Codes one image. The only function that may be left by longjmp; its locals
+// are plain values. Returns false on any coder error.
+bool CompressImage(Coder* coder, const Frame* frame, const uint8_t* pixels) {
+    jpeg_compress_struct* cinfo = &coder->cinfo;
+    if (setjmp(coder->err.jump)) {
+        jpeg_abort_compress(cinfo);
+        return false;
+    }
+    cinfo->image_width = frame->width;
+    cinfo->image_height = frame->height;
+    cinfo->input_components = frame->grey ? 1 : 3;
+    cinfo->in_color_space = frame->grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(cinfo);  // YCbCr with 2x2 luminance for colour; Annex K Huffman tables
+    jpeg_set_quality(cinfo, frame->quality, TRUE);
+    cinfo->restart_interval = 0;
+    cinfo->restart_in_rows = 0;
+    if (!frame->wholeFile) {
+        cinfo->write_JFIF_header = FALSE;
+        cinfo->write_Adobe_marker = FALSE;
+        jpeg_suppress_tables(cinfo, TRUE);  // an image without table specifications
+    }
+    jpeg_start_compress(cinfo, frame->wholeFile ? TRUE : FALSE);
+    // Rows are stored bottom-up: the last row in memory is the top of the image.
+    const size_t stride = static_cast<size_t>(frame->width) * static_cast<size_t>(cinfo->input_components);
+    while (cinfo->next_scanline < cinfo->image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(pixels + (frame->height - 1 - cinfo->next_scanline) * stride);
+        jpeg_write_scanlines(cinfo, &row, 1);
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+// The coder this thread reuses for every call.
+struct ThreadCoder {
+    Coder coder;
+    bool tried = false;
+    ~ThreadCoder() { DestroyCoder(&coder); }
+    Coder* Get() {
+        if (!tried) {
+            tried = true;
+            CreateCoder(&coder);
+        }
+        return coder.ready ? &coder : nullptr;
+    }
+};
+
+thread_local ThreadCoder threadCoder;
+
+bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, Frame* frame) {
+    if (header.biBitCount != 8 && header.biBitCount != 24) return false;
+    if (header.biWidth <= 0 || header.biHeight == 0) return false;
+    frame->width = static_cast<JDIMENSION>(header.biWidth);
+    frame->height = static_cast<JDIMENSION>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight);
+    frame->grey = header.biBitCount == 8;
+    frame->quality = quality;
+    frame->wholeFile = wholeFile;
+    return true;
+}
+
+// Codes with the given coder; on success `count` holds the stream length and,
+// when `out` is given, the stream's bytes.
+bool Run(Coder* coder, const Frame& frame, const uint8_t* pixels, std::vector<uint8_t>* out, size_t* count) {
+    coder->dest.keep = out != nullptr;
+    if (!CompressImage(coder, &frame, pixels)) return false;
+    *count = coder->dest.count;
+    if (out != nullptr) out->assign(coder->dest.kept, coder->dest.kept + coder->dest.count);
+    return true;
+}
+
+int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, bool wholeFile,
+               CoderUse use, std::vector<uint8_t>* out) {
+    Frame frame{};
+    if (pixels == nullptr || !MakeFrame(header, quality, wholeFile, &frame)) return -1;
+    size_t count = 0;
+    bool ok = false;
+    if (use == CoderUse::kFresh) {
+        Coder* fresh = static_cast<Coder*>(std::malloc(sizeof(Coder)));
+        if (fresh == nullptr || !CreateCoder(fresh)) {
+            std::free(fresh);
+            return -1;
+        }
+        ok = Run(fresh, frame, pixels, out, &count);
+        DestroyCoder(fresh);
+        std::free(fresh);
+    } else {
+        Coder* coder = threadCoder.Get();
+        if (coder == nullptr) return -1;
+        ok = Run(coder, frame, pixels, out, &count);
+    }
+    if (!ok || count > static_cast<size_t>(INT32_MAX)) return -1;
+    return static_cast<int32_t>(count);
+}
+
+// Writes `bytes` to a new file beside `path` and renames it over `path`.
+bool WriteFileWhole(const char* path, const std::vector<uint8_t>& bytes) {
+    const std::string temporary = std::string(path) + ".tarnwell-part";
+    std::FILE* f = std::fopen(temporary.c_str(), "wb");
+    if (f == nullptr) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool closed = std::fclose(f) == 0;
+    std::error_code error;
+    if (written && closed) {
+        std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(path), error);
+        if (!error) return true;
+    }
+    std::remove(temporary.c_str());
+    return false;
+}
+
+}  // namespace
+
+int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                             std::vector<uint8_t>* file) {
+    return Encode(header, pixels, quality, true, CoderUse::kThreadCoder, file);
+}
+
+int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, CoderUse use,
+                                std::vector<uint8_t>* stream) {
+    return Encode(header, pixels, quality, false, use, stream);
+}
+
+int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality) {
+    if (path == nullptr) {
+        const int32_t length = Encode(header, pixels, quality, false, CoderUse::kThreadCoder, nullptr);
+        if (length < 0) return -1;
+        // SOI, SOF0 and SOS for n components, and EOI: 22 + 5n bytes.
+        return length - (header.biBitCount == 8 ? 27 : 37);
+    }
+    std::vector<uint8_t> file;
+    const int32_t size = EncodeBitmapToBuffer(header, pixels, quality, &file);
+    if (size < 0 || !WriteFileWhole(path, file)) return -1;
+    return size;
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,35 @@
+// The one place that calls the JPEG coder (libjpeg-turbo). It codes a
+// bottom-up bitmap buffer, a whole picture or one 16x16 rectangle, at a
+// quality factor and reports how many bytes came out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture/bitmap_headers.h"
+
+namespace tarnwell {
+
+// With a path: writes a complete baseline JFIF file there and returns its
+// size in bytes. The file is written beside the target under another name and
+// renamed over it only when complete, so a failure leaves any earlier file as
+// it was. With a null path: codes into memory and returns the number of bytes
+// of entropy-coded data. Returns -1 when biBitCount is neither 8 nor 24, or
+// when the coder or the file reports any error.
+int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality);
+
+// Codes a complete JFIF file into `file` (replacing its contents). Returns
+// the file's size, or -1 as EncodeBitmap does.
+int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                             std::vector<uint8_t>* file);
+
+// Which coder object a call uses. Each thread keeps one coder and reuses it;
+// kFresh makes and destroys a coder for the call, for comparing the two.
+enum class CoderUse { kThreadCoder, kFresh };
+
+// The abbreviated stream (SOI, SOF0, SOS, entropy-coded data, EOI) that the
+// memory mode measures, kept whole. Returns its length, or -1.
+int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                                CoderUse use, std::vector<uint8_t>* stream);
+
+}  // namespace tarnwell

@@ -1,0 +1,12 @@
+// The rate curve: bits per pixel of the sampled rectangles at qualities
+// 10, 20, ..., 100, measured on a worker thread of the picture's own.
+#pragma once
+
+namespace tarnwell {
+
+class Picture;
+
+// Thread entry: measures `picture`'s rate curve and ends.
+void RateCurveWorker(Picture* picture);
+
+}  // namespace tarnwell

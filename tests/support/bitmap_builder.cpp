@@ -1,0 +1,105 @@
+#include "tests/support/bitmap_builder.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace tarnwell::test {
+
+namespace {
+template <typename T>
+void Append(std::vector<uint8_t>& out, const T& value) {
+    const size_t at = out.size();
+    out.resize(at + sizeof value);
+    std::memcpy(out.data() + at, &value, sizeof value);
+}
+}  // namespace
+
+std::vector<uint8_t> BitmapPixels(const BitmapSpec& spec) {
+    const int64_t w = spec.width < 0 ? -int64_t{spec.width} : spec.width;
+    const int64_t h = spec.height < 0 ? -int64_t{spec.height} : spec.height;
+    const size_t size = static_cast<size_t>(spec.bitCount / 8 * w * h);
+    std::vector<uint8_t> pixels(size);
+    for (size_t k = 0; k < size; ++k) pixels[k] = spec.pixel ? spec.pixel(k) : static_cast<uint8_t>((k * 7 + k / 13) & 0xFF);
+    return pixels;
+}
+
+std::vector<uint8_t> BuildBitmap(const BitmapSpec& spec) {
+    const int entries = spec.colorTableEntries >= 0 ? spec.colorTableEntries : (spec.bitCount == 8 ? 256 : 0);
+    const std::vector<uint8_t> pixels = BitmapPixels(spec);
+    const uint32_t offset = 14 + spec.infoSize + 4 * static_cast<uint32_t>(entries);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = kBitmapFileType;
+    file.bfSize = offset + static_cast<uint32_t>(pixels.size() + spec.trailer.size());
+    file.bfOffBits = offset;
+    BITMAPINFOHEADER info{};
+    info.biSize = spec.infoSize;
+    info.biWidth = spec.width;
+    info.biHeight = spec.height;
+    info.biPlanes = 1;
+    info.biBitCount = spec.bitCount;
+    info.biCompression = spec.compression;
+    info.biSizeImage = spec.storedSizeImage == 0xFFFFFFFFu ? static_cast<uint32_t>(pixels.size()) : spec.storedSizeImage;
+    info.biXPelsPerMeter = 2835;
+    info.biYPelsPerMeter = 2835;
+    info.biClrUsed = spec.clrUsed;
+
+    std::vector<uint8_t> out;
+    Append(out, file);
+    Append(out, info);
+    out.resize(out.size() + (spec.infoSize > 40 ? spec.infoSize - 40 : 0), 0);
+    for (int i = 0; i < entries; ++i) {
+        const uint8_t grey = static_cast<uint8_t>(i);
+        out.insert(out.end(), {grey, grey, grey, 0});
+    }
+    out.insert(out.end(), pixels.begin(), pixels.end());
+    out.insert(out.end(), spec.trailer.begin(), spec.trailer.end());
+    return out;
+}
+
+TempDir::TempDir() {
+    static std::atomic<int> counter{0};
+    std::random_device seed;
+    const auto base = std::filesystem::temp_directory_path();
+    for (;;) {
+        const auto candidate = base / ("tarnwell-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
+        if (std::filesystem::create_directory(candidate)) {
+            path_ = candidate.string();
+            return;
+        }
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string CorpusFile(const std::string& name) {
+#ifdef _WIN32
+    // Under Wine the Linux file system is drive Z:.
+    return std::string("Z:") + TARNWELL_SHARED_DIR + "/corpus/" + name;
+#else
+    return std::string(TARNWELL_SHARED_DIR) + "/corpus/" + name;
+#endif
+}
+
+}  // namespace tarnwell::test

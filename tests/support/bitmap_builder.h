@@ -1,0 +1,51 @@
+// Builds BMP files in memory and on disk for tests: the classic 14 + 40 byte
+// headers, an optional colour table, bottom-up rows.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "picture/bitmap_headers.h"
+
+namespace tarnwell::test {
+
+struct BitmapSpec {
+    int32_t width = 16;
+    int32_t height = 16;
+    uint16_t bitCount = 8;
+    uint32_t clrUsed = 256;
+    int colorTableEntries = -1;  // entries written; -1: 256 for 8-bit, none otherwise
+    uint32_t compression = 0;
+    uint32_t infoSize = 40;      // 108 and 124 write longer headers (zero-filled past 40)
+    uint32_t storedSizeImage = 0xFFFFFFFFu;  // value written into biSizeImage; default: the true size
+    // Byte k of the pixel array; default: a pattern that differs per position.
+    std::function<uint8_t(size_t)> pixel;
+    std::vector<uint8_t> trailer;  // bytes written after the pixel array
+};
+
+std::vector<uint8_t> BuildBitmap(const BitmapSpec& spec);
+// Pixel bytes as BuildBitmap writes them (bottom-up, no fill bytes).
+std::vector<uint8_t> BitmapPixels(const BitmapSpec& spec);
+
+// A fresh directory for a test's files, removed when the object goes away.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    std::string File(const std::string& name) const;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+std::vector<uint8_t> ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+// A file of the shared corpus of real photographs, e.g. "camera_512_g8.bmp".
+std::string CorpusFile(const std::string& name);
+
+}  // namespace tarnwell::test
