@@ -9,15 +9,6 @@
 
 namespace tarnwell::test {
 
-namespace {
-template <typename T>
-void Append(std::vector<uint8_t>& out, const T& value) {
-    const size_t at = out.size();
-    out.resize(at + sizeof value);
-    std::memcpy(out.data() + at, &value, sizeof value);
-}
-}  // namespace
-
 std::vector<uint8_t> BitmapPixels(const BitmapSpec& spec) {
     const int64_t w = spec.width < 0 ? -int64_t{spec.width} : spec.width;
     const int64_t h = spec.height < 0 ? -int64_t{spec.height} : spec.height;
@@ -48,16 +39,16 @@ std::vector<uint8_t> BuildBitmap(const BitmapSpec& spec) {
     info.biYPelsPerMeter = 2835;
     info.biClrUsed = spec.clrUsed;
 
-    std::vector<uint8_t> out;
-    Append(out, file);
-    Append(out, info);
-    out.resize(out.size() + (spec.infoSize > 40 ? spec.infoSize - 40 : 0), 0);
+    // Laid out in one buffer of the final size: headers, colour table, pixels, trailer.
+    std::vector<uint8_t> out(offset + pixels.size() + spec.trailer.size(), 0);
+    std::memcpy(out.data(), &file, sizeof file);
+    std::memcpy(out.data() + sizeof file, &info, sizeof info);
+    uint8_t* table = out.data() + 14 + spec.infoSize;
     for (int i = 0; i < entries; ++i) {
-        const uint8_t grey = static_cast<uint8_t>(i);
-        out.insert(out.end(), {grey, grey, grey, 0});
+        table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<uint8_t>(i);
     }
-    out.insert(out.end(), pixels.begin(), pixels.end());
-    out.insert(out.end(), spec.trailer.begin(), spec.trailer.end());
+    if (!pixels.empty()) std::memcpy(out.data() + offset, pixels.data(), pixels.size());
+    if (!spec.trailer.empty()) std::memcpy(out.data() + offset + pixels.size(), spec.trailer.data(), spec.trailer.size());
     return out;
 }
 
