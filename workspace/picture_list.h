@@ -1,0 +1,72 @@
+// The workspace: the ordered open pictures, one tab each, the current one,
+// the drag anchor and client size the view uses, and the sample percentage.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+#include "workspace/workspace_host.h"
+
+namespace tarnwell {
+
+struct PictureTab {
+    std::unique_ptr<Picture> picture;
+    std::string label;  // the file-name part of the path: after the last backslash
+    int32_t scrollX = 0;
+    int32_t scrollY = 0;
+    bool showRectangles = false;
+};
+
+class PictureList {
+public:
+    explicit PictureList(WorkspaceHost& host) : host_(host) {}
+    ~PictureList();  // releases every entry, each picture after its worker ended
+
+    void OpenPicture();
+    void AddPicture(const char* path);
+    void CloseCurrentPicture();
+    void SelectPicture(int index);
+    void SelectCurrentPicture();
+    void ApplySamplePercent(int index);
+    void ApplySamplePercentToCurrent();
+    void ToggleRectangles(bool toggle);
+    void EncodeCurrentPicture(int& quality, int& size);
+    std::string DefaultOutputName() const;
+    // The chosen output path, or false when the save dialog was cancelled.
+    bool AskOutputPath(std::string* path);
+    int32_t ImageFileSize() const;
+
+    // The tab-change sequence: SelectPicture, ApplySamplePercent,
+    // ToggleRectangles(false). Run by the window on TCN_SELCHANGE.
+    void OnTabChanged(int index);
+
+    // The view's operations on the list.
+    void DragTo(int x, int y);
+    void ResizeView(int width, int height);
+
+    bool empty() const { return tabs.empty(); }
+    // The current entry, or null while the list is empty.
+    PictureTab* CurrentTab();
+    Picture* CurrentPicture();
+
+    std::vector<std::unique_ptr<PictureTab>> tabs;
+    int32_t current = 0;
+    int32_t dragX = -1;
+    int32_t dragY = -1;
+    int32_t clientWidth = 0;
+    int32_t clientHeight = 0;
+    int32_t samplePercent = 15;
+
+private:
+    WorkspaceHost& host_;
+};
+
+// The current picture's path with its last three characters replaced by "jpg".
+std::string DefaultOutputNameFor(const std::string& path);
+// The tab label for a path: the characters after the last backslash.
+std::string TabLabelFor(const std::string& path);
+
+}  // namespace tarnwell
