@@ -1,0 +1,49 @@
+# Shared settings for the project's scripts: build folders, Wine and the
+# virtual X display. Sourced, not run.
+TARNWELL_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+TARNWELL_BUILD=${TARNWELL_BUILD:-$TARNWELL_ROOT/build}
+export WINEPREFIX=${WINEPREFIX:-$TARNWELL_BUILD/wineprefix}
+export WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+export WINEARCH=win32
+JOBS=${JOBS:-$(nproc)}
+
+# Starts Xvfb on a free display unless one is already set and answering.
+start_display() {
+  if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
+  local n=${TARNWELL_DISPLAY_NUMBER:-97}
+  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  TARNWELL_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+stop_display() {
+  if [ -n "${TARNWELL_XVFB_PID:-}" ]; then kill "$TARNWELL_XVFB_PID" 2>/dev/null || true; fi
+}
+
+# A Wine prefix of our own, made once, with every program shown inside one
+# 1024x768 virtual desktop (frames and menus drawn without a window manager).
+prepare_wine() {
+  if [ ! -f "$WINEPREFIX/.tarnwell-ready" ]; then
+    mkdir -p "$WINEPREFIX"
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
+    wineserver -w
+    touch "$WINEPREFIX/.tarnwell-ready"
+  fi
+  wineserver -p 2>/dev/null || true  # keep one server up between test programs
+}
+
+configure_win32() {
+  cmake -S "$TARNWELL_ROOT" -B "$TARNWELL_BUILD/win32" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$TARNWELL_ROOT/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release \
+    -DTARNWELL_JPEG_PREFIX="$TARNWELL_BUILD/jpeg-i686" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR=wine >/dev/null
+}
