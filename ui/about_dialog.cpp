@@ -1,0 +1,26 @@
+// The About dialog: version, icon, the three credited pictures; closes on OK,
+// Escape and the close box.
+#include "ui/about_dialog.h"
+
+#include "ui/place_dialog.h"
+
+namespace tarnwell::ui {
+
+INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    switch (message) {
+    case WM_INITDIALOG:
+        PlaceDialog(dialog);
+        return TRUE;
+    case WM_COMMAND:
+        // OK is 1; Escape and the close box arrive as Cancel, 2.
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            EndDialog(dialog, IDOK);
+            return TRUE;
+        }
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace tarnwell::ui

@@ -1,0 +1,221 @@
+// The Encode dialog: by quality with the trackbar, or (8-bit pictures) by a
+// target size in KBytes; a three-part status bar shows the file, the bytes
+// written and the quality used, and the message area a short verdict.
+#include "ui/encode_dialog.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "resources/resource.h"
+#include "ui/app.h"
+#include "ui/place_dialog.h"
+#include "workspace/encode_report.h"
+
+namespace tarnwell::ui {
+
+namespace {
+
+constexpr int kQualityMin = 0;
+constexpr int kQualityMax = 100;
+constexpr int kQualityStart = 65;
+constexpr int kQualityTickStep = 10;
+constexpr int kSizeMin = 0;
+constexpr int kSizeMax = 200;
+constexpr int kSizeStart = 25;
+
+// What one opening of the dialog holds; made on WM_INITDIALOG, kept in the
+// dialog's GWLP_USERDATA and released when the dialog is destroyed.
+struct EncodeDialogState {
+    HWND encodeStatusBar = nullptr;
+    HWND trackbar = nullptr;
+    HWND sizeEdit = nullptr;  // edit 1008; its up-down control has the same id
+};
+
+// The trackbar and up-down classes must exist before the template's trackbar
+// is created, which is before WM_INITDIALOG; register them at start-up.
+const bool controlClassesReady = [] {
+    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
+    return InitCommonControlsEx(&classes) != FALSE;
+}();
+
+EncodeDialogState* StateOf(HWND dialog) {
+    return reinterpret_cast<EncodeDialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
+}
+
+std::string WindowText(HWND window) {
+    char text[64] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+void SetStatusText(HWND statusBar, int part, const std::string& text) {
+    SendMessageA(statusBar, SB_SETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void SetMessageArea(HWND dialog, const std::string& text) { SetDlgItemTextA(dialog, IDC_MESSAGE_AREA, text.c_str()); }
+
+void ShowQuality(HWND dialog, const EncodeDialogState& state, int quality) {
+    SetDlgItemInt(dialog, IDC_QUALITY_EDIT, static_cast<UINT>(quality), TRUE);
+    SendMessageA(state.trackbar, TBM_SETPOS, TRUE, quality);
+}
+
+void EnableControl(HWND dialog, int id, bool enabled) { EnableWindow(GetDlgItem(dialog, id), enabled ? TRUE : FALSE); }
+
+// Writes the new part texts, quality and verdict after a successful encode.
+void ShowEncodeResult(HWND dialog, const EncodeDialogState& state, int quality, int size, bool byQuality) {
+    SetStatusText(state.encodeStatusBar, 1, StatusEncodedSizeText(size));
+    SetStatusText(state.encodeStatusBar, 2, StatusQualityText(quality));
+    ShowQuality(dialog, state, quality);
+    SetMessageArea(dialog, EncodeVerdict(quality, byQuality));
+}
+
+// The Encode action of the OK and Encode buttons: asks for the output file
+// and encodes the current picture by quality or by size.
+void EncodeAction(HWND dialog, const EncodeDialogState& state) {
+    PictureList& list = ThePictureList();
+    const Picture* picture = list.CurrentPicture();
+    if (picture == nullptr) return;
+    if (!picture->HasPixels()) {
+        SetMessageArea(dialog, kPictureNotLoadedText);
+        return;
+    }
+    const bool byQuality = IsDlgButtonChecked(dialog, IDC_BY_QUALITY) == BST_CHECKED;
+    int quality = -1;
+    int size = byQuality ? kSizeNotRequested : -1;
+    if (byQuality) {
+        BOOL read = FALSE;
+        quality = static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE));
+    } else {
+        size = ReadDialogInteger(WindowText(state.sizeEdit));
+    }
+    const int qualityIn = quality;
+    const int sizeIn = size;
+    list.EncodeCurrentPicture(quality, size);
+    switch (ClassifyEncode(qualityIn, sizeIn, quality, size)) {
+    case EncodeOutcome::kCancelled:
+        return;  // nothing was written; the display stays as it was
+    case EncodeOutcome::kFailed:
+        SetMessageArea(dialog, EncodeFailureText(picture->infoHeader.biBitCount));
+        return;
+    case EncodeOutcome::kEncoded:
+        ShowEncodeResult(dialog, state, quality, size, byQuality);
+        return;
+    }
+}
+
+// The size edit's up-down control: aligned right (the edit is narrowed to make
+// room), range 0..200 at 25, writing each position into the edit.
+void CreateSizeUpDown(HWND dialog, HWND sizeEdit) {
+    CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 0, 0, dialog,
+                        IDC_SIZE_EDIT, appInstance, sizeEdit, kSizeMax, kSizeMin, kSizeStart);
+}
+
+void SetUpTrackbar(HWND trackbar) {
+    SendMessageA(trackbar, TBM_SETRANGE, FALSE, MAKELPARAM(kQualityMin, kQualityMax));
+    SendMessageA(trackbar, TBM_SETPOS, TRUE, kQualityStart);
+    SendMessageA(trackbar, TBM_SETTICFREQ, kQualityTickStep, 0);
+}
+
+BOOL OnInitDialog(HWND dialog) {
+    auto* state = new EncodeDialogState;
+    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    PlaceDialog(dialog);
+    state->encodeStatusBar = CreateEncodeStatusBar(dialog);
+
+    const Picture* picture = ThePictureList().CurrentPicture();
+    const bool eightBit = picture != nullptr && picture->infoHeader.biBitCount == 8;
+    CheckDlgButton(dialog, eightBit ? IDC_BY_SIZE : IDC_BY_QUALITY, BST_CHECKED);
+
+    state->trackbar = GetDlgItem(dialog, IDC_QUALITY_TRACKBAR);
+    SetUpTrackbar(state->trackbar);
+    SetDlgItemInt(dialog, IDC_QUALITY_EDIT, kQualityStart, TRUE);
+
+    state->sizeEdit = GetDlgItem(dialog, IDC_SIZE_EDIT);
+    CreateSizeUpDown(dialog, state->sizeEdit);
+
+    if (eightBit) {
+        EnableWindow(state->trackbar, FALSE);
+    } else {
+        EnableControl(dialog, IDC_SIZE_GROUP, false);
+        EnableControl(dialog, IDC_BY_SIZE, false);
+        EnableWindow(state->sizeEdit, FALSE);
+    }
+    if (picture != nullptr && !picture->HasPixels()) SetMessageArea(dialog, kPictureNotLoadedText);
+    return TRUE;
+}
+
+BOOL OnCommand(HWND dialog, EncodeDialogState& state, int id) {
+    switch (id) {
+    case IDOK:
+        EndDialog(dialog, IDOK);
+        EncodeAction(dialog, state);
+        return TRUE;
+    case IDC_ENCODE_BUTTON:
+        EncodeAction(dialog, state);
+        return TRUE;
+    case IDCANCEL:
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    case IDC_BY_QUALITY:
+        EnableWindow(state.sizeEdit, FALSE);
+        EnableWindow(state.trackbar, TRUE);
+        return FALSE;
+    case IDC_BY_SIZE:
+        EnableWindow(state.trackbar, FALSE);
+        EnableWindow(state.sizeEdit, TRUE);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+// Edit 1021 follows the trackbar while it moves (every scroll code but the
+// end-of-track one).
+BOOL OnHScroll(HWND dialog, const EncodeDialogState& state, int code, HWND from) {
+    if (from != state.trackbar || code < TB_LINEUP || code > TB_BOTTOM) return FALSE;
+    const auto position = static_cast<int>(SendMessageA(state.trackbar, TBM_GETPOS, 0, 0));
+    SetDlgItemInt(dialog, IDC_QUALITY_EDIT, static_cast<UINT>(position), TRUE);
+    return TRUE;
+}
+
+}  // namespace
+
+HWND CreateEncodeStatusBar(HWND dialog) {
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const StatusBarEdges edges = EncodeStatusBarEdges(client.right);
+    HWND statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, dialog, nullptr,
+                                     appInstance, nullptr);
+    if (statusBar == nullptr) return nullptr;
+    int parts[3] = {edges.first, edges.second, edges.third};
+    SendMessageA(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
+    const Picture* picture = ThePictureList().CurrentPicture();
+    SetStatusText(statusBar, 0, StatusFileText(picture != nullptr ? picture->path : std::string()));
+    SetStatusText(statusBar, 1, StatusImageSizeText(picture != nullptr ? ThePictureList().ImageFileSize() : 0));
+    SetStatusText(statusBar, 2, kStatusQualityUnknown);
+    return statusBar;
+}
+
+INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return OnInitDialog(dialog);
+    EncodeDialogState* state = StateOf(dialog);
+    if (state == nullptr) return FALSE;
+    switch (message) {
+    case WM_COMMAND:
+        return OnCommand(dialog, *state, LOWORD(wParam));
+    case WM_HSCROLL:
+        return OnHScroll(dialog, *state, LOWORD(wParam), reinterpret_cast<HWND>(lParam));
+    case WM_CLOSE:
+        EndDialog(dialog, IDOK);
+        return TRUE;
+    case WM_DESTROY:
+        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
+        delete state;
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace tarnwell::ui
