@@ -51,6 +51,9 @@ public:
     // The current entry, or null while the list is empty.
     PictureTab* CurrentTab();
     Picture* CurrentPicture();
+    // How many tab-change sequences have run; lets a host tell whether the
+    // tab control reported a selection change it made.
+    int TabChangeCount() const { return tabChangeCount_; }
 
     std::vector<std::unique_ptr<PictureTab>> tabs;
     int32_t current = 0;
@@ -61,7 +64,12 @@ public:
     int32_t samplePercent = 15;
 
 private:
+    bool IsEntry(int index) const { return index >= 0 && index < static_cast<int>(tabs.size()); }
+    void SetPictureCommands(bool enabled);
+    void SetSwapCommand(const Picture& picture);
+
     WorkspaceHost& host_;
+    int tabChangeCount_ = 0;
 };
 
 // The current picture's path with its last three characters replaced by "jpg".

@@ -1,0 +1,174 @@
+// GDI drawing of the picture view. The geometry (extent, tile positions, scan
+// steps) comes from workspace/view_geometry; this file only draws it.
+#include "ui/picture_view.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "resources/resource.h"
+#include "ui/app.h"
+#include "workspace/view_geometry.h"
+
+namespace tarnwell::ui {
+
+namespace {
+
+std::vector<TileCell> SampleCells(const Picture& picture) {
+    std::vector<TileCell> cells;
+    const size_t count = std::min(picture.samples.size(), static_cast<size_t>(std::max(picture.sampleCount, 0)));
+    cells.reserve(count);
+    for (size_t i = 0; i < count; ++i) cells.push_back({picture.samples[i].column, picture.samples[i].row});
+    return cells;
+}
+
+Extent ClientSize(HWND window) {
+    RECT rc{};
+    GetClientRect(window, &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+// A memory device context holding one bitmap, undone when it goes away.
+class MemoryDc {
+public:
+    MemoryDc(HDC target, HBITMAP bitmap) : dc_(CreateCompatibleDC(target)) {
+        if (dc_ != nullptr) previous_ = SelectObject(dc_, bitmap);
+    }
+    ~MemoryDc() {
+        if (dc_ == nullptr) return;
+        SelectObject(dc_, previous_);
+        DeleteDC(dc_);
+    }
+    MemoryDc(const MemoryDc&) = delete;
+    MemoryDc& operator=(const MemoryDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ previous_ = nullptr;
+};
+
+// The tab control's device context, released when it goes away.
+class WindowDc {
+public:
+    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
+    ~WindowDc() {
+        if (dc_ != nullptr) ReleaseDC(window_, dc_);
+    }
+    WindowDc(const WindowDc&) = delete;
+    WindowDc& operator=(const WindowDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+};
+
+// The green tile, bitmap 133, as a 32 x 32 section; deleted when it goes away.
+class TileBitmap {
+public:
+    TileBitmap()
+        : bitmap_(static_cast<HBITMAP>(
+              LoadImageA(appInstance, MAKEINTRESOURCEA(IDB_TILE), IMAGE_BITMAP, 32, 32, LR_CREATEDIBSECTION))) {}
+    ~TileBitmap() {
+        if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    }
+    TileBitmap(const TileBitmap&) = delete;
+    TileBitmap& operator=(const TileBitmap&) = delete;
+    HBITMAP get() const { return bitmap_; }
+
+private:
+    HBITMAP bitmap_;
+};
+
+// Everything the overlay draws with: the tab control's device context, the
+// picture and the tile, each in a memory device context. Members go away in
+// reverse order, so the memory contexts let go of their bitmaps first.
+class OverlayCanvas {
+public:
+    explicit OverlayCanvas(const Picture& picture)
+        : target_(tabControl),
+          picture_(target_.get(), static_cast<HBITMAP>(picture.deviceBitmap)),
+          tileDc_(target_.get(), tile_.get()) {}
+
+    bool ready() const {
+        return target_.get() != nullptr && tile_.get() != nullptr && picture_.get() != nullptr &&
+               tileDc_.get() != nullptr;
+    }
+
+    // The tile's top-left 16 x 16 pixels, blended with constant alpha 70 and
+    // stretched to width x height at (x, y).
+    void Blend(int x, int y, int width, int height) const {
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, kTileAlpha, 0};
+        AlphaBlend(target_.get(), x, y, width, height, tileDc_.get(), 0, 0, kTileSide, kTileSide, blend);
+    }
+    // The picture's rows from `fromRow` on, full width, back to their place.
+    void CopyRows(int fromRow, int rows, int width) const {
+        if (rows > 0) {
+            BitBlt(target_.get(), kViewLeft, kViewTop + fromRow, width, rows, picture_.get(), 0, fromRow, SRCCOPY);
+        }
+    }
+
+private:
+    WindowDc target_;
+    TileBitmap tile_;
+    MemoryDc picture_;
+    MemoryDc tileDc_;
+};
+
+void ScanRectangles(const OverlayCanvas& canvas, const Picture& picture) {
+    const int32_t side = picture.infoHeader.biHeight;
+    for (const ScanStep& step : ScanSteps(SampleCells(picture), side)) {
+        for (const Point& p : step.tiles) canvas.Blend(p.x, p.y, kTileSide, kTileSide);
+        if (step.band) canvas.Blend(kViewLeft, kViewTop + step.offset, side, kBandHeight);
+        Sleep(kScanStepMs);
+        canvas.CopyRows(step.offset, step.copyRows, picture.infoHeader.biWidth);
+    }
+}
+
+void ShowStaticRectangles(const OverlayCanvas& canvas, const Picture& picture, const PictureTab& tab) {
+    const Extent client = ClientSize(mainWindow);
+    for (const Point& p : StaticTilePositions(SampleCells(picture), picture.infoHeader.biHeight, tab.scrollX,
+                                              tab.scrollY, client.width, client.height)) {
+        canvas.Blend(p.x, p.y, kTileSide, kTileSide);
+    }
+}
+
+}  // namespace
+
+void PaintPicture(const Picture& picture, const PictureTab& tab) {
+    if (picture.deviceBitmap == nullptr) return;
+    HBITMAP bitmap = static_cast<HBITMAP>(picture.deviceBitmap);
+    BITMAP bm{};
+    if (GetObjectA(bitmap, sizeof bm, &bm) == 0) return;
+    HDC dc = GetDC(mainWindow);
+    if (dc == nullptr) return;
+    {
+        MemoryDc source(dc, bitmap);
+        const Extent client = ClientSize(mainWindow);
+        const Extent painted = PaintedExtent(client.width, client.height, bm.bmWidth, bm.bmHeight);
+        if (source.get() != nullptr && painted.width > 0 && painted.height > 0) {
+            BitBlt(dc, kViewLeft, kViewTop, painted.width, painted.height, source.get(), tab.scrollX, tab.scrollY,
+                   SRCCOPY);
+        }
+    }
+    ReleaseDC(mainWindow, dc);
+}
+
+void DrawRectangles(const Picture& picture, const PictureTab& tab, bool animated) {
+    if (picture.deviceBitmap == nullptr) return;
+    OverlayCanvas canvas(picture);
+    if (!canvas.ready()) return;
+    if (animated) {
+        ScanRectangles(canvas, picture);
+    } else {
+        ShowStaticRectangles(canvas, picture, tab);
+    }
+}
+
+void SetViewCursor(bool dragging) {
+    SetCursor(LoadCursorA(appInstance, MAKEINTRESOURCEA(dragging ? IDC_CURSOR_GRAB : IDC_CURSOR_HAND)));
+}
+
+}  // namespace tarnwell::ui
