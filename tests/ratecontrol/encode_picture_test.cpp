@@ -1,0 +1,210 @@
+#include "ratecontrol/encode_picture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+#include "picture/picture.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/spline.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/fake_display.h"
+
+namespace tarnwell::test {
+namespace {
+
+// A 256x256 grey picture with texture, so that sizes grow with quality.
+BitmapSpec Textured(int side, uint16_t bits = 8) {
+    BitmapSpec spec{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
+    spec.pixel = [side](size_t k) {
+        const size_t x = k % static_cast<size_t>(side), y = k / static_cast<size_t>(side);
+        return static_cast<uint8_t>((x * 7 + y * 13 + (x * y) % 29 + ((x / 5) ^ (y / 3)) * 11) & 0xFF);
+    };
+    return spec;
+}
+
+class EncodePictureTest : public ::testing::Test {
+protected:
+    std::unique_ptr<Picture> Open(const BitmapSpec& spec, int samplePercent = 15) {
+        const std::string path = dir.File("in.bmp");
+        WriteFile(path, BuildBitmap(spec));
+        auto picture = std::make_unique<Picture>(path.c_str(), samplePercent, display);
+        picture->WaitForWorker();
+        return picture;
+    }
+    // Replaces the measured curve with chosen bits per pixel.
+    static void SetCurve(Picture& picture, const std::vector<double>& bitsPerPixel) {
+        picture.curveBitsPerPixel.reset(new double[kCurveLength]);
+        picture.curveQuality.reset(new double[kCurveLength]);
+        for (int i = 0; i < kCurveLength; ++i) {
+            picture.curveBitsPerPixel[i] = bitsPerPixel[static_cast<size_t>(i)];
+            picture.curveQuality[i] = 10.0 * (i + 1);
+        }
+    }
+    // The highest quality whose whole file is at most maxBytes, by coding every quality.
+    static int OracleQuality(const Picture& picture, int64_t maxBytes) {
+        std::vector<uint8_t> file;
+        int best = -1;
+        for (int q = 0; q <= 100; ++q) {
+            if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
+        }
+        return best;
+    }
+    static bool LooksLikeJpeg(const std::vector<uint8_t>& bytes) {
+        return bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
+               bytes.back() == 0xD9;
+    }
+
+    TempDir dir;
+    FakeDisplay display;
+};
+
+// Kilobyte sizes whose bit rates on 256x256 (KBytes / 8) make the curve's points.
+const std::vector<double> kCurveKBytes = {2, 3, 4, 6, 8, 11, 15, 22, 40, 80};
+
+std::vector<double> CurveOf(const std::vector<double>& kbytes) {
+    std::vector<double> bpp;
+    for (double k : kbytes) bpp.push_back(k / 8.0);
+    return bpp;
+}
+
+TEST(TargetBitsPerPixel, CountsEveryByteOfTheFile) {
+    EXPECT_EQ(TargetBitsPerPixel(25, 256 * 256), 3.125);
+    EXPECT_EQ(TargetBitsPerPixel(0, 256 * 256), 0.0);
+    EXPECT_EQ(TargetBitsPerPixel(-8, 512 * 512), -0.25);
+}
+
+TEST_F(EncodePictureTest, QualityInsideZeroToHundredEncodesByQuality) {
+    auto picture = Open(Textured(64));
+    for (int q : {0, 100}) {
+        SCOPED_TRACE(q);
+        const std::string out = dir.File("q.jpg");
+        int quality = q, size = 12345;  // size is not read by quality
+        picture->EncodePicture(quality, size, out.c_str());
+        EXPECT_EQ(quality, q);
+        const std::vector<uint8_t> bytes = ReadFile(out);
+        EXPECT_EQ(size, static_cast<int>(bytes.size()));
+        std::vector<uint8_t> expected;
+        EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), q, &expected);
+        EXPECT_EQ(bytes, expected);
+    }
+}
+
+TEST_F(EncodePictureTest, TargetOnAMeasuredPointGivesThatQuality) {
+    auto picture = Open(Textured(256));
+    SetCurve(*picture, CurveOf(kCurveKBytes));
+    for (int request : {-1, 101}) {
+        for (size_t i = 0; i + 1 < kCurveKBytes.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "request " << request << " point " << i);
+            const std::string out = dir.File("s.jpg");
+            int quality = request, size = static_cast<int>(kCurveKBytes[i]);
+            picture->EncodePicture(quality, size, out.c_str());
+            EXPECT_EQ(quality, 10 * static_cast<int>(i + 1));
+            EXPECT_EQ(size, static_cast<int>(ReadFile(out).size()));
+        }
+    }
+    // At the last point the spline gives 100 up to rounding.
+    int quality = -1, size = 80;
+    picture->EncodePicture(quality, size, dir.File("last.jpg").c_str());
+    EXPECT_GE(quality, 99);
+    EXPECT_LE(quality, 100);
+}
+
+TEST_F(EncodePictureTest, BetweenPointsTheSplineValueIsTruncated) {
+    auto picture = Open(Textured(256));
+    SetCurve(*picture, CurveOf(kCurveKBytes));
+    for (int kbytes : {5, 9, 13, 30, 60}) {
+        SCOPED_TRACE(kbytes);
+        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
+        ASSERT_EQ(SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
+                            gamma.data(), delta.data()),
+                  0);
+        int interval = 0;
+        double value = 0;
+        SplineEval(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
+                   gamma.data(), delta.data(), kbytes / 8.0, interval, value);
+        ASSERT_NE(value, std::floor(value));  // a case that really truncates
+        int quality = -1, size = kbytes;
+        picture->EncodePicture(quality, size, dir.File("b.jpg").c_str());
+        EXPECT_EQ(quality, static_cast<int>(value));
+    }
+}
+
+TEST_F(EncodePictureTest, ValuesOutsideTheQualityRangeAreHeld) {
+    auto picture = Open(Textured(256));
+    SetCurve(*picture, CurveOf(kCurveKBytes));
+    struct Case {
+        int kbytes;
+        int quality;
+        bool below;  // the raw spline value is below 0 (else above 100)
+    };
+    for (const Case& c : {Case{0, 0, true}, Case{1000, 100, false}}) {
+        SCOPED_TRACE(c.kbytes);
+        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
+        SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
+                  gamma.data(), delta.data());
+        int interval = 0;
+        double value = 0;
+        SplineEval(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
+                   gamma.data(), delta.data(), TargetBitsPerPixel(c.kbytes, 65536), interval, value);
+        ASSERT_TRUE(c.below ? value < 0 : value > 100) << value;
+        const std::string out = dir.File("held.jpg");
+        int quality = -1, size = c.kbytes;
+        picture->EncodePicture(quality, size, out.c_str());
+        EXPECT_EQ(quality, c.quality);
+        EXPECT_EQ(size, static_cast<int>(ReadFile(out).size()));
+    }
+}
+
+TEST_F(EncodePictureTest, UnfittableCurveFallsBackToTheWholePicture) {
+    struct Case {
+        const char* name;
+        BitmapSpec spec;
+        int samplePercent;
+        int kbytes;
+    };
+    BitmapSpec flat = Textured(64);
+    flat.pixel = [](size_t) { return uint8_t{128}; };
+    const Case cases[] = {
+        {"flat picture", flat, 15, 1},
+        {"empty sample", Textured(64), 1, 2},
+        {"empty sample, small target", Textured(64), 1, 1},
+        {"nothing fits", Textured(64), 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = Open(c.spec, c.samplePercent);
+        ASSERT_TRUE(picture->curveBitsPerPixel);
+        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
+        ASSERT_EQ(SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
+                            gamma.data(), delta.data()),
+                  -2);
+        const int oracle = OracleQuality(*picture, int64_t{c.kbytes} * 1024);
+        const std::string out = dir.File("fallback.jpg");
+        int quality = -1, size = c.kbytes;
+        picture->EncodePicture(quality, size, out.c_str());
+        const std::vector<uint8_t> bytes = ReadFile(out);
+        EXPECT_TRUE(LooksLikeJpeg(bytes));
+        EXPECT_EQ(size, static_cast<int>(bytes.size()));
+        EXPECT_EQ(quality, oracle < 0 ? 0 : oracle);
+        if (oracle >= 0) {
+            EXPECT_LE(size, c.kbytes * 1024);
+        }
+    }
+}
+
+TEST_F(EncodePictureTest, SixteenBitPictureIsNotCoded) {
+    auto picture = Open(Textured(32, 16));
+    const std::string out = dir.File("16.jpg");
+    int quality = 75, size = 0;
+    picture->EncodePicture(quality, size, out.c_str());
+    EXPECT_EQ(size, -1);
+    EXPECT_EQ(quality, 75);
+    EXPECT_FALSE(FileExists(out));
+}
+
+}  // namespace
+}  // namespace tarnwell::test
