@@ -142,6 +142,11 @@ bool PictureList::AskOutputPath(std::string* path) {
 void PictureList::EncodeCurrentPicture(int& quality, int& size) {
     Picture* picture = CurrentPicture();
     if (picture == nullptr) return;
+    if (!picture->HasPixels()) {
+        // Nothing was loaded, so there is nothing to write: no file is asked for.
+        size = -1;
+        return;
+    }
     std::string path;
     if (!AskOutputPath(&path)) return;
     picture->EncodePicture(quality, size, path.c_str());

@@ -6,7 +6,10 @@
 namespace tarnwell {
 
 Extent PaintedExtent(int32_t clientWidth, int32_t clientHeight, int32_t pictureWidth, int32_t pictureHeight) {
-    return {std::min(clientWidth - 2 * kViewLeft, pictureWidth), std::min(clientHeight - kViewTop - kViewLeft, pictureHeight)};
+    // A client too small for the margins paints nothing (a negative extent
+    // would draw the picture mirrored).
+    return {std::max(0, std::min(clientWidth - 2 * kViewLeft, pictureWidth)),
+            std::max(0, std::min(clientHeight - kViewTop - kViewLeft, pictureHeight))};
 }
 
 int32_t PanAxis(int32_t scroll, int32_t anchor, int32_t mouse, int32_t visible, int32_t size) {

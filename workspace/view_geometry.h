@@ -33,7 +33,7 @@ struct Point {
 inline bool operator==(const Point& a, const Point& b) { return a.x == b.x && a.y == b.y; }
 
 // The part of a picture that is painted in a client area of W x H:
-// min(W - 10, picture width) by min(H - 35, picture height).
+// min(W - 10, picture width) by min(H - 35, picture height), never below 0.
 Extent PaintedExtent(int32_t clientWidth, int32_t clientHeight, int32_t pictureWidth, int32_t pictureHeight);
 
 // One axis of a drag step. `visible` is clientWidth - 5 (or clientHeight - 30);
