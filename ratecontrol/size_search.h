@@ -1,0 +1,38 @@
+// The highest quality whose complete JFIF file fits a size limit, found by
+// coding the whole picture into memory. A model of file size against quality
+// (from the picture's rate curve, or a generic shape corrected by what the
+// codings measure) picks each probe, so a few codings usually suffice; the
+// probes keep a bracket, and after a few misses the search bisects it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "picture/bitmap_headers.h"
+
+namespace tarnwell {
+
+struct SizeSearchResult {
+    int quality = -1;          // the highest quality that fits; -1 none fits; -2 the picture cannot be coded
+    int32_t bytes = -1;        // size of `file`
+    int codings = 0;           // whole-picture codings done
+    std::vector<uint8_t> file; // the JFIF file at `quality`
+};
+
+// Bytes a JFIF file of ours holds besides its entropy-coded data (markers,
+// JFIF header, quantisation and Huffman tables) for a bit count of 8 or 24;
+// -1 for other bit counts.
+int32_t FileOverheadBytes(uint16_t bitCount);
+
+// Predicted file size at each quality 0..100 (101 values) from a rate curve
+// of `n` points (quality, bits per pixel); empty when the curve has no usable
+// values (missing, not a number, not ordered by quality).
+std::vector<double> PredictedFileBytes(int n, const double* quality, const double* bitsPerPixel, int64_t pixelCount,
+                                       uint16_t bitCount);
+
+// Searches qualities 0..100. `predicted` (101 values or empty) guides the
+// first probes; without it a generic shape is used.
+SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
+                                          const std::vector<double>& predicted);
+
+}  // namespace tarnwell

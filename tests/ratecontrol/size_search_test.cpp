@@ -1,0 +1,111 @@
+#include "ratecontrol/size_search.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <vector>
+
+#include "picture/picture.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/random.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/fake_display.h"
+
+namespace tarnwell::test {
+namespace {
+
+// Whole-file size at every quality 0..100.
+std::vector<int32_t> SizesAtEveryQuality(const Picture& picture) {
+    std::vector<int32_t> sizes;
+    std::vector<uint8_t> file;
+    for (int q = 0; q <= 100; ++q) sizes.push_back(EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file));
+    return sizes;
+}
+
+int Oracle(const std::vector<int32_t>& sizes, int64_t maxBytes) {
+    int best = -1;
+    for (int q = 0; q <= 100; ++q) {
+        if (sizes[static_cast<size_t>(q)] <= maxBytes) best = q;
+    }
+    return best;
+}
+
+std::vector<double> CurvePrediction(const Picture& picture) {
+    if (!picture.curveBitsPerPixel) return {};
+    return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
+                              int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight,
+                              picture.infoHeader.biBitCount);
+}
+
+TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
+    SetSeedClock([] { return int64_t{20261222}; });
+    const char* files[] = {"camera_512_g8.bmp", "camera_360_g8.bmp",     "moon_512_g8.bmp",
+                           "astronaut_512_g8.bmp", "astronaut_512_c24.bmp", "astronaut_200_c24.bmp",
+                           "coffee_400_g8.bmp",  "coffee_400_c24.bmp",    "coins_288_g8.bmp",
+                           "coins_296_g8.bmp",   "text_160_g8.bmp",       "page_176_g8.bmp"};
+    for (const char* name : files) {
+        FakeDisplay display;
+        Picture picture(CorpusFile(name).c_str(), 15, display);
+        ASSERT_TRUE(picture.HasPixels()) << name;
+        picture.WaitForWorker();
+        const std::vector<int32_t> sizes = SizesAtEveryQuality(picture);
+        const std::vector<double> predicted = CurvePrediction(picture);
+        EXPECT_EQ(predicted.empty(), picture.infoHeader.biBitCount == 24) << name;
+        for (int kbytes : {10, 25, 50, 100}) {
+            SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes");
+            const int64_t target = int64_t{kbytes} * 1024;
+            const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
+            EXPECT_EQ(found.quality, Oracle(sizes, target));
+            if (found.quality >= 0) {
+                EXPECT_EQ(found.bytes, sizes[static_cast<size_t>(found.quality)]);
+                EXPECT_EQ(static_cast<size_t>(found.bytes), found.file.size());
+            }
+            // Bisection alone needs 7 (one more to look past a near miss).
+            EXPECT_LE(found.codings, 8);
+        }
+    }
+    SetSeedClock(nullptr);
+}
+
+TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
+    BitmapSpec spec{.width = 64, .height = 64};
+    spec.pixel = [](size_t k) { return static_cast<uint8_t>((k * 131) ^ (k >> 3)); };
+    TempDir dir;
+    WriteFile(dir.File("p.bmp"), BuildBitmap(spec));
+    FakeDisplay display;
+    Picture picture(dir.File("p.bmp").c_str(), 15, display);
+    picture.WaitForWorker();
+    const std::vector<int32_t> sizes = SizesAtEveryQuality(picture);
+    // Sizes dip by a few bytes here and there (quality 3 is smaller than 0, 31
+    // than 30), so every measured size as a limit also tests the look past the
+    // first quality that fails.
+    std::vector<int64_t> limits = {-1, sizes[0] - 1, std::numeric_limits<int32_t>::max()};
+    for (int32_t s : sizes) limits.push_back(s);
+    for (const std::vector<double>& predicted : {CurvePrediction(picture), std::vector<double>{}}) {
+        for (int64_t limit : limits) {
+            SCOPED_TRACE(testing::Message() << limit << (predicted.empty() ? " without curve" : " with curve"));
+            const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), limit, predicted);
+            EXPECT_EQ(found.quality, Oracle(sizes, limit));
+            EXPECT_EQ(found.file.empty(), found.quality < 0);
+        }
+    }
+    BITMAPINFOHEADER sixteen = picture.infoHeader;
+    sixteen.biBitCount = 16;
+    EXPECT_EQ(HighestQualityWithinSize(sixteen, picture.pixels.get(), 100000, {}).quality, -2);
+}
+
+TEST(FileOverheadBytes, IsTheFileLessItsEntropyCodedData) {
+    for (uint16_t bits : {8, 24}) {
+        SCOPED_TRACE(bits);
+        BITMAPINFOHEADER header{.biSize = 40, .biWidth = 32, .biHeight = 32, .biPlanes = 1, .biBitCount = bits};
+        std::vector<uint8_t> pixels(32 * 32 * 3);
+        for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<uint8_t>(k * k);
+        std::vector<uint8_t> file;
+        const int32_t whole = EncodeBitmapToBuffer(header, pixels.data(), 40, &file);
+        EXPECT_EQ(whole - EncodeBitmap(nullptr, header, pixels.data(), 40), FileOverheadBytes(bits));
+    }
+    EXPECT_EQ(FileOverheadBytes(16), -1);
+}
+
+}  // namespace
+}  // namespace tarnwell::test
