@@ -8,7 +8,9 @@ namespace tarnwell {
 
 FilePtr OpenForReading(const char* path) {
     struct stat info {};
-    if (path == nullptr || stat(path, &info) != 0 || (info.st_mode & S_IFMT) == S_IFDIR) {
+    // Only regular files: a directory cannot be read, and a pipe or device
+    // could block the open or never end.
+    if (path == nullptr || stat(path, &info) != 0 || (info.st_mode & S_IFMT) != S_IFREG) {
         return nullptr;
     }
     return FilePtr(std::fopen(path, "rb"));
@@ -24,14 +26,25 @@ int64_t FileSize(std::FILE* f) {
 #endif
 }
 
-size_t ReadAt(std::FILE* f, int64_t offset, void* out, size_t count) {
-    std::memset(out, 0, count);
+namespace {
+
+bool SeekTo(std::FILE* f, int64_t offset) {
+    if (offset < 0) return false;
 #ifdef _WIN32
-    if (offset < 0 || _fseeki64(f, offset, SEEK_SET) != 0) return 0;
+    return _fseeki64(f, offset, SEEK_SET) == 0;
 #else
-    if (offset < 0 || fseeko(f, static_cast<off_t>(offset), SEEK_SET) != 0) return 0;
+    return fseeko(f, static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
-    return std::fread(out, 1, count, f);
+}
+
+}  // namespace
+
+size_t ReadAt(std::FILE* f, int64_t offset, void* out, size_t count) {
+    const size_t read = SeekTo(f, offset) ? std::fread(out, 1, count, f) : 0;
+    // Only the part the file did not fill is cleared: a whole pixel array is
+    // written once, by the read itself.
+    std::memset(static_cast<uint8_t*>(out) + read, 0, count - read);
+    return read;
 }
 
 }  // namespace tarnwell

@@ -14,7 +14,7 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a regular file for reading as raw bytes; null for a missing file, a
-// directory or anything else that cannot be read.
+// directory, a pipe or device, or anything else that cannot be read.
 FilePtr OpenForReading(const char* path);
 
 // The file's size in bytes, or -1 when it cannot be told.
