@@ -15,11 +15,15 @@ std::string Format(const char* format, auto... values) {
 }  // namespace
 
 StatusBarEdges EncodeStatusBarEdges(int32_t clientWidth) {
-    const double w = clientWidth;
+    // 0.45 x W, 0.40 x W and 0.15 x W truncated, computed exactly in integers.
+    // Double arithmetic gives the same edges when every product is rounded to
+    // a double, but the 32-bit build may keep 0.15 x 100 in x87 extended
+    // precision as 14.999..., and an edge would come out one pixel short.
+    const int64_t w = clientWidth;
     StatusBarEdges edges;
-    edges.first = static_cast<int32_t>(0.45 * w);
-    edges.second = static_cast<int32_t>(edges.first + 0.40 * w);
-    edges.third = static_cast<int32_t>(edges.second + 0.15 * w);
+    edges.first = static_cast<int32_t>(w * 45 / 100);
+    edges.second = static_cast<int32_t>(edges.first + w * 40 / 100);
+    edges.third = static_cast<int32_t>(edges.second + w * 15 / 100);
     return edges;
 }
 
