@@ -1,12 +1,13 @@
-// The command line's stand-in for the window system: messages go to stderr,
-// and no palette or device bitmap is made (the pixels are all it needs).
+// The command line's stand-in for the window system: messages are collected
+// for the input's report (several inputs run at once, so nothing is printed
+// here), and no palette or device bitmap is made (the pixels are all it needs).
 #pragma once
 
-#include <cstdio>
+#include <string>
 
 #include "picture/display.h"
 
-namespace tarnwell {
+namespace tarnwell::cli {
 
 class ConsoleDisplay : public Display {
 public:
@@ -18,7 +19,9 @@ public:
         return nullptr;
     }
     void DeleteBitmap(BitmapHandle) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    void ShowMessage(const std::string& text) override { messages += text + "\n"; }
+
+    std::string messages;
 };
 
-}  // namespace tarnwell
+}  // namespace tarnwell::cli

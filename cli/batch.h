@@ -1,0 +1,31 @@
+// Runs one job per input on the machine's cores and keeps each job's output
+// apart, so that reports come out whole and in the order of the inputs.
+#pragma once
+
+#include <cstdio>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarnwell::cli {
+
+struct JobReport {
+    std::string out;  // for stdout
+    std::string err;  // for stderr
+    bool ok = true;
+};
+
+// Runs job(0) ... job(count - 1) on up to `workers` threads (at least one)
+// and returns the reports by index. When `progress` is given, a line on it
+// counts the finished jobs.
+std::vector<JobReport> RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
+                                std::FILE* progress, const char* verb);
+
+// One worker per core, no more than there are jobs.
+unsigned WorkerCount(size_t jobs);
+
+// True when `stream` is a terminal (progress lines go only there).
+bool IsTerminal(std::FILE* stream);
+
+}  // namespace tarnwell::cli

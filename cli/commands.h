@@ -1,0 +1,29 @@
+// The three commands, each as the job for one input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cli/batch.h"
+#include "cli/cli_options.h"
+
+namespace tarnwell::cli {
+
+JobReport InfoJob(const CliOptions& options, const std::string& input);
+JobReport CurveJob(const CliOptions& options, const std::string& input);
+
+// `output` is where the file goes; `refusal`, when not empty, is why it may
+// not be written (decided for the whole batch before any job runs).
+JobReport EncodeJob(const CliOptions& options, const std::string& input, const std::string& output,
+                    const std::string& refusal);
+
+// The output of every input and, per input, why it may not be written: it
+// would replace an input, an earlier input's output, or (without --force) an
+// existing file.
+struct OutputPlan {
+    std::vector<std::string> outputs;
+    std::vector<std::string> refusals;
+};
+OutputPlan PlanOutputs(const CliOptions& options);
+
+}  // namespace tarnwell::cli

@@ -1,0 +1,32 @@
+// tarnwell info: the Image Information report of each input.
+#include "cli/commands.h"
+#include "cli/console_display.h"
+#include "cli/json_text.h"
+#include "cli/picture_job.h"
+#include "picture/image_information.h"
+
+namespace tarnwell::cli {
+
+JobReport InfoJob(const CliOptions& options, const std::string& input) {
+    JobReport report;
+    ConsoleDisplay display;
+    std::unique_ptr<Picture> picture = OpenPicture(input, options.samplePercent, display, &report);
+    if (!picture) {
+        if (options.json) report.out = ErrorJson(input, report) + "\n";
+        return report;
+    }
+    if (options.json) {
+        report.out = JsonObject()
+                         .Text("path", input)
+                         .Integer("side", int64_t{picture->infoHeader.biWidth})
+                         .Integer("bitCount", int64_t{picture->infoHeader.biBitCount})
+                         .Integer("bitmapBytes", int64_t{BitmapFileSize(picture->infoHeader)})
+                         .Finish() +
+                     "\n";
+    } else {
+        report.out = ImageInformationText(picture->path, picture->infoHeader) + "\n";
+    }
+    return report;
+}
+
+}  // namespace tarnwell::cli
