@@ -1,0 +1,478 @@
+#include "tests/ui/ui_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+#include "ui/app.h"
+#include "ui/main_window.h"
+#include "ui/splash_dialog.h"
+
+namespace tarnwell::test {
+
+namespace {
+
+// State of the one running session, shared by the UI thread and the test thread.
+struct SessionState {
+    UiSession::Options options;
+    HANDLE ready = nullptr;
+    std::atomic<bool> ok{false};
+    std::atomic<DWORD> threadId{0};
+    WNDPROC originalProc = nullptr;
+    HHOOK getMessageHook = nullptr;
+    HANDLE inputMarkerSeen = nullptr;
+    std::mutex commandsMutex;
+    std::vector<int> commands;
+    std::vector<UINT_PTR> timers;
+    std::atomic<bool> ended{false};
+};
+
+SessionState* session = nullptr;
+
+constexpr WORD kMarkerKey = VK_F24;
+
+UINT RunMessage() {
+    static const UINT message = RegisterWindowMessageA("TarnwellTestRunOnUiThread");
+    return message;
+}
+
+// Sees every message any loop of the UI thread takes from its queue.
+LRESULT CALLBACK GetMessageHook(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HC_ACTION && wParam == PM_REMOVE && session != nullptr) {
+        const MSG* message = reinterpret_cast<const MSG*>(lParam);
+        if (message->message == WM_KEYUP && message->wParam == kMarkerKey) SetEvent(session->inputMarkerSeen);
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+// Sits in front of MainWindowProc: records commands and runs test work.
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == RunMessage()) {
+        (*reinterpret_cast<const std::function<void()>*>(lParam))();
+        return 0;
+    }
+    if (message == WM_COMMAND || message == WM_TIMER) {
+        std::lock_guard<std::mutex> lock(session->commandsMutex);
+        if (message == WM_COMMAND) {
+            session->commands.push_back(LOWORD(wParam));
+        } else {
+            session->timers.push_back(wParam);
+        }
+    }
+    return CallWindowProcA(session->originalProc, window, message, wParam, lParam);
+}
+
+void ResetShellGlobals() {
+    ui::mainWindow = nullptr;
+    ui::tabControl = nullptr;
+    ui::splashDialog = nullptr;
+    ui::mainWidth = 0;
+    ui::mainHeight = 0;
+}
+
+// The user-interface thread: WinMain's steps with the test's hooks added.
+DWORD WINAPI UiThreadMain(void*) {
+    ResetShellGlobals();
+    ui::appInstance = GetModuleHandleA(nullptr);
+    PictureList& list = ui::ThePictureList();
+    list.samplePercent = 15;
+    list.current = 0;
+    list.dragX = -1;
+    list.dragY = -1;
+    MSG peek;
+    PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE);  // make this thread's queue now
+    if (!ui::RegisterMainWindowClass()) {
+        SetEvent(session->ready);
+        return 1;
+    }
+    HWND window = ui::CreateMainWindow();
+    if (window == nullptr) {
+        SetEvent(session->ready);
+        return 1;
+    }
+    HACCEL accelerators = ui::LoadMainAccelerators();
+    session->getMessageHook = SetWindowsHookExA(WH_GETMESSAGE, GetMessageHook, nullptr, GetCurrentThreadId());
+    ui::ShowMainWindow(window, SW_SHOWNORMAL);
+    session->originalProc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingProc)));
+    SetForegroundWindow(window);
+    session->ok = true;
+    SetEvent(session->ready);
+    if (session->options.showSplash) ui::ShowSplash();
+    const int code = ui::RunMessageLoop(accelerators);
+    if (session->getMessageHook != nullptr) UnhookWindowsHookEx(session->getMessageHook);
+    // A test that ended the application leaves pictures behind; the next
+    // session starts from an empty list.
+    PictureList& remaining = ui::ThePictureList();
+    while (!remaining.empty()) remaining.CloseCurrentPicture();
+    return static_cast<DWORD>(code);
+}
+
+struct FindState {
+    std::function<bool(HWND)> match;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindInThread(HWND window, LPARAM lParam) {
+    FindState* state = reinterpret_cast<FindState*>(lParam);
+    if (IsWindowVisible(window) && state->match(window)) {
+        state->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HWND FindUiWindow(const std::function<bool(HWND)>& match) {
+    if (session == nullptr) return nullptr;
+    FindState state{match};
+    EnumThreadWindows(session->threadId, FindInThread, reinterpret_cast<LPARAM>(&state));
+    return state.found;
+}
+
+// An enabled, visible top-level window of the UI thread other than the main
+// window: the innermost modal dialog or message box.
+HWND InnermostDialog() {
+    return FindUiWindow([](HWND w) { return w != ui::mainWindow && IsWindowEnabled(w); });
+}
+
+void SendKeyInput(WORD key, bool up) {
+    INPUT input{};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = key;
+    input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    SendInput(1, &input, sizeof input);
+}
+
+void SendMouseButton(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+}  // namespace
+
+UiSession::UiSession() : UiSession(Options{}) {}
+
+UiSession::UiSession(Options options) {
+    session = new SessionState;
+    session->options = options;
+    session->ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    session->inputMarkerSeen = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    uiThread_ = CreateThread(nullptr, 0, UiThreadMain, nullptr, 0, &uiThreadId_);
+    session->threadId = uiThreadId_;
+    if (uiThread_ == nullptr) return;
+    HANDLE waits[2] = {session->ready, uiThread_};
+    WaitForMultipleObjects(2, waits, FALSE, kDefaultTimeoutMs * 3);
+    started_ = session->ok;
+}
+
+UiSession::~UiSession() {
+    if (uiThread_ != nullptr) {
+        if (started_) {
+            // Answer whatever is still open, innermost first.
+            for (int round = 0; round < 20; ++round) {
+                HWND dialog = InnermostDialog();
+                if (dialog == nullptr) break;
+                PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+                if (WaitForWindowGone(dialog, 2000)) continue;
+                PostMessageA(dialog, WM_COMMAND, IDOK, 0);
+                if (WaitForWindowGone(dialog, 2000)) continue;
+                PostMessageA(dialog, WM_CLOSE, 0, 0);
+                WaitForWindowGone(dialog, 2000);
+            }
+            if (WaitForSingleObject(uiThread_, 0) == WAIT_TIMEOUT && IsWindow(ui::mainWindow)) {
+                RunOnUiThread([] {
+                    PictureList& list = ui::ThePictureList();
+                    while (!list.empty()) list.CloseCurrentPicture();
+                    DestroyWindow(ui::mainWindow);
+                });
+            }
+        }
+        if (WaitForSingleObject(uiThread_, kDefaultTimeoutMs * 3) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << "the user-interface thread did not end";
+            // Leaving the thread running would let it touch freed state.
+            std::fflush(nullptr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        }
+        CloseHandle(uiThread_);
+    }
+    UnregisterClassA("WINCLASS1", GetModuleHandleA(nullptr));
+    ResetShellGlobals();
+    CloseHandle(session->ready);
+    CloseHandle(session->inputMarkerSeen);
+    delete session;
+    session = nullptr;
+}
+
+HWND UiSession::mainWindow() const { return ui::mainWindow; }
+HWND UiSession::tabControl() const { return ui::tabControl; }
+
+void UiSession::RunOnUiThread(const std::function<void()>& work) const {
+    DWORD_PTR result = 0;
+    if (SendMessageTimeoutA(ui::mainWindow, RunMessage(), 0, reinterpret_cast<LPARAM>(&work), SMTO_NORMAL,
+                            kDefaultTimeoutMs * 3, &result) == 0) {
+        ADD_FAILURE() << "the user-interface thread did not answer";
+    }
+}
+
+void UiSession::PostCommand(int commandId) const {
+    PostMessageA(ui::mainWindow, WM_COMMAND, MAKEWPARAM(commandId, 0), 0);
+}
+
+std::vector<int> UiSession::Commands() const {
+    std::lock_guard<std::mutex> lock(session->commandsMutex);
+    return session->commands;
+}
+
+void UiSession::ClearCommands() const {
+    std::lock_guard<std::mutex> lock(session->commandsMutex);
+    session->commands.clear();
+}
+
+std::vector<UINT_PTR> UiSession::Timers() const {
+    std::lock_guard<std::mutex> lock(session->commandsMutex);
+    return session->timers;
+}
+
+bool UiSession::WaitForEnd(DWORD* exitCode, int timeoutMs) {
+    if (uiThread_ == nullptr || WaitForSingleObject(uiThread_, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0) {
+        return false;
+    }
+    GetExitCodeThread(uiThread_, exitCode);
+    return true;
+}
+
+namespace {
+
+void BringApplicationForward() {
+    DWORD owner = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
+    if (owner == session->threadId) return;
+    HWND target = InnermostDialog();
+    if (target == nullptr) target = ui::mainWindow;
+    SetForegroundWindow(target);
+    WaitUntil([] { return GetWindowThreadProcessId(GetForegroundWindow(), nullptr) == session->threadId; }, 2000);
+}
+
+}  // namespace
+
+void UiSession::PressKeys(const std::vector<WORD>& keys) const {
+    BringApplicationForward();
+    for (WORD key : keys) SendKeyInput(key, false);
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it) SendKeyInput(*it, true);
+}
+
+void UiSession::ClickClient(HWND window, int x, int y) const {
+    BringApplicationForward();
+    POINT point{x, y};
+    ClientToScreen(window, &point);
+    SetCursorPos(point.x, point.y);
+    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+    SendMouseButton(MOUSEEVENTF_LEFTUP);
+}
+
+void UiSession::MoveMouse(HWND window, int x, int y) const {
+    POINT point{x, y};
+    ClientToScreen(window, &point);
+    SetCursorPos(point.x, point.y);
+}
+
+void UiSession::MouseDown() const {
+    BringApplicationForward();
+    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+}
+
+void UiSession::MouseUp() const { SendMouseButton(MOUSEEVENTF_LEFTUP); }
+
+bool UiSession::SyncInput() const {
+    ResetEvent(session->inputMarkerSeen);
+    PressKeys({kMarkerKey});
+    return WaitForSingleObject(session->inputMarkerSeen, kDefaultTimeoutMs) == WAIT_OBJECT_0;
+}
+
+HWND ActiveDialog() { return InnermostDialog(); }
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        SleepMs(10);
+    }
+    return true;
+}
+
+HWND WaitForWindow(const std::string& caption, int timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil([&] { return (found = FindUiWindow([&](HWND w) { return WindowText(w) == caption; })) != nullptr; },
+              timeoutMs);
+    return found;
+}
+
+HWND WaitForWindowOfClass(const std::string& className, int timeoutMs) {
+    HWND found = nullptr;
+    WaitUntil(
+        [&] { return (found = FindUiWindow([&](HWND w) { return ClassName(w) == className; })) != nullptr; },
+        timeoutMs);
+    return found;
+}
+
+bool WaitForWindowGone(HWND window, int timeoutMs) {
+    return WaitUntil([&] { return !IsWindow(window) || !IsWindowVisible(window); }, timeoutMs);
+}
+
+std::string WindowText(HWND window) {
+    char text[1024] = "";
+    // WM_GETTEXT with a timeout: the owner thread may be busy.
+    DWORD_PTR length = 0;
+    if (SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000,
+                            &length) == 0) {
+        return "";
+    }
+    text[sizeof text - 1] = '\0';
+    return text;
+}
+
+std::string ClassName(HWND window) {
+    char name[256] = "";
+    GetClassNameA(window, name, sizeof name);
+    return name;
+}
+
+namespace {
+
+BOOL CALLBACK CollectLongestStatic(HWND child, LPARAM lParam) {
+    std::string* longest = reinterpret_cast<std::string*>(lParam);
+    if (ClassName(child) == "Static") {
+        const std::string text = WindowText(child);
+        if (text.size() > longest->size()) *longest = text;
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+std::string MessageBoxText(HWND box) {
+    std::string longest;
+    EnumChildWindows(box, CollectLongestStatic, reinterpret_cast<LPARAM>(&longest));
+    return longest;
+}
+
+void PressButton(HWND dialog, int buttonId) {
+    HWND button = GetDlgItem(dialog, buttonId);
+    if (button != nullptr) {
+        PostMessageA(button, BM_CLICK, 0, 0);
+    } else {
+        PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
+    }
+}
+
+bool AnswerFileDialog(HWND dialog, const std::string& path) {
+    // Explorer-style dialogs name the field cmb13 (a combo box) or edt1.
+    constexpr int kFileNameCombo = 0x47c;
+    constexpr int kFileNameEdit = 0x480;
+    HWND field = GetDlgItem(dialog, kFileNameCombo);
+    if (field == nullptr) field = GetDlgItem(dialog, kFileNameEdit);
+    if (field == nullptr) return false;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_NORMAL, 5000, &result);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    return true;
+}
+
+std::vector<std::string> MenuBarTexts(HWND window) {
+    std::vector<std::string> texts;
+    HMENU menu = GetMenu(window);
+    const int count = GetMenuItemCount(menu);
+    for (int i = 0; i < count; ++i) {
+        char text[256] = "";
+        GetMenuStringA(menu, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+namespace {
+
+MenuItemState ReadMenuItem(HMENU menu, UINT item, BOOL byPosition) {
+    MenuItemState state;
+    char text[256] = "";
+    MENUITEMINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = MIIM_STRING | MIIM_ID | MIIM_STATE | MIIM_FTYPE;
+    info.dwTypeData = text;
+    info.cch = sizeof text;
+    if (!GetMenuItemInfoA(menu, item, byPosition, &info)) return state;
+    state.text = text;
+    state.id = info.wID;
+    state.grayed = (info.fState & MFS_GRAYED) != 0;
+    state.checked = (info.fState & MFS_CHECKED) != 0;
+    state.separator = (info.fType & MFT_SEPARATOR) != 0;
+    return state;
+}
+
+}  // namespace
+
+std::vector<MenuItemState> MenuItems(HWND window, int index) {
+    std::vector<MenuItemState> items;
+    HMENU popup = GetSubMenu(GetMenu(window), index);
+    const int count = GetMenuItemCount(popup);
+    for (int i = 0; i < count; ++i) items.push_back(ReadMenuItem(popup, static_cast<UINT>(i), TRUE));
+    return items;
+}
+
+MenuItemState MenuItem(HWND window, UINT id) { return ReadMenuItem(GetMenu(window), id, FALSE); }
+
+std::string WindowsPath(const std::string& unixPath) {
+    std::string path = "Z:" + unixPath;
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+bool SaveScreenBitmap(const std::string& windowsPath) {
+    const int width = GetSystemMetrics(SM_CXSCREEN);
+    const int height = GetSystemMetrics(SM_CYSCREEN);
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    bool ok = false;
+    if (bitmap != nullptr) {
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, width, height, screen, 0, 0, SRCCOPY);
+        GdiFlush();
+        const DWORD rowBytes = static_cast<DWORD>((width * 3 + 3) & ~3);
+        const DWORD imageBytes = rowBytes * static_cast<DWORD>(height);
+        ::BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+        file.bfSize = file.bfOffBits + imageBytes;
+        if (FILE* out = std::fopen(windowsPath.c_str(), "wb")) {
+            ok = std::fwrite(&file, sizeof file, 1, out) == 1 &&
+                 std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out) == 1 &&
+                 std::fwrite(bits, imageBytes, 1, out) == 1;
+            ok = std::fclose(out) == 0 && ok;
+        }
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+    }
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+    return ok;
+}
+
+}  // namespace tarnwell::test

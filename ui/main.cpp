@@ -1,0 +1,19 @@
+// Tarnwell's entry point: the main window, the splash, the message loop.
+#include <windows.h>
+
+#include "ui/app.h"
+#include "ui/main_window.h"
+#include "ui/splash_dialog.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int showCommand) {
+    using namespace tarnwell::ui;
+    ThePictureList();  // the one picture list exists before the window does
+    appInstance = instance;
+    if (!RegisterMainWindowClass()) return 0;
+    HWND window = CreateMainWindow();
+    if (window == nullptr) return 0;
+    HACCEL accelerators = LoadMainAccelerators();
+    ShowMainWindow(window, showCommand);
+    ShowSplash();
+    return RunMessageLoop(accelerators);
+}

@@ -1,0 +1,232 @@
+#include "ui/main_window.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include "picture/image_information.h"
+#include "resources/resource.h"
+#include "ui/about_dialog.h"
+#include "ui/app.h"
+#include "ui/encode_dialog.h"
+#include "ui/options_dialog.h"
+#include "ui/splash_dialog.h"
+#include "workspace/shell_geometry.h"
+
+#ifndef TARNWELL_HOME_PAGE
+#define TARNWELL_HOME_PAGE "https://tarnwell.example.org/"
+#endif
+
+namespace tarnwell::ui {
+
+namespace {
+
+constexpr char kClassName[] = "WINCLASS1";
+constexpr char kTitle[] = "Tarnwell";
+
+HCURSOR PointingCursor() { return LoadCursorA(appInstance, MAKEINTRESOURCEA(IDC_CURSOR_HAND)); }
+HCURSOR GrabbingCursor() { return LoadCursorA(appInstance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB)); }
+
+// Mouse positions: low and high word of lParam, each unsigned 16-bit.
+int MouseX(LPARAM lParam) { return static_cast<int>(LOWORD(lParam)); }
+int MouseY(LPARAM lParam) { return static_cast<int>(HIWORD(lParam)); }
+
+void ShowInformation(const std::string& text, const char* caption) {
+    MessageBoxA(mainWindow, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
+}
+
+INT_PTR ShowDialog(int templateId, DLGPROC procedure) {
+    return DialogBoxParamA(appInstance, MAKEINTRESOURCEA(templateId), mainWindow, procedure, 0);
+}
+
+LRESULT OnCreate(HWND window) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    RECT client{};
+    GetClientRect(window, &client);
+    tabControl = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
+                                 client.right - client.left, client.bottom - client.top, window, nullptr, appInstance,
+                                 nullptr);
+    GetSystemInfo(&systemInfo);
+    return 0;
+}
+
+void OnSize(LPARAM lParam) {
+    const int width = LOWORD(lParam);
+    const int height = HIWORD(lParam);
+    mainHeight = height;
+    mainWidth = width;
+    SetWindowPos(tabControl, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_SHOWWINDOW);
+    ThePictureList().ResizeView(width, height);
+}
+
+void OnPaint(HWND window) {
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    ThePictureList().SelectCurrentPicture();
+}
+
+void OnNotify(LPARAM lParam) {
+    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header == nullptr || header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
+    const int index = static_cast<int>(SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0));
+    if (index < 0) return;
+    ThePictureList().OnTabChanged(index);
+}
+
+// Encode Picture: the dialog reads the picture's rate curve, so its worker
+// must have ended first; a picture without a worker opens the dialog at once.
+void OnEncodePicture() {
+    Picture* picture = ThePictureList().CurrentPicture();
+    if (picture == nullptr) return;
+    picture->WaitForWorker();
+    ShowDialog(IDD_ENCODE, EncodeDialogProc);
+}
+
+void OnImageInformation() {
+    const Picture* picture = ThePictureList().CurrentPicture();
+    if (picture == nullptr) return;
+    ShowInformation(ImageInformationText(picture->path, picture->infoHeader), "Image Information");
+}
+
+void OnSwapRedBlue() {
+    Picture* picture = ThePictureList().CurrentPicture();
+    if (picture == nullptr) return;
+    picture->SwapRedBlue();
+    ThePictureList().SelectCurrentPicture();
+}
+
+void OnSystemInformation() {
+    ShowInformation(SystemInformationText(systemInfo.dwNumberOfProcessors, systemInfo.wProcessorLevel,
+                                          systemInfo.wProcessorRevision, GetSystemMetrics(SM_CXSCREEN),
+                                          GetSystemMetrics(SM_CYSCREEN)),
+                    "System Information");
+}
+
+void OnWebSite() { ShellExecuteA(nullptr, nullptr, TARNWELL_HOME_PAGE, nullptr, nullptr, SW_SHOWNORMAL); }
+
+void OnCommand(int id) {
+    PictureList& list = ThePictureList();
+    switch (id) {
+    case IDM_OPEN: list.OpenPicture(); break;
+    case IDM_CLOSE: list.CloseCurrentPicture(); break;
+    case IDM_EXIT: DestroyWindow(mainWindow); break;
+    case IDM_ENCODE_PICTURE: OnEncodePicture(); break;
+    case IDM_DISPLAY_RECTANGLES: list.ToggleRectangles(true); break;
+    case IDM_IMAGE_INFORMATION: OnImageInformation(); break;
+    case IDM_SWAP_RGB: OnSwapRedBlue(); break;
+    case IDM_OPTIONS: ShowDialog(IDD_OPTIONS, OptionsDialogProc); break;
+    case IDM_SYSTEM_INFORMATION: OnSystemInformation(); break;
+    case IDM_WEB_SITE: OnWebSite(); break;
+    case IDM_ABOUT: ShowDialog(IDD_ABOUT, AboutDialogProc); break;
+    default: break;
+    }
+}
+
+void OnMouseMove(WPARAM wParam, LPARAM lParam) {
+    if (wParam & MK_LBUTTON) {
+        SetCursor(GrabbingCursor());
+        ThePictureList().DragTo(MouseX(lParam), MouseY(lParam));
+        ThePictureList().SelectCurrentPicture();
+    } else {
+        SetCursor(PointingCursor());
+    }
+}
+
+void OnLeftButtonDown(LPARAM lParam) {
+    ThePictureList().dragX = MouseX(lParam);
+    ThePictureList().dragY = MouseY(lParam);
+    SetCursor(GrabbingCursor());
+}
+
+void OnLeftButtonUp() {
+    ThePictureList().dragX = -1;
+    ThePictureList().dragY = -1;
+    SetCursor(PointingCursor());
+}
+
+}  // namespace
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CREATE:
+        return OnCreate(window);
+    case WM_DESTROY:
+        PostQuitMessage(0);
+        return 0;
+    case WM_SIZE:
+        OnSize(lParam);
+        break;
+    case WM_PAINT:
+        OnPaint(window);
+        return 0;
+    case WM_NOTIFY:
+        OnNotify(lParam);
+        break;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam));
+        break;
+    case WM_TIMER:
+        if (wParam == kSplashTimerId) OnSplashTimer();
+        return 0;
+    case WM_MOUSEMOVE:
+        OnMouseMove(wParam, lParam);
+        break;
+    case WM_LBUTTONDOWN:
+        OnLeftButtonDown(lParam);
+        break;
+    case WM_LBUTTONUP:
+        OnLeftButtonUp();
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool RegisterMainWindowClass() {
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = appInstance;
+    windowClass.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TARNWELL));
+    windowClass.hIconSm = LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_SMALL));
+    windowClass.hCursor = PointingCursor();
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszMenuName = MAKEINTRESOURCEA(IDM_MAINMENU);
+    windowClass.lpszClassName = kClassName;
+    return RegisterClassExA(&windowClass) != 0;
+}
+
+HWND CreateMainWindow() {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
+    const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    const ScreenRect nominal = NominalWindowRect(screenWidth, screenHeight);
+    mainWidth = nominal.width;
+    mainHeight = nominal.height;
+    return CreateWindowExA(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, nominal.x, nominal.y,
+                           nominal.width, nominal.height, nullptr, nullptr, appInstance, nullptr);
+}
+
+HACCEL LoadMainAccelerators() { return LoadAcceleratorsA(appInstance, MAKEINTRESOURCEA(IDA_MAINACCEL)); }
+
+void ShowMainWindow(HWND window, int showCommand) {
+    ShowWindow(window, showCommand);
+    UpdateWindow(window);
+    mainWindow = window;
+}
+
+int RunMessageLoop(HACCEL accelerators) {
+    MSG message{};
+    // GetMessage returns -1 on an error; ending there beats spinning forever.
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        if (!TranslateAcceleratorA(mainWindow, accelerators, &message)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+    }
+    return static_cast<int>(message.wParam);
+}
+
+}  // namespace tarnwell::ui

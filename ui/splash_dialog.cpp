@@ -1,0 +1,66 @@
+#include "ui/splash_dialog.h"
+
+#include "resources/resource.h"
+#include "ui/app.h"
+#include "ui/place_dialog.h"
+
+namespace tarnwell::ui {
+
+namespace {
+
+// Ends the splash and forgets it, so the timer can never act on a window
+// that is gone.
+INT_PTR EndSplash(HWND dialog) {
+    EndDialog(dialog, IDOK);
+    if (splashDialog == dialog) splashDialog = nullptr;
+    return TRUE;
+}
+
+INT_PTR OnSplashInit(HWND dialog) {
+    PlaceDialog(dialog);
+    SetTimer(mainWindow, kSplashTimerId, kSplashMilliseconds, nullptr);
+    splashDialog = dialog;
+    return TRUE;
+}
+
+}  // namespace
+
+INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+    switch (message) {
+    case WM_INITDIALOG:
+        return OnSplashInit(dialog);
+    case WM_CLOSE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_NCLBUTTONDOWN:
+    case WM_NCRBUTTONDOWN:
+    case WM_NCMBUTTONDOWN:
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        return EndSplash(dialog);
+    case WM_COMMAND:
+        // The dialog manager turns Enter and Escape into IDOK and IDCANCEL
+        // before any WM_KEYDOWN reaches us; they are key presses too.
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) return EndSplash(dialog);
+        return FALSE;
+    default:
+        return FALSE;
+    }
+}
+
+void ShowSplash() {
+    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_SPLASH), mainWindow, SplashDialogProc, 0);
+    splashDialog = nullptr;
+}
+
+void OnSplashTimer() {
+    KillTimer(mainWindow, kSplashTimerId);
+    if (splashDialog != nullptr) {
+        HWND dialog = splashDialog;
+        splashDialog = nullptr;
+        EndDialog(dialog, IDOK);
+    }
+}
+
+}  // namespace tarnwell::ui
