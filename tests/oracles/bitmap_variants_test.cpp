@@ -1,0 +1,128 @@
+// BMP files as other programs write them (ImageMagick, Pillow) and with the
+// longer headers: each opens and codes to the same JPEG as its classic twin
+// from the corpus, or is refused at open time as compressed.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+
+#include "picture/bitmap_file.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "tests/oracles/tools.h"
+#include "tests/support/bitmap_builder.h"
+
+namespace tarnwell::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// The classic file with its info header grown to `infoSize` bytes (the
+// extra fields zero), everything behind it moved along.
+Bytes WithLongerHeader(const Bytes& classic, uint32_t infoSize) {
+    Bytes out(classic.begin(), classic.begin() + 54);
+    out.insert(out.end(), infoSize - 40, 0);
+    out.insert(out.end(), classic.begin() + 54, classic.end());
+    uint32_t value = 0;
+    std::memcpy(&value, out.data() + 10, 4);
+    value += infoSize - 40;
+    std::memcpy(out.data() + 10, &value, 4);
+    std::memcpy(out.data() + 14, &infoSize, 4);
+    return out;
+}
+
+Bytes Padded(const Bytes& classic) {
+    Bytes out = classic;
+    out.push_back(0xEE);
+    out.push_back(0xEF);
+    return out;
+}
+
+// Blue, green and red of the colour entries behind a BITMAPINFO's header.
+Bytes Colours(const Bytes& bitmapInfo) {
+    Bytes out;
+    for (size_t k = 40; k + 4 <= bitmapInfo.size(); k += 4) out.insert(out.end(), &bitmapInfo[k], &bitmapInfo[k] + 3);
+    return out;
+}
+
+struct Variant {
+    const char* name;
+    const char* twin;  // corpus file
+    // Makes the variant at `out` from the twin at `in`; false if the tool failed.
+    std::function<bool(const std::string& in, const std::string& out)> make;
+    bool refusedAsCompressed;
+};
+
+std::function<bool(const std::string&, const std::string&)> Convert(const std::string& options) {
+    return [options](const std::string& in, const std::string& out) {
+        return RunTool("convert " + Quoted(in) + " " + options + ":" + Quoted(out));
+    };
+}
+
+bool PillowCopy(const std::string& in, const std::string& out) {
+    return RunTool(std::string(kPython) + " -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' " +
+                   Quoted(in) + " " + Quoted(out));
+}
+
+std::function<bool(const std::string&, const std::string&)> Rewritten(Bytes (*change)(const Bytes&)) {
+    return [change](const std::string& in, const std::string& out) {
+        WriteFile(out, change(ReadFile(in)));
+        return true;
+    };
+}
+
+Bytes Header108(const Bytes& b) { return WithLongerHeader(b, 108); }
+Bytes Header124(const Bytes& b) { return WithLongerHeader(b, 124); }
+
+TEST(BitmapVariants, OpenAndCodeLikeTheirClassicTwin) {
+    const Variant variants[] = {
+        {"ImageMagick BMP3, 24-bit", "astronaut_200_c24.bmp", Convert("BMP3"), false},
+        {"ImageMagick BMP, 24-bit", "astronaut_200_c24.bmp", Convert("BMP"), false},
+        {"ImageMagick BMP uncompressed, 24-bit", "astronaut_200_c24.bmp", Convert("-compress none BMP"), false},
+        {"ImageMagick BMP3, 8-bit (run-length coded)", "text_160_g8.bmp", Convert("BMP3"), true},
+        {"ImageMagick BMP, 8-bit (run-length coded)", "text_160_g8.bmp", Convert("BMP"), true},
+        {"ImageMagick BMP3 uncompressed, 8-bit", "text_160_g8.bmp", Convert("-compress none BMP3"), false},
+        {"ImageMagick BMP uncompressed, 8-bit", "coins_296_g8.bmp", Convert("-compress none BMP"), false},
+        {"Pillow, 8-bit", "camera_360_g8.bmp", PillowCopy, false},
+        {"Pillow, 24-bit", "coffee_400_c24.bmp", PillowCopy, false},
+        {"108-byte header, 8-bit", "camera_360_g8.bmp", Rewritten(Header108), false},
+        {"124-byte header, 8-bit", "text_160_g8.bmp", Rewritten(Header124), false},
+        {"124-byte header, 24-bit", "astronaut_200_c24.bmp", Rewritten(Header124), false},
+        {"2 bytes behind the pixels, 8-bit", "text_160_g8.bmp", Rewritten(Padded), false},
+        {"2 bytes behind the pixels, 24-bit", "astronaut_200_c24.bmp", Rewritten(Padded), false},
+    };
+    TempDir dir;
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::string twin = CorpusFile(v.twin);
+        const std::string path = dir.File("variant.bmp");
+        ASSERT_TRUE(v.make(twin, path));
+        FakeDisplay check;
+        const bool accepted = IsAcceptableBitmapFile(path.c_str(), check);
+        if (v.refusedAsCompressed) {
+            EXPECT_FALSE(accepted);
+            EXPECT_EQ(check.messages, std::vector<std::string>{CompressedMessage(path)});
+            continue;
+        }
+        ASSERT_TRUE(accepted);
+        EXPECT_TRUE(check.messages.empty());
+
+        LoadedPicture variant(path), classic(twin);
+        const Picture &a = *variant.picture, &b = *classic.picture;
+        ASSERT_NE(a.pixels, nullptr);
+        EXPECT_EQ(std::memcmp(&a.infoHeader, &b.infoHeader, 16), 0);  // size, sides, planes, bit count
+        EXPECT_EQ(a.infoHeader.biSizeImage, b.infoHeader.biSizeImage);
+        EXPECT_EQ(std::memcmp(a.pixels.get(), b.pixels.get(), b.infoHeader.biSizeImage), 0);
+        // Shown alike: the same colours go to the device bitmap (writers differ
+        // only in the reserved byte of each entry).
+        ASSERT_EQ(variant.display.bitmaps.size(), 1u);
+        ASSERT_EQ(classic.display.bitmaps.size(), 1u);
+        EXPECT_EQ(Colours(variant.display.bitmaps[0].bitmapInfo), Colours(classic.display.bitmaps[0].bitmapInfo));
+        const std::string ours = dir.File("variant.jpg"), reference = dir.File("twin.jpg");
+        ASSERT_GT(EncodeBitmap(ours.c_str(), a.infoHeader, a.pixels.get(), 75), 0);
+        ASSERT_GT(EncodeBitmap(reference.c_str(), b.infoHeader, b.pixels.get(), 75), 0);
+        EXPECT_EQ(ReadFile(ours), ReadFile(reference));
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::test
