@@ -22,6 +22,7 @@ Picture::~Picture() {
 }
 
 void Picture::StartWorker() {
+    WaitForWorker();  // never two workers for one picture
     try {
         workerThread = std::thread(RateCurveWorker, this);
         workerThreadId = workerThread.get_id();

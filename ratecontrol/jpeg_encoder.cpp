@@ -4,6 +4,7 @@
 // destination manager of ours counts (or collects) the bytes produced.
 #include "ratecontrol/jpeg_encoder.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -112,18 +113,26 @@ void DestroyCoder(Coder* coder) {
     coder->ready = false;
 }
 
-// The settings that depend on the bit count; `grey` for 8-bit buffers.
+// The settings that depend on the bit count; `grey` for 8-bit buffers. The
+// image is a vertical stack of bottom-up bitmaps of `partHeight` rows each,
+// parts[0] at the top: one part for a picture, one per rectangle when several
+// rectangles are measured in one run.
 struct Frame {
     JDIMENSION width;
     JDIMENSION height;
     bool grey;
     int quality;
     bool wholeFile;  // JFIF file with tables, or the abbreviated stream
+    const uint8_t* const* parts;
+    JDIMENSION partHeight;
+    unsigned restartInterval;  // MCUs between restart markers; 0 for none
 };
+
+constexpr JDIMENSION kRowsPerWrite = 16;
 
 // Codes one image. The only function that may be left by longjmp; its locals
 // are plain values. Returns false on any coder error.
-bool CompressImage(Coder* coder, const Frame* frame, const uint8_t* pixels) {
+bool CompressImage(Coder* coder, const Frame* frame) {
     jpeg_compress_struct* cinfo = &coder->cinfo;
     if (setjmp(coder->err.jump)) {
         jpeg_abort_compress(cinfo);
@@ -135,7 +144,7 @@ bool CompressImage(Coder* coder, const Frame* frame, const uint8_t* pixels) {
     cinfo->in_color_space = frame->grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_set_defaults(cinfo);  // YCbCr with 2x2 luminance for colour; Annex K Huffman tables
     jpeg_set_quality(cinfo, frame->quality, TRUE);
-    cinfo->restart_interval = 0;
+    cinfo->restart_interval = frame->restartInterval;
     cinfo->restart_in_rows = 0;
     if (!frame->wholeFile) {
         cinfo->write_JFIF_header = FALSE;
@@ -143,11 +152,18 @@ bool CompressImage(Coder* coder, const Frame* frame, const uint8_t* pixels) {
         jpeg_suppress_tables(cinfo, TRUE);  // an image without table specifications
     }
     jpeg_start_compress(cinfo, frame->wholeFile ? TRUE : FALSE);
-    // Rows are stored bottom-up: the last row in memory is the top of the image.
+    // Rows are stored bottom-up: the last row of a part in memory is its top row.
     const size_t stride = static_cast<size_t>(frame->width) * static_cast<size_t>(cinfo->input_components);
+    JSAMPROW rows[kRowsPerWrite];
     while (cinfo->next_scanline < cinfo->image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(pixels + (frame->height - 1 - cinfo->next_scanline) * stride);
-        jpeg_write_scanlines(cinfo, &row, 1);
+        const JDIMENSION first = cinfo->next_scanline;
+        JDIMENSION n = 0;
+        for (; n < kRowsPerWrite && first + n < cinfo->image_height; ++n) {
+            const JDIMENSION y = first + n;
+            const uint8_t* part = frame->parts[y / frame->partHeight];
+            rows[n] = const_cast<JSAMPROW>(part + (frame->partHeight - 1 - y % frame->partHeight) * stride);
+        }
+        jpeg_write_scanlines(cinfo, rows, n);
     }
     jpeg_finish_compress(cinfo);
     return true;
@@ -177,14 +193,17 @@ bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, 
     frame->grey = header.biBitCount == 8;
     frame->quality = quality;
     frame->wholeFile = wholeFile;
+    frame->parts = nullptr;
+    frame->partHeight = frame->height;
+    frame->restartInterval = 0;
     return true;
 }
 
 // Codes with the given coder; on success `count` holds the stream length and,
 // when `out` is given, the stream's bytes.
-bool Run(Coder* coder, const Frame& frame, const uint8_t* pixels, std::vector<uint8_t>* out, size_t* count) {
+bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* count) {
     coder->dest.keep = out != nullptr;
-    if (!CompressImage(coder, &frame, pixels)) return false;
+    if (!CompressImage(coder, &frame)) return false;
     *count = coder->dest.count;
     if (out != nullptr) out->assign(coder->dest.kept, coder->dest.kept + coder->dest.count);
     return true;
@@ -194,6 +213,7 @@ int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t qu
                CoderUse use, std::vector<uint8_t>* out) {
     Frame frame{};
     if (pixels == nullptr || !MakeFrame(header, quality, wholeFile, &frame)) return -1;
+    frame.parts = &pixels;
     size_t count = 0;
     bool ok = false;
     if (use == CoderUse::kFresh) {
@@ -202,16 +222,64 @@ int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t qu
             std::free(fresh);
             return -1;
         }
-        ok = Run(fresh, frame, pixels, out, &count);
+        ok = Run(fresh, frame, out, &count);
         DestroyCoder(fresh);
         std::free(fresh);
     } else {
         Coder* coder = threadCoder.Get();
         if (coder == nullptr) return -1;
-        ok = Run(coder, frame, pixels, out, &count);
+        ok = Run(coder, frame, out, &count);
     }
     if (!ok || count > static_cast<size_t>(INT32_MAX)) return -1;
     return static_cast<int32_t>(count);
+}
+
+// The lengths of the entropy-coded segments of an abbreviated stream: from the
+// end of the SOS header to the first RSTn marker, between markers, and from
+// the last marker to EOI. False unless there are exactly `expected` of them.
+bool SplitEntropySegments(const JOCTET* stream, size_t length, int32_t expected, int32_t* lengths) {
+    size_t p = 2;  // past SOI
+    for (;;) {     // marker segments up to and including SOS
+        if (p + 4 > length || stream[p] != 0xFF) return false;
+        const unsigned marker = stream[p + 1];
+        p += 2 + ((static_cast<size_t>(stream[p + 2]) << 8) | stream[p + 3]);
+        if (marker == 0xDA) break;
+    }
+    int32_t found = 0;
+    size_t start = p;
+    while (p + 1 < length) {
+        if (stream[p] != 0xFF || stream[p + 1] == 0x00) {  // data byte, or a stuffed 0xFF
+            p += stream[p] == 0xFF ? 2 : 1;
+            continue;
+        }
+        const unsigned marker = stream[p + 1];
+        const bool restart = marker >= 0xD0 && marker <= 0xD7;
+        if (!restart && marker != 0xD9) return false;
+        if (found == expected) return false;
+        lengths[found++] = static_cast<int32_t>(p - start);
+        if (!restart) return found == expected && p + 2 == length;
+        p += 2;
+        start = p;
+    }
+    return false;
+}
+
+// Codes rectangles parts[0..count) (count <= kMaxStackedRectangles) as one
+// image with a restart marker after each; lengths[i] gets rectangle i's bytes
+// of entropy-coded data. A restart resets the DC predictions and pads the
+// bits to a byte boundary, exactly as a rectangle's own image starts and ends.
+bool MeasureStack(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* const* parts, int32_t count,
+                  int32_t quality, int32_t* lengths) {
+    Frame frame{};
+    if (!MakeFrame(header, quality, false, &frame)) return false;
+    const unsigned mcusPerRectangle = frame.grey ? 4 : 1;  // 8x8 blocks for grey, 16x16 MCUs for colour
+    frame.parts = parts;
+    frame.partHeight = 16;
+    frame.height = 16 * static_cast<JDIMENSION>(count);
+    frame.restartInterval = mcusPerRectangle;
+    coder->dest.keep = true;
+    if (!CompressImage(coder, &frame)) return false;
+    return SplitEntropySegments(coder->dest.kept, coder->dest.count, count, lengths);
 }
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`.
@@ -240,6 +308,22 @@ int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixe
 int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, CoderUse use,
                                 std::vector<uint8_t>* stream) {
     return Encode(header, pixels, quality, false, use, stream);
+}
+
+bool MeasureRectangles(const BITMAPINFOHEADER& header, const uint8_t* const* blocks, int32_t count, int32_t quality,
+                       int32_t* results) {
+    if (header.biWidth != 16 || header.biHeight != 16 || count < 0) return false;
+    if (header.biBitCount != 8 && header.biBitCount != 24) return false;
+    for (int32_t i = 0; i < count; ++i) {
+        if (blocks[i] == nullptr) return false;
+    }
+    Coder* coder = threadCoder.Get();
+    if (coder == nullptr) return false;
+    for (int32_t first = 0; first < count; first += kMaxStackedRectangles) {
+        const int32_t n = std::min(count - first, kMaxStackedRectangles);
+        if (!MeasureStack(coder, header, blocks + first, n, quality, results + first)) return false;
+    }
+    return true;
 }
 
 int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality) {

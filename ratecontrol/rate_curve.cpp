@@ -1,15 +1,36 @@
+// The rate curve: bits per pixel of the sampled rectangles at qualities
+// 10, 20, ..., 100, measured on a worker thread of the picture's own.
 #include "ratecontrol/rate_curve.h"
+
+#include <atomic>
+#include <new>
+#include <vector>
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
 
 namespace tarnwell {
 
-void RateCurveWorker(Picture* picture) { picture->ComputeRateCurve(); }
+namespace {
+std::atomic<int> runningWorkers{0};
+}  // namespace
+
+void RateCurveWorker(Picture* picture) {
+    runningWorkers.fetch_add(1);
+    picture->ComputeRateCurve();
+    runningWorkers.fetch_sub(1);
+}
+
+int RunningRateCurveWorkers() { return runningWorkers.load(); }
 
 void Picture::ComputeRateCurve() {
-    auto bitsPerPixel = std::make_unique<double[]>(static_cast<size_t>(curveLength));
-    auto quality = std::make_unique<double[]>(static_cast<size_t>(curveLength));
+    std::unique_ptr<double[]> bitsPerPixel(new (std::nothrow) double[static_cast<size_t>(curveLength)]);
+    std::unique_ptr<double[]> quality(new (std::nothrow) double[static_cast<size_t>(curveLength)]);
+    // Without memory for the arrays the picture keeps no curve; encoding by
+    // size then reports that it cannot choose a quality.
+    curveBitsPerPixel.reset();
+    curveQuality.reset();
+    if (!bitsPerPixel || !quality) return;
     for (int i = 1; i <= curveLength; ++i) {
         quality[static_cast<size_t>(i - 1)] = static_cast<double>(10 * i);
         const int q = static_cast<int>(quality[static_cast<size_t>(i - 1)]);
@@ -19,11 +40,30 @@ void Picture::ComputeRateCurve() {
     curveQuality = std::move(quality);
 }
 
-double Picture::MeanBlockBytes(int quality) const {
-    double sum = 0.0;
-    for (const RectSample& sample : samples) {
-        sum = sum + static_cast<double>(EncodeBitmap(nullptr, sampleHeader, sample.block.get(), quality));
+namespace {
+
+// Each rectangle's bytes of entropy-coded data at `quality`, as EncodeBitmap
+// counts them in memory. All rectangles are coded in one run when the coder
+// allows; otherwise one call each.
+std::vector<int32_t> RectangleBytes(const std::vector<RectSample>& samples, const BITMAPINFOHEADER& header,
+                                    int quality) {
+    std::vector<const uint8_t*> blocks;
+    blocks.reserve(samples.size());
+    for (const RectSample& sample : samples) blocks.push_back(sample.block.get());
+    std::vector<int32_t> bytes(samples.size());
+    const int32_t count = static_cast<int32_t>(samples.size());
+    if (!MeasureRectangles(header, blocks.data(), count, quality, bytes.data())) {
+        for (size_t i = 0; i < blocks.size(); ++i) bytes[i] = EncodeBitmap(nullptr, header, blocks[i], quality);
     }
+    return bytes;
+}
+
+}  // namespace
+
+double Picture::MeanBlockBytes(int quality) const {
+    const std::vector<int32_t> bytes = RectangleBytes(samples, sampleHeader, quality);
+    double sum = 0.0;
+    for (int32_t b : bytes) sum = sum + static_cast<double>(b);
     return sum / static_cast<double>(sampleCount);
 }
 

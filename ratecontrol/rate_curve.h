@@ -9,4 +9,7 @@ class Picture;
 // Thread entry: measures `picture`'s rate curve and ends.
 void RateCurveWorker(Picture* picture);
 
+// How many rate-curve workers of this process are inside RateCurveWorker now.
+int RunningRateCurveWorkers();
+
 }  // namespace tarnwell

@@ -1,0 +1,135 @@
+// Measures what the rate curve costs: ComputeRateCurve on a 2048x2048 8-bit
+// photograph sampled at 100 % (16 384 rectangles x 10 qualities), against ten
+// whole-picture encodes at the same qualities. Prints microseconds per
+// rectangle coding and the ratio of that to a whole-picture encode's cost per
+// 16x16 rectangle, for the rectangles coded in one run (what the curve uses),
+// one call each with this thread's coder, and one call each with a fresh coder.
+//
+//   rate_curve_bench [PICTURE.bmp]
+// Without an argument the picture is made from the corpus with ImageMagick
+// (scaled to 2048x2048) and tobmp.py (8-bit grey).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "picture/display.h"
+#include "picture/picture.h"
+#include "ratecontrol/jpeg_encoder.h"
+
+namespace {
+
+using tarnwell::BitmapHandle;
+using tarnwell::PaletteColor;
+using tarnwell::PaletteHandle;
+
+// Makes no real display objects; the benchmark never paints.
+class NullDisplay : public tarnwell::Display {
+public:
+    PaletteHandle CreatePalette(const PaletteColor*, int) override { return &token_; }
+    PaletteHandle StockPalette() override { return &token_; }
+    void DeletePalette(PaletteHandle) override {}
+    BitmapHandle CreateDeviceBitmap(const tarnwell::BITMAPINFOHEADER&, const uint8_t*, const uint8_t*, int,
+                                    PaletteHandle) override {
+        return &token_;
+    }
+    void DeleteBitmap(BitmapHandle) override {}
+    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+
+private:
+    char token_ = 0;
+};
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+// Makes the 2048x2048 8-bit picture in a temporary folder; empty on failure.
+std::string MakePicture() {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnwell-rate-curve-bench";
+    std::filesystem::create_directories(dir);
+    const std::string scaled = (dir / "scaled.png").string();
+    const std::string bmp = (dir / "astronaut_2048_g8.bmp").string();
+    const std::string source = std::string(TARNWELL_SHARED_DIR) + "/corpus/astronaut_512_c24.bmp";
+    const std::string scale = "convert '" + source + "' -resize 2048x2048 '" + scaled + "'";
+    const std::string grey = "/usr/bin/python3 '" + std::string(TARNWELL_SHARED_DIR) + "/tools/tobmp.py' '" + scaled +
+                             "' '" + bmp + "' --bits 8";
+    if (std::system(scale.c_str()) != 0 || std::system(grey.c_str()) != 0) return std::string();
+    return bmp;
+}
+
+constexpr int kRepeats = 3;  // the best of three runs is printed
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string path = argc > 1 ? argv[1] : MakePicture();
+    if (path.empty()) {
+        std::fprintf(stderr, "could not make the test picture\n");
+        return 1;
+    }
+    NullDisplay display;
+    tarnwell::Picture picture(path.c_str(), 100, display);
+    picture.WaitForWorker();
+    if (picture.bytesPerPixel != 1 || picture.sampleCount == 0) {
+        std::fprintf(stderr, "%s is not an 8-bit picture with rectangles\n", path.c_str());
+        return 1;
+    }
+    const int32_t n = picture.sampleCount;
+    const double codings = 10.0 * n;
+    std::printf("picture %s: %dx%d, %d rectangles, 10 qualities\n", path.c_str(), picture.infoHeader.biWidth,
+                picture.infoHeader.biHeight, n);
+
+    double whole = 1e30, curve = 1e30, perCall = 1e30, fresh = 1e30;
+    std::vector<uint8_t> file, stream;
+    for (int r = 0; r < kRepeats; ++r) {
+        auto t = std::chrono::steady_clock::now();
+        for (int q = 10; q <= 100; q += 10) {
+            tarnwell::EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file);
+        }
+        whole = std::min(whole, Seconds(t));
+
+        t = std::chrono::steady_clock::now();
+        picture.ComputeRateCurve();
+        curve = std::min(curve, Seconds(t));
+
+        t = std::chrono::steady_clock::now();
+        for (int q = 10; q <= 100; q += 10) {
+            for (const tarnwell::RectSample& s : picture.samples) {
+                tarnwell::EncodeBitmap(nullptr, picture.sampleHeader, s.block.get(), q);
+            }
+        }
+        perCall = std::min(perCall, Seconds(t));
+
+        t = std::chrono::steady_clock::now();
+        for (int q = 10; q <= 100; q += 10) {
+            for (const tarnwell::RectSample& s : picture.samples) {
+                tarnwell::EncodeAbbreviatedStream(picture.sampleHeader, s.block.get(), q, tarnwell::CoderUse::kFresh,
+                                                  &stream);
+            }
+        }
+        fresh = std::min(fresh, Seconds(t));
+    }
+
+    // A whole-picture encode's cost for the pixels of one 16x16 rectangle.
+    const double wholePerRectangle = whole / codings * 1e6;
+    std::printf("ten whole-picture encodes: %.1f ms, %.3f us per 16x16 rectangle\n", whole * 1e3, wholePerRectangle);
+    const struct {
+        const char* name;
+        double seconds;
+    } rows[] = {{"ComputeRateCurve (one run per quality)", curve},
+                {"EncodeBitmap per rectangle, thread's coder", perCall},
+                {"one fresh coder per rectangle", fresh}};
+    for (const auto& row : rows) {
+        const double us = row.seconds / codings * 1e6;
+        std::printf("%-44s %8.1f ms  %7.3f us per rectangle coding  ratio %.2f\n", row.name, row.seconds * 1e3, us,
+                    us / wholePerRectangle);
+    }
+    std::printf("curve bits per pixel:");
+    for (int i = 0; i < picture.curveLength; ++i) std::printf(" %.4f", picture.curveBitsPerPixel[i]);
+    std::printf("\n");
+    return 0;
+}

@@ -1,0 +1,150 @@
+#include "ratecontrol/rate_curve.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "picture/picture.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/random.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/fake_display.h"
+
+namespace tarnwell::test {
+namespace {
+
+BitmapSpec Square(int side, uint16_t bits = 8) {
+    return BitmapSpec{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
+}
+
+BitmapSpec Flat(int side, uint8_t value) {
+    BitmapSpec spec = Square(side);
+    spec.pixel = [value](size_t) { return value; };
+    return spec;
+}
+
+// The curve as the definition gives it: the mean of EncodeBitmap's memory
+// counts over the rectangles, one call each, divided by 32.
+double ExpectedBitsPerPixel(const Picture& picture, int quality) {
+    double sum = 0.0;
+    for (const RectSample& sample : picture.samples) {
+        sum += static_cast<double>(EncodeBitmap(nullptr, picture.sampleHeader, sample.block.get(), quality));
+    }
+    return sum / static_cast<double>(picture.sampleCount) / 32.0;
+}
+
+void ExpectQualities(const Picture& picture) {
+    ASSERT_TRUE(picture.curveQuality);
+    for (int i = 0; i < kCurveLength; ++i) EXPECT_EQ(picture.curveQuality[i], 10.0 * (i + 1));
+}
+
+class RateCurveTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetSeedClock([] { return int64_t{1234567}; }); }
+    void TearDown() override { SetSeedClock(nullptr); }
+
+    std::unique_ptr<Picture> Open(const BitmapSpec& spec, int samplePercent) {
+        const std::string path = dir.File("in" + std::to_string(files++) + ".bmp");
+        WriteFile(path, BuildBitmap(spec));
+        return std::make_unique<Picture>(path.c_str(), samplePercent, display);
+    }
+
+    int files = 0;
+    TempDir dir;
+    FakeDisplay display;
+};
+
+TEST_F(RateCurveTest, FlatPictureMeasuresThreeBytesPerRectangle) {
+    auto picture = Open(Flat(256, 128), 15);
+    EXPECT_TRUE(picture->workerThread.joinable());
+    picture->WaitForWorker();
+    ASSERT_EQ(picture->curveLength, 10);
+    ASSERT_TRUE(picture->curveBitsPerPixel);
+    for (int i = 0; i < kCurveLength; ++i) EXPECT_EQ(picture->curveBitsPerPixel[i], 0.09375) << i;
+    ExpectQualities(*picture);
+}
+
+TEST_F(RateCurveTest, EmptySampleGivesTenNaNs) {
+    auto picture = Open(Square(32), 15);
+    picture->WaitForWorker();
+    ASSERT_EQ(picture->sampleCount, 0);
+    ASSERT_TRUE(picture->curveBitsPerPixel);
+    for (int i = 0; i < kCurveLength; ++i) EXPECT_TRUE(std::isnan(picture->curveBitsPerPixel[i])) << i;
+    ExpectQualities(*picture);
+}
+
+TEST_F(RateCurveTest, CurveIsTheMeanCodedSizeOfTheRectangles) {
+    const char* files_[] = {"camera_512_g8.bmp", "coins_296_g8.bmp", "text_160_g8.bmp", "camera_360_g8.bmp"};
+    for (const char* name : files_) {
+        SCOPED_TRACE(name);
+        const std::string path = CorpusFile(name);
+        Picture picture(path.c_str(), 30, display);
+        picture.WaitForWorker();
+        ASSERT_GT(picture.sampleCount, 0);
+        ASSERT_TRUE(picture.curveBitsPerPixel);
+        ExpectQualities(picture);
+        for (int i = 0; i < kCurveLength; ++i) {
+            EXPECT_EQ(picture.curveBitsPerPixel[i], ExpectedBitsPerPixel(picture, 10 * (i + 1))) << "quality " << 10 * (i + 1);
+            EXPECT_EQ(picture.MeanBlockBytes(10 * (i + 1)), picture.curveBitsPerPixel[i] * 32.0);
+        }
+        EXPECT_LT(picture.curveBitsPerPixel[0], picture.curveBitsPerPixel[9]);
+    }
+}
+
+TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
+    struct Case {
+        const char* name;
+        BitmapSpec spec;
+        int32_t samples;
+    };
+    const Case cases[] = {
+        {"24-bit", Square(64, 24), 6},
+        {"16-bit", Square(64, 16), 6},
+        {"32-bit (not loaded)", Square(64, 32), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto picture = Open(c.spec, 40);
+        EXPECT_EQ(picture->sampleCount, c.samples);
+        EXPECT_FALSE(picture->workerThread.joinable());
+        picture->Resample(100);
+        EXPECT_FALSE(picture->workerThread.joinable());
+        EXPECT_FALSE(picture->curveBitsPerPixel);
+        EXPECT_FALSE(picture->curveQuality);
+    }
+}
+
+TEST_F(RateCurveTest, ResampleMeasuresAgainOnlyWhenTheCountChanges) {
+    // A 32x32 picture has 4 rectangles: 15 % and 20 % take none, 25 % one.
+    auto picture = Open(Square(32), 15);
+    EXPECT_TRUE(picture->workerThread.joinable());
+    picture->Resample(20);
+    EXPECT_EQ(picture->sampleCount, 0);
+    EXPECT_FALSE(picture->workerThread.joinable()) << "a worker started for an unchanged count";
+    const double* firstCurve = picture->curveBitsPerPixel.get();
+    ASSERT_NE(firstCurve, nullptr);
+    EXPECT_TRUE(std::isnan(firstCurve[0]));
+
+    picture->Resample(25);
+    ASSERT_EQ(picture->sampleCount, 1);
+    EXPECT_TRUE(picture->workerThread.joinable());
+    picture->WaitForWorker();
+    for (int i = 0; i < kCurveLength; ++i) {
+        EXPECT_EQ(picture->curveBitsPerPixel[i], ExpectedBitsPerPixel(*picture, 10 * (i + 1)));
+    }
+
+    // 29 % and 28 % of 100 rectangles both give 28: no new sample, same curve.
+    auto tens = Open(Square(160), 29);
+    tens->WaitForWorker();
+    const double* measured = tens->curveBitsPerPixel.get();
+    const uint8_t* firstBlock = tens->samples[0].block.get();
+    tens->Resample(28);
+    EXPECT_FALSE(tens->workerThread.joinable());
+    EXPECT_EQ(tens->curveBitsPerPixel.get(), measured);
+    EXPECT_EQ(tens->samples[0].block.get(), firstBlock);
+}
+
+}  // namespace
+}  // namespace tarnwell::test
