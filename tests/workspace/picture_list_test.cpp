@@ -75,7 +75,7 @@ TEST_F(PictureListTest, FirstPictureEnablesTheCommandsItCanUse) {
         const std::string path = Bitmap("first.bmp", c.bits);
         one.AddPicture(path.c_str());
         const std::vector<std::string> expected = {
-            "InsertTab 0 " + path, "SetCurrentTab 0", "Paint first.bmp", "Enable 32774 1", "Enable 32771 1",
+            "InsertTab 0 " + TabLabelFor(path), "SetCurrentTab 0", "Paint first.bmp", "Enable 32774 1", "Enable 32771 1",
             "Enable 32772 1", "Enable 32776 1", std::string("Enable 32780 ") + (c.swapEnabled ? "1" : "0")};
         EXPECT_EQ(fresh.calls, expected);
         EXPECT_EQ(fresh.tabLabels.size(), 1u);
@@ -91,7 +91,7 @@ TEST_F(PictureListTest, FurtherPictureLeavesTheMenuToTheTabChange) {
     // The new tab goes to the end and becomes current; the tab change paints
     // it, sets RGB <--> BGR by its bit count and clears the check mark.
     const std::vector<std::string> expected = {
-        "AskOpenPath",    "InsertTab 1 " + grey, "SetCurrentTab 1", "Paint grey.bmp", "Enable 32780 0",
+        "AskOpenPath",    "InsertTab 1 " + TabLabelFor(grey), "SetCurrentTab 1", "Paint grey.bmp", "Enable 32780 0",
         "Check 32772 0", "Invalidate",          "Paint grey.bmp"};
     EXPECT_EQ(host.calls, expected);
     EXPECT_EQ(list.current, 1);
