@@ -167,8 +167,4 @@ void DrawRectangles(const Picture& picture, const PictureTab& tab, bool animated
     }
 }
 
-void SetViewCursor(bool dragging) {
-    SetCursor(LoadCursorA(appInstance, MAKEINTRESOURCEA(dragging ? IDC_CURSOR_GRAB : IDC_CURSOR_HAND)));
-}
-
 }  // namespace tarnwell::ui

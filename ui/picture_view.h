@@ -16,8 +16,4 @@ void PaintPicture(const Picture& picture, const PictureTab& tab);
 // tile that lies wholly inside the painted area of the scrolled view.
 void DrawRectangles(const Picture& picture, const PictureTab& tab, bool animated);
 
-// The view's cursors: the closed hand while the left button drags the
-// picture, the pointing hand otherwise.
-void SetViewCursor(bool dragging);
-
 }  // namespace tarnwell::ui
