@@ -17,7 +17,10 @@ std::string OutputPathFor(const std::string& input, const std::string& output, c
     if (!output.empty()) return output;
     const std::string name = DefaultOutputName(input);
     if (outDir.empty()) return name;
-    return (fs::path(outDir) / fs::path(name).filename()).string();
+    // Joined by hand so the directory keeps the separators it was given.
+    const char last = outDir.back();
+    const bool separated = last == '/' || last == '\\';
+    return outDir + (separated ? "" : "/") + fs::path(name).filename().string();
 }
 
 bool SamePath(const std::string& a, const std::string& b) {

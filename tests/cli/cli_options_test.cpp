@@ -87,15 +87,12 @@ TEST(OutputPathFor, ReplacesTheLastThreeCharactersOrUsesTheDirectory) {
         {"archive.dib", "", "", "archive.jpg"},
         {"ab", "", "", "ab.jpg"},
         {"dir/pic.bmp", "", "out", "out/pic.jpg"},
+        {"dir/pic.bmp", "", "out/", "out/pic.jpg"},
         {"dir/pic.bmp", "given.jpg", "", "given.jpg"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        std::string expected = c.expected;
-#ifdef _WIN32
-        if (c.outDir[0] != '\0') expected = "out\\pic.jpg";
-#endif
-        EXPECT_EQ(OutputPathFor(c.input, c.output, c.outDir), expected);
+        EXPECT_EQ(OutputPathFor(c.input, c.output, c.outDir), c.expected);
     }
 }
 
