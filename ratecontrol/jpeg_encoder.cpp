@@ -113,18 +113,14 @@ void DestroyCoder(Coder* coder) {
     coder->ready = false;
 }
 
-// The settings that depend on the bit count; `grey` for 8-bit buffers. The
-// image is a vertical stack of bottom-up bitmaps of `partHeight` rows each,
-// parts[0] at the top: one part for a picture, one per rectangle when several
-// rectangles are measured in one run.
+// The settings that depend on the bit count; `grey` for 8-bit buffers.
 struct Frame {
     JDIMENSION width;
     JDIMENSION height;
     bool grey;
     int quality;
     bool wholeFile;  // JFIF file with tables, or the abbreviated stream
-    const uint8_t* const* parts;
-    JDIMENSION partHeight;
+    const uint8_t* pixels;     // bottom-up rows, no fill bytes
     unsigned restartInterval;  // MCUs between restart markers; 0 for none
 };
 
@@ -152,16 +148,14 @@ bool CompressImage(Coder* coder, const Frame* frame) {
         jpeg_suppress_tables(cinfo, TRUE);  // an image without table specifications
     }
     jpeg_start_compress(cinfo, frame->wholeFile ? TRUE : FALSE);
-    // Rows are stored bottom-up: the last row of a part in memory is its top row.
+    // Rows are stored bottom-up: the last row in memory is the top of the image.
     const size_t stride = static_cast<size_t>(frame->width) * static_cast<size_t>(cinfo->input_components);
     JSAMPROW rows[kRowsPerWrite];
     while (cinfo->next_scanline < cinfo->image_height) {
         const JDIMENSION first = cinfo->next_scanline;
         JDIMENSION n = 0;
         for (; n < kRowsPerWrite && first + n < cinfo->image_height; ++n) {
-            const JDIMENSION y = first + n;
-            const uint8_t* part = frame->parts[y / frame->partHeight];
-            rows[n] = const_cast<JSAMPROW>(part + (frame->partHeight - 1 - y % frame->partHeight) * stride);
+            rows[n] = const_cast<JSAMPROW>(frame->pixels + (frame->height - 1 - (first + n)) * stride);
         }
         jpeg_write_scanlines(cinfo, rows, n);
     }
@@ -193,8 +187,7 @@ bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, 
     frame->grey = header.biBitCount == 8;
     frame->quality = quality;
     frame->wholeFile = wholeFile;
-    frame->parts = nullptr;
-    frame->partHeight = frame->height;
+    frame->pixels = nullptr;
     frame->restartInterval = 0;
     return true;
 }
@@ -213,7 +206,7 @@ int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t qu
                CoderUse use, std::vector<uint8_t>* out) {
     Frame frame{};
     if (pixels == nullptr || !MakeFrame(header, quality, wholeFile, &frame)) return -1;
-    frame.parts = &pixels;
+    frame.pixels = pixels;
     size_t count = 0;
     bool ok = false;
     if (use == CoderUse::kFresh) {
@@ -264,19 +257,48 @@ bool SplitEntropySegments(const JOCTET* stream, size_t length, int32_t expected,
     return false;
 }
 
-// Codes rectangles parts[0..count) (count <= kMaxStackedRectangles) as one
+// Lays rectangles side by side in one bottom-up strip that the coder codes
+// in the same order as each rectangle on its own. Grey: an 8-row strip with
+// each rectangle's four 8x8 blocks in their own coding order (top left, top
+// right, bottom left, bottom right), one block per MCU. Colour: a 16-row
+// strip with one rectangle per 16x16 MCU.
+void LayOutStrip(const uint8_t* const* blocks, int32_t count, bool grey, std::vector<uint8_t>* strip, Frame* frame) {
+    const size_t n = static_cast<size_t>(count);
+    if (grey) {
+        frame->width = static_cast<JDIMENSION>(32 * n);
+        frame->height = 8;
+        strip->resize(32 * n * 8);
+        // Strip row m holds block row m + 8 (the two upper blocks, the top of
+        // the rectangle) and then block row m (the two lower ones).
+        for (size_t m = 0; m < 8; ++m) {
+            uint8_t* out = strip->data() + m * 32 * n;
+            for (size_t k = 0; k < n; ++k, out += 32) {
+                std::memcpy(out, blocks[k] + (m + 8) * 16, 16);
+                std::memcpy(out + 16, blocks[k] + m * 16, 16);
+            }
+        }
+    } else {
+        frame->width = static_cast<JDIMENSION>(16 * n);
+        frame->height = 16;
+        strip->resize(48 * n * 16);
+        for (size_t m = 0; m < 16; ++m) {
+            uint8_t* out = strip->data() + m * 48 * n;
+            for (size_t k = 0; k < n; ++k, out += 48) std::memcpy(out, blocks[k] + m * 48, 48);
+        }
+    }
+    frame->pixels = strip->data();
+}
+
+// Codes rectangles blocks[0..count) (count <= kRectanglesPerRun) as one
 // image with a restart marker after each; lengths[i] gets rectangle i's bytes
 // of entropy-coded data. A restart resets the DC predictions and pads the
 // bits to a byte boundary, exactly as a rectangle's own image starts and ends.
-bool MeasureStack(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* const* parts, int32_t count,
-                  int32_t quality, int32_t* lengths) {
+bool MeasureStrip(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* const* blocks, int32_t count,
+                  int32_t quality, std::vector<uint8_t>* strip, int32_t* lengths) {
     Frame frame{};
     if (!MakeFrame(header, quality, false, &frame)) return false;
-    const unsigned mcusPerRectangle = frame.grey ? 4 : 1;  // 8x8 blocks for grey, 16x16 MCUs for colour
-    frame.parts = parts;
-    frame.partHeight = 16;
-    frame.height = 16 * static_cast<JDIMENSION>(count);
-    frame.restartInterval = mcusPerRectangle;
+    LayOutStrip(blocks, count, frame.grey, strip, &frame);
+    frame.restartInterval = frame.grey ? 4 : 1;  // the MCUs of one rectangle
     coder->dest.keep = true;
     if (!CompressImage(coder, &frame)) return false;
     return SplitEntropySegments(coder->dest.kept, coder->dest.count, count, lengths);
@@ -319,9 +341,10 @@ bool MeasureRectangles(const BITMAPINFOHEADER& header, const uint8_t* const* blo
     }
     Coder* coder = threadCoder.Get();
     if (coder == nullptr) return false;
-    for (int32_t first = 0; first < count; first += kMaxStackedRectangles) {
-        const int32_t n = std::min(count - first, kMaxStackedRectangles);
-        if (!MeasureStack(coder, header, blocks + first, n, quality, results + first)) return false;
+    thread_local std::vector<uint8_t> strip;  // reused: no allocation per run once grown
+    for (int32_t first = 0; first < count; first += kRectanglesPerRun) {
+        const int32_t n = std::min(count - first, kRectanglesPerRun);
+        if (!MeasureStrip(coder, header, blocks + first, n, quality, &strip, results + first)) return false;
     }
     return true;
 }

@@ -32,15 +32,15 @@ enum class CoderUse { kThreadCoder, kFresh };
 int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                                 CoderUse use, std::vector<uint8_t>* stream);
 
-// The most rectangles coded in one run by MeasureRectangles (16 rows each).
-constexpr int32_t kMaxStackedRectangles = 1024;
+// The most rectangles MeasureRectangles codes in one run of the coder.
+constexpr int32_t kRectanglesPerRun = 256;
 
 // Measures `count` 16x16 rectangles described by `header` (a 16x16, 8- or
 // 24-bit header) at `quality`: results[i] gets what
 // EncodeBitmap(nullptr, header, blocks[i], quality) returns, the rectangle's
-// bytes of entropy-coded data. The rectangles are coded together, stacked into
-// one image with a restart interval of one rectangle, which costs about what
-// their pixels cost inside a whole picture. Returns false, with `results`
+// bytes of entropy-coded data. The rectangles are coded together, side by side
+// in one image with a restart interval of one rectangle, which costs about
+// what their pixels cost inside a whole picture. Returns false, with `results`
 // unspecified, when the header is not such a header or the coder fails.
 bool MeasureRectangles(const BITMAPINFOHEADER& header, const uint8_t* const* blocks, int32_t count, int32_t quality,
                        int32_t* results);

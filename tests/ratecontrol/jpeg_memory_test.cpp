@@ -157,7 +157,7 @@ TEST(MeasureRectangles, CountsEqualOneCallEach) {
         for (const auto& block : set.blocks) blocks.push_back(block.data());
         // Noise first and last, and enough rectangles for two runs.
         blocks.insert(blocks.begin(), set.blocks.back().data());
-        while (blocks.size() <= static_cast<size_t>(kMaxStackedRectangles)) blocks.push_back(set.blocks[blocks.size() % 7].data());
+        while (blocks.size() <= static_cast<size_t>(kRectanglesPerRun)) blocks.push_back(set.blocks[blocks.size() % 7].data());
         blocks.push_back(set.blocks.back().data());
         const int32_t count = static_cast<int32_t>(blocks.size());
         std::vector<int32_t> measured(blocks.size());
