@@ -22,11 +22,22 @@ constexpr char kSaveFilter[] = "JPEG (*.JPG)\0*.JPG\0";
 
 constexpr char kNameTooLong[] = "The file name is too long: at most 259 characters fit.";
 
+// The window a file dialog is modal to: a dialog open over the main window
+// (the Encode dialog asks for its output file), else the main window. Owned by
+// the main window while another modal dialog is up, the file dialog would leave
+// that dialog usable meanwhile, and on closing would enable the main window and
+// raise it over that dialog.
+HWND FileDialogOwner() {
+    HWND popup = GetLastActivePopup(mainWindow);
+    if (popup != nullptr && IsWindowVisible(popup) && IsWindowEnabled(popup)) return popup;
+    return mainWindow;
+}
+
 OPENFILENAMEA FileDialogFields(const char* filter, char* buffer) {
     OPENFILENAMEA ofn;
     std::memset(&ofn, 0, sizeof ofn);
     ofn.lStructSize = sizeof ofn;
-    ofn.hwndOwner = mainWindow;
+    ofn.hwndOwner = FileDialogOwner();
     ofn.lpstrFilter = filter;
     ofn.nFilterIndex = 1;
     ofn.lpstrFile = buffer;

@@ -1,0 +1,509 @@
+// The Encode dialog driven through the real main window: opening states,
+// the trackbar, encodes through the real save dialog, the status bar and the
+// message area, and the ways of closing it.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/ui/ui_harness.h"
+#include "ui/app.h"
+#include "workspace/encode_report.h"
+
+namespace tarnwell::test {
+namespace {
+
+constexpr char kCaption[] = "Encode Jpeg Properties";
+constexpr char kSaveCaption[] = "Save As";
+constexpr int kShortWaitMs = 1500;
+
+std::string Backslashed(std::string path) {
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+std::string Corpus(const std::string& name) { return Backslashed(CorpusFile(name)); }
+
+// Adds a picture as File, Open does after its check, on the UI thread.
+void OpenPicture(const UiSession& session, const std::string& path) {
+    session.RunOnUiThread([&] { ui::ThePictureList().AddPicture(path.c_str()); });
+}
+
+// Screenshots for a person to look at, when TARNWELL_UI_SHOTS names a folder:
+// every window of the application is painted first.
+void Screenshot(const UiSession& session, HWND dialog, const std::string& name) {
+    const char* folder = std::getenv("TARNWELL_UI_SHOTS");
+    if (folder == nullptr) return;
+    session.RunOnUiThread([&] {
+        const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
+        RedrawWindow(ui::mainWindow, nullptr, nullptr, flags);
+        RedrawWindow(dialog, nullptr, nullptr, flags);
+    });
+    GdiFlush();
+    Sleep(300);  // let the X server show what was drawn
+    SaveScreenBitmap(std::string(folder) + "\\" + name);
+}
+
+HWND OpenEncodeDialog(const UiSession& session) {
+    session.PostCommand(IDM_ENCODE_PICTURE);
+    return WaitForWindow(kCaption);
+}
+
+HWND StatusBar(HWND dialog) { return FindWindowExA(dialog, nullptr, STATUSCLASSNAMEA, nullptr); }
+
+std::string StatusText(HWND dialog, int part) {
+    char text[512] = "";
+    SendMessageA(StatusBar(dialog), SB_GETTEXTA, static_cast<WPARAM>(part), reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+std::vector<std::string> StatusTexts(HWND dialog) {
+    return {StatusText(dialog, 0), StatusText(dialog, 1), StatusText(dialog, 2)};
+}
+
+// The child of `dialog` with `id` and window class `className` (the size edit
+// and its up-down control share an id).
+HWND ChildOfClass(HWND dialog, int id, const char* className) {
+    for (HWND child = FindWindowExA(dialog, nullptr, className, nullptr); child != nullptr;
+         child = FindWindowExA(dialog, child, className, nullptr)) {
+        if (GetDlgCtrlID(child) == id) return child;
+    }
+    return nullptr;
+}
+
+HWND SizeEdit(HWND dialog) { return ChildOfClass(dialog, IDC_SIZE_EDIT, "Edit"); }
+HWND SizeUpDown(HWND dialog) { return ChildOfClass(dialog, IDC_SIZE_EDIT, UPDOWN_CLASSA); }
+HWND Trackbar(HWND dialog) { return GetDlgItem(dialog, IDC_QUALITY_TRACKBAR); }
+std::string QualityEdit(HWND dialog) { return WindowText(GetDlgItem(dialog, IDC_QUALITY_EDIT)); }
+std::string MessageArea(HWND dialog) { return WindowText(GetDlgItem(dialog, IDC_MESSAGE_AREA)); }
+bool Enabled(HWND dialog, int id) { return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE; }
+bool Checked(HWND dialog, int id) { return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED; }
+int TrackbarPosition(HWND dialog) { return static_cast<int>(SendMessageA(Trackbar(dialog), TBM_GETPOS, 0, 0)); }
+
+// Presses Encode (or OK) and answers the save dialog with `path`.
+bool EncodeTo(HWND dialog, int button, const std::string& path) {
+    PressButton(dialog, button);
+    HWND save = WaitForWindow(kSaveCaption);
+    if (save == nullptr) return false;
+    return AnswerFileDialog(save, path);
+}
+
+// Moves the trackbar with keys, as a user does with the keyboard: End, then
+// Left `steps` times. Each key makes the trackbar report a scroll code.
+void MoveTrackbarFromTop(HWND dialog, int steps) {
+    HWND trackbar = Trackbar(dialog);
+    SendMessageA(trackbar, WM_KEYDOWN, VK_END, 0);
+    for (int i = 0; i < steps; ++i) SendMessageA(trackbar, WM_KEYDOWN, VK_LEFT, 0);
+    SendMessageA(trackbar, WM_KEYUP, VK_LEFT, 0);
+}
+
+// The parts of a JFIF file that say what was coded.
+struct JpegFacts {
+    bool wellFormed = false;  // SOI first, EOI last, a baseline SOF0
+    int components = 0;
+    int width = 0;
+    int height = 0;
+    int lumaFirst = 0;  // first and last entry of quantization table 0
+    int lumaLast = 0;
+};
+
+JpegFacts ReadJpegFacts(const std::vector<uint8_t>& file) {
+    JpegFacts facts;
+    const size_t n = file.size();
+    if (n < 4 || file[0] != 0xFF || file[1] != 0xD8 || file[n - 2] != 0xFF || file[n - 1] != 0xD9) return facts;
+    bool sof0 = false;
+    size_t at = 2;
+    while (at + 4 <= n && file[at] == 0xFF) {
+        const uint8_t marker = file[at + 1];
+        const size_t length = (size_t{file[at + 2]} << 8) | file[at + 3];
+        const uint8_t* body = &file[at + 4];
+        if (at + 2 + length > n) return facts;
+        if (marker == 0xC0 && length >= 8) {
+            sof0 = body[0] == 8;
+            facts.height = (body[1] << 8) | body[2];
+            facts.width = (body[3] << 8) | body[4];
+            facts.components = body[5];
+        } else if (marker == 0xDB && length >= 67 && (body[0] & 0x0F) == 0) {
+            facts.lumaFirst = body[1];
+            facts.lumaLast = body[64];
+        } else if (marker == 0xDA) {
+            break;
+        }
+        at += 2 + length;
+    }
+    facts.wellFormed = sof0;
+    return facts;
+}
+
+// Entry `base` of the standard luminance table scaled for a quality factor
+// (16 is the first entry, 99 the last), as baseline coders scale it.
+int ScaledLuma(int base, int quality) {
+    const int q = quality < 1 ? 1 : quality;
+    const int scale = q < 50 ? 5000 / q : 200 - 2 * q;
+    const int value = (base * scale + 50) / 100;
+    return value < 1 ? 1 : (value > 255 ? 255 : value);
+}
+
+void ExpectJpegAtQuality(const std::string& path, int side, int components, int quality) {
+    const JpegFacts facts = ReadJpegFacts(ReadFile(path));
+    EXPECT_TRUE(facts.wellFormed) << path;
+    EXPECT_EQ(facts.width, side);
+    EXPECT_EQ(facts.height, side);
+    EXPECT_EQ(facts.components, components);
+    EXPECT_EQ(facts.lumaFirst, ScaledLuma(16, quality));
+    EXPECT_EQ(facts.lumaLast, ScaledLuma(99, quality));
+}
+
+int64_t FileBytes(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<int64_t>(size);
+}
+
+bool FolderEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
+
+class EncodeDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.started()); }
+
+    UiSession session;
+    TempDir dir;
+};
+
+TEST_F(EncodeDialogTest, EightBitPictureOpensBySize) {
+    const std::string path = Corpus("camera_512_g8.bmp");
+    OpenPicture(session, path);
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    Screenshot(session, dialog, "encode_open_8bit.bmp");
+
+    EXPECT_TRUE(Checked(dialog, IDC_BY_SIZE));
+    EXPECT_FALSE(Checked(dialog, IDC_BY_QUALITY));
+    EXPECT_FALSE(IsWindowEnabled(Trackbar(dialog)));
+    EXPECT_TRUE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_TRUE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_EQ(WindowText(SizeEdit(dialog)), "25");
+    EXPECT_EQ(QualityEdit(dialog), "65");
+    EXPECT_EQ(MessageArea(dialog), "");
+
+    EXPECT_EQ(SendMessageA(Trackbar(dialog), TBM_GETRANGEMIN, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(Trackbar(dialog), TBM_GETRANGEMAX, 0, 0), 100);
+    EXPECT_EQ(TrackbarPosition(dialog), 65);
+    // Automatic ticks every 10 between the ends: 10, 20, ..., 90.
+    EXPECT_EQ(SendMessageA(Trackbar(dialog), TBM_GETNUMTICS, 0, 0), 11);
+
+    HWND upDown = SizeUpDown(dialog);
+    ASSERT_NE(upDown, nullptr);
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(upDown, UDM_GETBUDDY, 0, 0)), SizeEdit(dialog));
+    int lower = -1, upper = -1;
+    SendMessageA(upDown, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+    EXPECT_EQ(lower, 0);
+    EXPECT_EQ(upper, 200);
+    EXPECT_EQ(SendMessageA(upDown, UDM_GETPOS32, 0, 0), 25);
+    // Aligned right: the up-down control sits at the right end of the narrowed edit.
+    RECT editRect{}, upDownRect{};
+    GetWindowRect(SizeEdit(dialog), &editRect);
+    GetWindowRect(upDown, &upDownRect);
+    EXPECT_LE(editRect.right, upDownRect.left + 2);
+
+    EXPECT_EQ(StatusTexts(dialog), (std::vector<std::string>{"File: " + path, "Size: 262198 Bytes", "Quality: N/A"}));
+    RECT client{};
+    GetClientRect(dialog, &client);
+    const StatusBarEdges edges = EncodeStatusBarEdges(client.right);
+    int parts[4] = {};
+    ASSERT_EQ(SendMessageA(StatusBar(dialog), SB_GETPARTS, 4, reinterpret_cast<LPARAM>(parts)), 3);
+    EXPECT_EQ(parts[0], edges.first);
+    EXPECT_EQ(parts[1], edges.second);
+    EXPECT_EQ(parts[2], edges.third);
+    RECT bar{};
+    GetWindowRect(StatusBar(dialog), &bar);
+    POINT bottomRight{client.right, client.bottom};
+    ClientToScreen(dialog, &bottomRight);
+    EXPECT_EQ(bar.bottom, bottomRight.y);
+}
+
+TEST_F(EncodeDialogTest, ColourPictureOpensByQualityWithSizeDisabled) {
+    const std::string path = Corpus("astronaut_512_c24.bmp");
+    OpenPicture(session, path);
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
+    EXPECT_FALSE(Checked(dialog, IDC_BY_SIZE));
+    EXPECT_TRUE(IsWindowEnabled(Trackbar(dialog)));
+    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_FALSE(Enabled(dialog, IDC_BY_SIZE));
+    EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_EQ(QualityEdit(dialog), "65");
+    EXPECT_EQ(StatusText(dialog, 1), "Size: 786486 Bytes");
+}
+
+TEST_F(EncodeDialogTest, RadioButtonsSwitchTheEnabledControl) {
+    OpenPicture(session, Corpus("coins_288_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    PressButton(dialog, IDC_BY_QUALITY);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(Trackbar(dialog)) != FALSE; }));
+    EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
+    EXPECT_FALSE(Checked(dialog, IDC_BY_SIZE));
+    PressButton(dialog, IDC_BY_SIZE);
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(SizeEdit(dialog)) != FALSE; }));
+    EXPECT_FALSE(IsWindowEnabled(Trackbar(dialog)));
+    EXPECT_TRUE(Checked(dialog, IDC_BY_SIZE));
+}
+
+TEST_F(EncodeDialogTest, QualityEditFollowsTheTrackbar) {
+    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    SendMessageA(Trackbar(dialog), WM_KEYDOWN, VK_RIGHT, 0);
+    EXPECT_EQ(QualityEdit(dialog), "66");
+    SendMessageA(Trackbar(dialog), WM_KEYDOWN, VK_PRIOR, 0);  // a page down the scale
+    EXPECT_EQ(QualityEdit(dialog), std::to_string(TrackbarPosition(dialog)));
+    EXPECT_LT(TrackbarPosition(dialog), 66);
+    MoveTrackbarFromTop(dialog, 0);
+    EXPECT_EQ(QualityEdit(dialog), "100");
+    SendMessageA(Trackbar(dialog), WM_KEYDOWN, VK_HOME, 0);
+    EXPECT_EQ(QualityEdit(dialog), "0");
+}
+
+TEST_F(EncodeDialogTest, EncodeByQualityWritesTheFileAndShowsWhatWasWritten) {
+    const std::string picture = Corpus("astronaut_512_c24.bmp");
+    OpenPicture(session, picture);
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    MoveTrackbarFromTop(dialog, 5);
+    ASSERT_EQ(QualityEdit(dialog), "95");
+    Screenshot(session, dialog, "encode_before.bmp");
+
+    const std::string out = dir.File("astronaut95.jpg");
+    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(dialog, 2) == "Quality: 95"; }));
+    Screenshot(session, dialog, "encode_after.bmp");
+
+    const int64_t bytes = FileBytes(out);
+    ASSERT_GT(bytes, 0);
+    ExpectJpegAtQuality(out, 512, 3, 95);
+    EXPECT_EQ(StatusTexts(dialog), (std::vector<std::string>{"File: " + picture,
+                                                             StatusEncodedSizeText(static_cast<int32_t>(bytes)),
+                                                             "Quality: 95"}));
+    EXPECT_EQ(MessageArea(dialog), "Picture Encoded.");
+    EXPECT_EQ(QualityEdit(dialog), "95");
+    EXPECT_EQ(TrackbarPosition(dialog), 95);
+    EXPECT_TRUE(IsWindowVisible(dialog));  // Encode keeps the dialog open
+}
+
+// Guards against the save dialog being modal to the main window alone: the
+// Encode dialog stayed usable behind it, and once it closed the main window
+// was enabled and raised over the still open Encode dialog.
+TEST_F(EncodeDialogTest, SaveDialogIsModalToTheEncodeDialog) {
+    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    PressButton(dialog, IDC_ENCODE_BUTTON);
+    HWND save = WaitForWindow(kSaveCaption);
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(GetWindow(save, GW_OWNER), dialog);
+    EXPECT_FALSE(IsWindowEnabled(dialog));
+    EXPECT_FALSE(IsWindowEnabled(session.mainWindow()));
+    ASSERT_TRUE(AnswerFileDialog(save, dir.File("modal.jpg")));
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(dialog, 2) == "Quality: 65"; }));
+    EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(dialog) != FALSE; }));
+    EXPECT_FALSE(IsWindowEnabled(session.mainWindow()));
+    // Above the main window in z-order: the main window comes later.
+    bool mainBelow = false;
+    for (HWND w = GetWindow(dialog, GW_HWNDNEXT); w != nullptr; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == session.mainWindow()) mainBelow = true;
+    }
+    EXPECT_TRUE(mainBelow);
+}
+
+TEST_F(EncodeDialogTest, QualityZeroIsEncodedWithTheWarning) {
+    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    SendMessageA(Trackbar(dialog), WM_KEYDOWN, VK_HOME, 0);
+    const std::string out = dir.File("zero.jpg");
+    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+    ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+    EXPECT_EQ(MessageArea(dialog), "Warning: Picture was encoded with Quality factor 0.");
+    EXPECT_EQ(StatusText(dialog, 2), "Quality: 0");
+    ExpectJpegAtQuality(out, 200, 3, 0);
+}
+
+TEST_F(EncodeDialogTest, EncodeBySizeShowsTheQualityUsed) {
+    const std::string picture = Corpus("camera_512_g8.bmp");
+    OpenPicture(session, picture);
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    const std::string out = dir.File("camera25k.jpg");
+    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(dialog, 2) != "Quality: N/A"; }));
+    Screenshot(session, dialog, "encode_by_size_after.bmp");
+
+    const int quality = std::atoi(StatusText(dialog, 2).c_str() + std::string("Quality: ").size());
+    EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(quality));
+    EXPECT_GE(quality, 1);
+    EXPECT_LE(quality, 100);
+    const int64_t bytes = FileBytes(out);
+    ASSERT_GT(bytes, 0);
+    ExpectJpegAtQuality(out, 512, 1, quality);
+    EXPECT_EQ(StatusText(dialog, 1), StatusEncodedSizeText(static_cast<int32_t>(bytes)));
+    EXPECT_EQ(QualityEdit(dialog), std::to_string(quality));
+    EXPECT_EQ(TrackbarPosition(dialog), quality);
+    EXPECT_EQ(MessageArea(dialog), EncodeVerdict(quality, false));
+    // The trackbar keeps its by-size state: disabled, though it shows the quality.
+    EXPECT_FALSE(IsWindowEnabled(Trackbar(dialog)));
+}
+
+// A target near the picture's own size needs a quality of 87 or more, which
+// draws the by-size warning.
+TEST_F(EncodeDialogTest, LargeTargetGivesTheHighQualityWarning) {
+    OpenPicture(session, Corpus("camera_512_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    SetWindowTextA(SizeEdit(dialog), "200");
+    const std::string out = dir.File("large.jpg");
+    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+    ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+    const int quality = TrackbarPosition(dialog);
+    EXPECT_GE(quality, 87);
+    EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(quality));
+    EXPECT_EQ(MessageArea(dialog).rfind("When compressing by \"Image Size\", quality of 87", 0), 0u);
+    ExpectJpegAtQuality(out, 512, 1, quality);
+}
+
+TEST_F(EncodeDialogTest, CancellingTheSaveDialogKeepsThePreviousEncode) {
+    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, dir.File("first.jpg")));
+    ASSERT_TRUE(WaitUntil([&] { return StatusText(dialog, 2) == "Quality: 65"; }));
+    const std::vector<std::string> shown = StatusTexts(dialog);
+    const std::string message = MessageArea(dialog);
+
+    SendMessageA(Trackbar(dialog), WM_KEYDOWN, VK_HOME, 0);
+    PressButton(dialog, IDC_ENCODE_BUTTON);
+    HWND save = WaitForWindow(kSaveCaption);
+    ASSERT_NE(save, nullptr);
+    PressButton(save, IDCANCEL);
+    ASSERT_TRUE(WaitForWindowGone(save));
+    ASSERT_TRUE(session.SyncInput());
+    EXPECT_EQ(StatusTexts(dialog), shown);
+    EXPECT_EQ(MessageArea(dialog), message);
+    EXPECT_EQ(QualityEdit(dialog), "0");  // the trackbar's own move, not an encode
+    EXPECT_EQ(std::vector<std::string>{"first.jpg"}.size(),
+              static_cast<size_t>(std::distance(std::filesystem::directory_iterator(dir.path()),
+                                                std::filesystem::directory_iterator())));
+}
+
+TEST_F(EncodeDialogTest, OkEncodesOnceAndCloses) {
+    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    const std::string out = dir.File("ok.jpg");
+    ASSERT_TRUE(EncodeTo(dialog, IDOK, out));
+    EXPECT_TRUE(WaitForWindowGone(dialog));
+    EXPECT_TRUE(WaitUntil([&] { return FileBytes(out) > 0; }));
+    ExpectJpegAtQuality(out, 200, 3, 65);
+    EXPECT_EQ(WaitForWindow(kSaveCaption, kShortWaitMs), nullptr);  // one encode, one save dialog
+}
+
+// Cancel, Escape and the close box end the dialog without a save dialog.
+TEST_F(EncodeDialogTest, ClosingWithoutEncodingWritesNothing) {
+    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> close;
+    };
+    const Way ways[] = {
+        {"Cancel", [](HWND dialog) { PressButton(dialog, IDCANCEL); }},
+        {"Escape", [&](HWND) { session.PressKeys({VK_ESCAPE}); }},
+        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way& way : ways) {
+        HWND dialog = OpenEncodeDialog(session);
+        ASSERT_NE(dialog, nullptr) << way.name;
+        way.close(dialog);
+        EXPECT_TRUE(WaitForWindowGone(dialog)) << way.name;
+        EXPECT_EQ(WaitForWindow(kSaveCaption, 300), nullptr) << way.name;
+    }
+    EXPECT_TRUE(FolderEmpty(dir));
+}
+
+// Guards against a failed encode being silent (by quality it looked like a
+// cancelled save dialog) or shown as "Picture Encoded." with -1 bytes.
+TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
+    BitmapSpec spec;
+    spec.width = 32;
+    spec.height = 32;
+    spec.bitCount = 16;
+    spec.clrUsed = 0;
+    const std::string picture = dir.File("sixteen.bmp");
+    WriteFile(picture, BuildBitmap(spec));
+    OpenPicture(session, picture);
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
+    const std::vector<std::string> opening = StatusTexts(dialog);
+    const std::string out = dir.File("sixteen.jpg");
+    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+    ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+    Screenshot(session, dialog, "encode_sixteen_bit.bmp");
+    EXPECT_EQ(MessageArea(dialog), EncodeFailureText(16));
+    EXPECT_EQ(StatusTexts(dialog), opening);
+    EXPECT_EQ(FileBytes(out), -1);
+}
+
+// Guards against an encode that fails to write being reported as success.
+TEST_F(EncodeDialogTest, UnwritableFileShowsTheError) {
+    OpenPicture(session, Corpus("camera_360_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    const std::vector<std::string> opening = StatusTexts(dialog);
+    const std::string out = dir.File("no-such-folder\\camera.jpg");
+    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+    // The save dialog itself may refuse a missing folder; answer its complaint.
+    HWND answered = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        if (!MessageArea(dialog).empty()) return true;
+        HWND box = FindWindowA("#32770", kSaveCaption);
+        if (box != nullptr && box != answered && FindWindowExA(box, nullptr, "Static", nullptr) != nullptr &&
+            GetDlgItem(box, 0x47c) == nullptr && GetDlgItem(box, 0x480) == nullptr) {
+            answered = box;
+            PressButton(box, IDOK);
+        }
+        return false;
+    }));
+    EXPECT_EQ(MessageArea(dialog), EncodeFailureText(8));
+    EXPECT_EQ(StatusTexts(dialog), opening);
+}
+
+// Guards against encoding a picture whose pixels were never read.
+TEST_F(EncodeDialogTest, UnloadedPictureSaysSoAndAsksForNoFile) {
+    BitmapSpec spec;
+    spec.bitCount = 32;
+    spec.clrUsed = 0;
+    const std::string picture = dir.File("thirtytwo.bmp");
+    WriteFile(picture, BuildBitmap(spec));
+    OpenPicture(session, picture);
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(MessageArea(dialog), kPictureNotLoadedText);
+    PressButton(dialog, IDC_ENCODE_BUTTON);
+    EXPECT_EQ(WaitForWindow(kSaveCaption, kShortWaitMs), nullptr);
+    EXPECT_EQ(MessageArea(dialog), kPictureNotLoadedText);
+    EXPECT_EQ(StatusText(dialog, 2), "Quality: N/A");
+}
+
+}  // namespace
+}  // namespace tarnwell::test
