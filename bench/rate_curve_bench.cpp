@@ -83,6 +83,14 @@ int main(int argc, char** argv) {
     std::printf("picture %s: %dx%d, %d rectangles, 10 qualities\n", path.c_str(), picture.infoHeader.biWidth,
                 picture.infoHeader.biHeight, n);
 
+    double sampling = 1e30;
+    for (int r = 0; r < kRepeats; ++r) {
+        const auto t = std::chrono::steady_clock::now();
+        picture.SampleRectangles(100);
+        sampling = std::min(sampling, Seconds(t));
+    }
+    std::printf("SampleRectangles at 100 %%: %.2f ms\n", sampling * 1e3);
+
     double whole = 1e30, curve = 1e30, perCall = 1e30, fresh = 1e30;
     std::vector<uint8_t> file, stream;
     for (int r = 0; r < kRepeats; ++r) {

@@ -52,8 +52,12 @@ public:
     // holds the factor used and `size` the bytes written (-1 on failure).
     void EncodePicture(int& quality, int& size, const char* outputPath);
 
-    // Blocks until the rate-curve worker, if one runs, has ended.
+    // Blocks, without a time limit, until the rate-curve worker, if one was
+    // started, has ended, and releases the thread. Only the thread that owns
+    // the picture calls it.
     void WaitForWorker();
+    // True from a worker's start until it has been waited for (it may have
+    // finished measuring already).
     bool IsMeasuring() const { return workerThread.joinable(); }
     // True once the file's pixels were read (the load may still have failed to
     // make a device bitmap).
