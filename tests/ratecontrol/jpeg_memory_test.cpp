@@ -68,6 +68,35 @@ std::vector<int> Markers(const std::vector<uint8_t>& stream) {
     return markers;
 }
 
+// The entropy-coded data of a stream or file: after the SOS header, before EOI.
+std::vector<uint8_t> ScanData(const std::vector<uint8_t>& jpeg) {
+    size_t p = 2;
+    while (p + 4 <= jpeg.size() && jpeg[p] == 0xFF) {
+        const bool sos = jpeg[p + 1] == 0xDA;
+        p += 2 + (static_cast<size_t>(jpeg[p + 2]) << 8 | jpeg[p + 3]);
+        if (sos) break;
+    }
+    if (p + 2 > jpeg.size()) return {};
+    return std::vector<uint8_t>(jpeg.begin() + static_cast<std::ptrdiff_t>(p), jpeg.end() - 2);
+}
+
+TEST(MemoryStream, CodesARectangleExactlyAsItsWholeFile) {
+    const RectangleSet sets[] = {CorpusRectangles("moon_512_g8.bmp", 2), CorpusRectangles("astronaut_200_c24.bmp", 10)};
+    std::vector<uint8_t> stream, file;
+    for (const RectangleSet& set : sets) {
+        SCOPED_TRACE(testing::Message() << set.header.biBitCount << "-bit");
+        for (const std::vector<uint8_t>& block : set.blocks) {
+            for (int q = 10; q <= 100; q += 10) {
+                ASSERT_GT(EncodeAbbreviatedStream(set.header, block.data(), q, CoderUse::kFresh, &stream), 0);
+                ASSERT_GT(EncodeBitmapToBuffer(set.header, block.data(), q, &file), 0);
+                const std::vector<uint8_t> scan = ScanData(stream);
+                ASSERT_EQ(scan, ScanData(file)) << "quality " << q;
+                EXPECT_EQ(EncodeBitmap(nullptr, set.header, block.data(), q), static_cast<int32_t>(scan.size()));
+            }
+        }
+    }
+}
+
 TEST(MemoryStream, IsAnImageWithoutTablesAndItsCountExcludesTheFixedPart) {
     struct Case {
         uint16_t bits;
