@@ -2,6 +2,9 @@
 // into CompressImage, whose frame holds only plain values, so longjmp skips
 // no C++ destructor. Each thread keeps one coder object and reuses it; a
 // destination manager of ours counts (or collects) the bytes produced.
+// Sampled rectangles are measured many at a time: laid side by side in one
+// image with a restart marker after each, so the per-image setup of the coder
+// is paid once per run instead of once per rectangle.
 #include "ratecontrol/jpeg_encoder.h"
 
 #include <algorithm>
