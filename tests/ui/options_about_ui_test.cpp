@@ -1,0 +1,281 @@
+// The Options and About dialogs driven through the real main window: the
+// sample percentage with its up-down control, applied to the current picture
+// on OK; the About dialog's contents and the ways of closing both.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "picture/picture.h"
+#include "resources/resource.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/ui/ui_harness.h"
+#include "ui/app.h"
+
+namespace tarnwell::test {
+namespace {
+
+constexpr char kOptionsCaption[] = "Tarnwell Options";
+constexpr char kAboutCaption[] = "About Tarnwell";
+
+std::string Corpus(const std::string& name) {
+    std::string path = CorpusFile(name);
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+    return path;
+}
+
+void OpenPicture(const UiSession& session, const std::string& path) {
+    session.RunOnUiThread([&] { ui::ThePictureList().AddPicture(path.c_str()); });
+}
+
+// Screenshots for a person to look at, when TARNWELL_UI_SHOTS names a folder.
+void Screenshot(const UiSession& session, HWND dialog, const std::string& name) {
+    const char* folder = std::getenv("TARNWELL_UI_SHOTS");
+    if (folder == nullptr) return;
+    session.RunOnUiThread([&] {
+        const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
+        RedrawWindow(ui::mainWindow, nullptr, nullptr, flags);
+        RedrawWindow(dialog, nullptr, nullptr, flags);
+    });
+    Sleep(300);  // let the X server show what was drawn
+    SaveScreenBitmap(std::string(folder) + "\\" + name);
+}
+
+int SamplePercent(const UiSession& session) {
+    int percent = 0;
+    session.RunOnUiThread([&] { percent = ui::ThePictureList().samplePercent; });
+    return percent;
+}
+
+// Where the current picture's sampled rectangles lie, in sample order.
+std::vector<std::pair<int, int>> CurrentSample(const UiSession& session) {
+    std::vector<std::pair<int, int>> places;
+    session.RunOnUiThread([&] {
+        Picture* picture = ui::ThePictureList().CurrentPicture();
+        if (picture == nullptr) return;
+        picture->WaitForWorker();
+        for (const RectSample& sample : picture->samples) places.emplace_back(sample.column, sample.row);
+    });
+    return places;
+}
+
+HWND ChildOfClass(HWND dialog, int id, const char* className) {
+    for (HWND child = FindWindowExA(dialog, nullptr, className, nullptr); child != nullptr;
+         child = FindWindowExA(dialog, child, className, nullptr)) {
+        if (GetDlgCtrlID(child) == id) return child;
+    }
+    return nullptr;
+}
+
+class OptionsDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.started()); }
+
+    HWND Open() {
+        session.PostCommand(IDM_OPTIONS);
+        HWND dialog = WaitForWindow(kOptionsCaption);
+        if (dialog != nullptr) {
+            edit_ = ChildOfClass(dialog, IDC_PERCENT_EDIT, "Edit");
+            upDown_ = ChildOfClass(dialog, IDC_PERCENT_EDIT, UPDOWN_CLASSA);
+        }
+        return dialog;
+    }
+    std::string Shown() const { return WindowText(edit_); }
+    // A click on the up (or down) arrow of the up-down control, as a user makes it.
+    void ClickArrow(bool up) const {
+        RECT client{};
+        GetClientRect(upDown_, &client);
+        session.ClickClient(upDown_, client.right / 2, up ? client.bottom / 4 : client.bottom * 3 / 4);
+        session.SyncInput();
+    }
+    void Close(HWND dialog, int button) {
+        PressButton(dialog, button);
+        EXPECT_TRUE(WaitForWindowGone(dialog));
+    }
+
+    UiSession session;
+    HWND edit_ = nullptr;
+    HWND upDown_ = nullptr;
+};
+
+TEST_F(OptionsDialogTest, FiveUpClicksAndOkMakeThePictureSampleTwentyPercent) {
+    OpenPicture(session, Corpus("camera_512_g8.bmp"));  // 32 x 32 rectangles
+    ASSERT_EQ(CurrentSample(session).size(), static_cast<size_t>(RectangleCount(15, 32)));
+    HWND dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_NE(upDown_, nullptr);
+    Screenshot(session, dialog, "options_open.bmp");
+    EXPECT_EQ(Shown(), "15");
+    EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(upDown_, UDM_GETBUDDY, 0, 0)), edit_);
+    int lower = 0, upper = 0;
+    SendMessageA(upDown_, UDM_GETRANGE32, reinterpret_cast<WPARAM>(&lower), reinterpret_cast<LPARAM>(&upper));
+    EXPECT_EQ(lower, 1);
+    EXPECT_EQ(upper, 100);
+    RECT editRect{}, upDownRect{};
+    GetWindowRect(edit_, &editRect);
+    GetWindowRect(upDown_, &upDownRect);
+    EXPECT_LE(editRect.right, upDownRect.left + 2);  // at the right end of the narrowed edit
+
+    for (int i = 0; i < 5; ++i) ClickArrow(true);
+    EXPECT_EQ(Shown(), "20");
+    Screenshot(session, dialog, "options_twenty.bmp");
+    Close(dialog, IDOK);
+
+    EXPECT_EQ(SamplePercent(session), 20);
+    EXPECT_EQ(CurrentSample(session).size(), static_cast<size_t>(RectangleCount(20, 32)));
+    // A picture opened later samples 20 % too.
+    OpenPicture(session, Corpus("coins_288_g8.bmp"));  // 18 x 18
+    EXPECT_EQ(CurrentSample(session).size(), static_cast<size_t>(RectangleCount(20, 18)));
+
+    dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(Shown(), "20");
+    Close(dialog, IDCANCEL);
+}
+
+TEST_F(OptionsDialogTest, ArrowsStopAtOneAndAHundred) {
+    HWND dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    struct Case {
+        int start;
+        bool up;
+        const char* shown;
+    };
+    const Case cases[] = {{99, true, "100"}, {2, false, "1"}};
+    for (const Case& c : cases) {
+        SendMessageA(upDown_, UDM_SETPOS32, 0, c.start);
+        ClickArrow(c.up);
+        ClickArrow(c.up);
+        ClickArrow(c.up);
+        EXPECT_EQ(Shown(), c.shown);
+        EXPECT_EQ(SendMessageA(upDown_, UDM_GETPOS32, 0, 0), std::atoi(c.shown));
+    }
+    Close(dialog, IDCANCEL);
+    EXPECT_EQ(SamplePercent(session), 15);
+}
+
+TEST_F(OptionsDialogTest, OkWithNoPictureStoresTheValue) {
+    HWND dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    ClickArrow(false);
+    ASSERT_EQ(Shown(), "14");
+    Close(dialog, IDOK);
+    EXPECT_EQ(SamplePercent(session), 14);
+    bool empty = false;
+    session.RunOnUiThread([&] { empty = ui::ThePictureList().empty(); });
+    EXPECT_TRUE(empty);
+}
+
+TEST_F(OptionsDialogTest, OkWithTheSameValueKeepsTheSample) {
+    OpenPicture(session, Corpus("coins_288_g8.bmp"));
+    const auto before = CurrentSample(session);
+    HWND dialog = Open();
+    ASSERT_NE(dialog, nullptr);
+    Close(dialog, IDOK);
+    EXPECT_EQ(SamplePercent(session), 15);
+    EXPECT_EQ(CurrentSample(session), before);  // a new random sample would lie elsewhere
+}
+
+TEST_F(OptionsDialogTest, CancelAndTheCloseBoxKeepThePercentage) {
+    OpenPicture(session, Corpus("coins_288_g8.bmp"));
+    const auto before = CurrentSample(session);
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> close;
+    };
+    const Way ways[] = {
+        {"Cancel", [](HWND dialog) { PressButton(dialog, IDCANCEL); }},
+        {"Escape", [&](HWND) { session.PressKeys({VK_ESCAPE}); }},
+        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way& way : ways) {
+        HWND dialog = Open();
+        ASSERT_NE(dialog, nullptr) << way.name;
+        ClickArrow(true);
+        ClickArrow(true);
+        ASSERT_EQ(Shown(), "17") << way.name;
+        way.close(dialog);
+        EXPECT_TRUE(WaitForWindowGone(dialog)) << way.name;
+        EXPECT_EQ(SamplePercent(session), 15) << way.name;
+    }
+    EXPECT_EQ(CurrentSample(session), before);
+}
+
+class AboutDialogTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(session.started()); }
+
+    UiSession session;
+};
+
+// The static controls of a dialog that show a bitmap, in z-order, with sizes.
+std::vector<SIZE> BitmapSizes(HWND dialog) {
+    std::vector<SIZE> sizes;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) != "Static") continue;
+        auto bitmap = reinterpret_cast<HBITMAP>(SendMessageA(child, STM_GETIMAGE, IMAGE_BITMAP, 0));
+        BITMAP info{};
+        if (bitmap != nullptr && GetObjectA(bitmap, sizeof info, &info) != 0) sizes.push_back({info.bmWidth, info.bmHeight});
+    }
+    return sizes;
+}
+
+std::vector<std::string> StaticTexts(HWND dialog) {
+    std::vector<std::string> texts;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (ClassName(child) == "Static" && !WindowText(child).empty()) texts.push_back(WindowText(child));
+    }
+    return texts;
+}
+
+TEST_F(AboutDialogTest, ShowsVersionIconAndThePictures) {
+    session.PostCommand(IDM_ABOUT);
+    HWND dialog = WaitForWindow(kAboutCaption);
+    ASSERT_NE(dialog, nullptr);
+    Screenshot(session, dialog, "about.bmp");
+    const std::vector<std::string> texts = StaticTexts(dialog);
+    ASSERT_GE(texts.size(), 4u);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarnwell Version 1.0.33b"), texts.end());
+    EXPECT_NE(SendMessageA(GetDlgItem(dialog, 2), STM_GETICON, 0, 0), 0);
+    const std::vector<SIZE> sizes = BitmapSizes(dialog);
+    ASSERT_EQ(sizes.size(), 3u);
+    const SIZE expected[] = {{64, 76}, {64, 87}, {64, 69}};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(sizes[i].cx, expected[i].cx) << i;
+        EXPECT_EQ(sizes[i].cy, expected[i].cy) << i;
+    }
+    PressButton(dialog, IDOK);
+    EXPECT_TRUE(WaitForWindowGone(dialog));
+}
+
+TEST_F(AboutDialogTest, ClosesOnOkEscapeAndTheCloseBox) {
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> close;
+    };
+    const Way ways[] = {
+        {"OK", [](HWND dialog) { PressButton(dialog, IDOK); }},
+        {"Escape", [&](HWND) { session.PressKeys({VK_ESCAPE}); }},
+        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+    for (const Way& way : ways) {
+        session.PostCommand(IDM_ABOUT);
+        HWND dialog = WaitForWindow(kAboutCaption);
+        ASSERT_NE(dialog, nullptr) << way.name;
+        way.close(dialog);
+        EXPECT_TRUE(WaitForWindowGone(dialog)) << way.name;
+        EXPECT_TRUE(IsWindowEnabled(session.mainWindow())) << way.name;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::test
