@@ -7,7 +7,9 @@
 //
 //   rate_curve_bench [PICTURE.bmp]
 // Without an argument the picture is made from the corpus with ImageMagick
-// (scaled to 2048x2048) and tobmp.py (8-bit grey).
+// (scaled to 2048x2048) and tobmp.py (8-bit grey), in the temporary folder.
+// The Windows build under Wine cannot run those: make the picture with the
+// native build first and pass its path (Z:\tmp\tarnwell-rate-curve-bench\...).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
