@@ -124,5 +124,43 @@ TEST(BitmapVariants, OpenAndCodeLikeTheirClassicTwin) {
     }
 }
 
+// ImageMagick's 16-bit 5-6-5 file has a 124-byte header holding the colour
+// masks: it opens, and loads and shows like the same picture written with a
+// 40-byte header followed by the masks.
+TEST(BitmapVariants, SixteenBitColourMasksInsideALongerHeader) {
+    TempDir dir;
+    const std::string path = dir.File("rgb565.bmp");
+    ASSERT_TRUE(RunTool("convert " + Quoted(CorpusFile("astronaut_200_c24.bmp")) + " -define bmp:subtype=RGB565 BMP:" +
+                        Quoted(path)));
+    const Bytes file = ReadFile(path);
+    ASSERT_GE(file.size(), 138u);
+    uint32_t infoSize = 0, compression = 0;
+    std::memcpy(&infoSize, file.data() + 14, 4);
+    std::memcpy(&compression, file.data() + 30, 4);
+    ASSERT_EQ(infoSize, 124u);
+    ASSERT_EQ(compression, kCompressionBitFields);
+
+    // The twin: 14 + 40 header bytes, the three masks, the pixels.
+    Bytes twin(file.begin(), file.begin() + 54);
+    twin.insert(twin.end(), file.begin() + 54, file.begin() + 66);
+    twin.insert(twin.end(), file.end() - 200 * 200 * 2, file.end());
+    const uint32_t offBits = 66, classicSize = 40;
+    std::memcpy(twin.data() + 10, &offBits, 4);
+    std::memcpy(twin.data() + 14, &classicSize, 4);
+    const std::string twinPath = dir.File("twin.bmp");
+    WriteFile(twinPath, twin);
+
+    FakeDisplay check;
+    EXPECT_TRUE(IsAcceptableBitmapFile(path.c_str(), check));
+    EXPECT_TRUE(check.messages.empty());
+    LoadedPicture variant(path), classic(twinPath);
+    ASSERT_EQ(variant.picture->bytesPerPixel, 2);
+    ASSERT_EQ(classic.picture->bytesPerPixel, 2);
+    EXPECT_EQ(Bytes(variant.picture->pixels.get(), variant.picture->pixels.get() + 80000), Bytes(file.end() - 80000, file.end()));
+    EXPECT_EQ(variant.display.bitmaps[0].bitmapInfo, classic.display.bitmaps[0].bitmapInfo);
+    const Bytes masks(variant.display.bitmaps[0].bitmapInfo.begin() + 40, variant.display.bitmaps[0].bitmapInfo.begin() + 52);
+    EXPECT_EQ(masks, (Bytes{0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0, 0x1F, 0, 0, 0}));
+}
+
 }  // namespace
 }  // namespace tarnwell::test
