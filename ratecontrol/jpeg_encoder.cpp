@@ -309,6 +309,7 @@ bool MeasureStrip(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* c
 
 // Writes `bytes` to a new file beside `path` and renames it over `path`.
 bool WriteFileWhole(const char* path, const std::vector<uint8_t>& bytes) {
+    if (path[0] == '\0') return false;  // no name: nothing may be written in the working folder
     const std::string temporary = std::string(path) + ".tarnwell-part";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (f == nullptr) return false;

@@ -149,6 +149,14 @@ TEST(EncodeBitmapFile, UnwritablePathsGiveMinusOne) {
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(ReadFile(folder + "/inside.txt"), Bytes{7});
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
+    // Regression: an empty name once made the temporary file ".tarnwell-part"
+    // in the working folder, truncating and then deleting a file of that name.
+    const std::filesystem::path here = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
+    WriteFile(".tarnwell-part", {4, 5, 6});
+    EXPECT_EQ(EncodeBitmap("", Header(32, 24), pixels.data(), 75), -1);
+    std::filesystem::current_path(here);
+    EXPECT_EQ(ReadFile(dir.File(".tarnwell-part")), (Bytes{4, 5, 6}));
 }
 
 #ifndef _WIN32
