@@ -73,6 +73,19 @@ TEST(Workers, ResampleWaitsForTheRunningWorkerAndMeasuresAgain) {
     EXPECT_EQ(Curve(picture), ExpectedCurve(picture));
 }
 
+TEST(Workers, SwappingChannelsWhileTheWorkerMeasuresLeavesTheSampleAlone) {
+    // The worker reads only the blocks; the pixels and the device bitmap are the
+    // user-interface thread's to change meanwhile.
+    FakeDisplay display;
+    const std::string path = CorpusFile("moon_512_g8.bmp");
+    Picture picture(path.c_str(), 100, display);
+    ASSERT_TRUE(picture.workerThread.joinable());
+    picture.SwapRedBlue();
+    picture.SwapRedBlue();
+    picture.WaitForWorker();
+    EXPECT_EQ(Curve(picture), ExpectedCurve(picture));
+}
+
 TEST(Workers, DestroyingAPictureReturnsAfterItsWorkerHasEnded) {
     FakeDisplay display;
     for (const char* name : kGreyPictures) {
