@@ -1,0 +1,250 @@
+// The picture list through the real main window: File, Open with a typed
+// path, tabs, closing, the save dialog, long paths, and a tab whose picture
+// could not be loaded.
+#include <windows.h>
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resources/resource.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/ui/ui_harness.h"
+#include "ui/app.h"
+
+namespace tarnwell::test {
+namespace {
+
+// Opens `path` (a Windows path) with File, Open, typing it into the dialog.
+void OpenTyped(UiSession& ui, const std::string& path) {
+    ui.PostCommand(IDM_OPEN);
+    HWND open = WaitForWindow("Open");
+    ASSERT_NE(open, nullptr) << "no open dialog";
+    ASSERT_TRUE(AnswerFileDialog(open, path));
+    ASSERT_TRUE(WaitForWindowGone(open));
+}
+
+std::vector<std::string> TabTexts(HWND tabs) {
+    std::vector<std::string> texts;
+    const int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[MAX_PATH] = "";
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+int CurrentIndex(const UiSession& ui) {
+    int current = -1;
+    ui.RunOnUiThread([&] { current = ui::ThePictureList().current; });
+    return current;
+}
+
+size_t PictureCount(const UiSession& ui) {
+    size_t count = 0;
+    ui.RunOnUiThread([&] { count = ui::ThePictureList().tabs.size(); });
+    return count;
+}
+
+// Runs the list's encode request with the real save dialog, answering the
+// dialog with `output`; gives back quality and size as the request left them.
+void EncodeThroughSaveDialog(UiSession& ui, const std::string& output, int* quality, int* size) {
+    std::thread request([&] { ui.RunOnUiThread([&] { ui::ThePictureList().EncodeCurrentPicture(*quality, *size); }); });
+    HWND save = WaitForWindow("Save As");
+    EXPECT_NE(save, nullptr) << "no save dialog";
+    if (save != nullptr) {
+        char shown[MAX_PATH] = "";
+        GetDlgItemTextA(save, 0x47c, shown, sizeof shown);
+        if (shown[0] == '\0') GetDlgItemTextA(save, 0x480, shown, sizeof shown);
+        EXPECT_NE(std::string(shown).find(".jpg"), std::string::npos) << "default name: " << shown;
+        EXPECT_TRUE(AnswerFileDialog(save, output));
+    }
+    request.join();
+}
+
+// What a baseline JPEG file says about itself: SOI first, EOI last, and the
+// frame size from its SOF0 marker.
+struct JpegFacts {
+    bool soi = false;
+    bool eoi = false;
+    int width = -1;
+    int height = -1;
+};
+
+JpegFacts ReadJpeg(const std::string& path) {
+    const std::vector<uint8_t> b = ReadFile(path);
+    JpegFacts facts;
+    if (b.size() < 4) return facts;
+    facts.soi = b[0] == 0xFF && b[1] == 0xD8;
+    facts.eoi = b[b.size() - 2] == 0xFF && b[b.size() - 1] == 0xD9;
+    size_t at = 2;
+    while (at + 4 <= b.size() && b[at] == 0xFF) {
+        const uint8_t marker = b[at + 1];
+        const size_t length = static_cast<size_t>(b[at + 2]) << 8 | b[at + 3];
+        if (marker == 0xC0 && at + 9 <= b.size()) {
+            facts.height = b[at + 5] << 8 | b[at + 6];
+            facts.width = b[at + 7] << 8 | b[at + 8];
+            break;
+        }
+        at += 2 + length;
+    }
+    return facts;
+}
+
+std::string WriteBitmap(const TempDir& dir, const std::string& name, BitmapSpec spec) {
+    const std::string path = dir.File(name);
+    WriteFile(path, BuildBitmap(spec));
+    return path;
+}
+
+TEST(PictureListUi, OpenTwoSwitchCloseAndEncode) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    TempDir dir;
+    const std::string first = WriteBitmap(dir, "first.bmp", {.width = 64, .height = 64, .bitCount = 24, .clrUsed = 0});
+    const std::string second = WriteBitmap(dir, "second.bmp", {.width = 48, .height = 48});
+    OpenTyped(ui, first);
+    OpenTyped(ui, second);
+    EXPECT_EQ(TabTexts(ui.tabControl()), (std::vector<std::string>{"first.bmp", "second.bmp"}));
+    EXPECT_EQ(CurrentIndex(ui), 1);
+    EXPECT_EQ(SendMessageA(ui.tabControl(), TCM_GETCURSEL, 0, 0), 1);
+    EXPECT_TRUE(MenuItem(ui.mainWindow(), IDM_SWAP_RGB).grayed);  // the 8-bit picture is current
+
+    // A click on the first tab makes it current through the tab change.
+    RECT tab{};
+    SendMessageA(ui.tabControl(), TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&tab));
+    ui.ClickClient(ui.tabControl(), (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    ASSERT_TRUE(ui.SyncInput());
+    EXPECT_TRUE(WaitUntil([&] { return CurrentIndex(ui) == 0; }));
+    EXPECT_EQ(SendMessageA(ui.tabControl(), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(MenuItem(ui.mainWindow(), IDM_SWAP_RGB).grayed);
+
+    ui.PostCommand(IDM_CLOSE);
+    EXPECT_TRUE(WaitUntil([&] { return PictureCount(ui) == 1; }));
+    EXPECT_EQ(TabTexts(ui.tabControl()), (std::vector<std::string>{"second.bmp"}));
+    EXPECT_EQ(SendMessageA(ui.tabControl(), TCM_GETCURSEL, 0, 0), 0);
+    EXPECT_TRUE(MenuItem(ui.mainWindow(), IDM_SWAP_RGB).grayed);
+
+    const std::string output = dir.File("second out.jpg");
+    int quality = 60, size = 0;
+    EncodeThroughSaveDialog(ui, output, &quality, &size);
+    const JpegFacts facts = ReadJpeg(output);
+    EXPECT_TRUE(facts.soi);
+    EXPECT_TRUE(facts.eoi);
+    EXPECT_EQ(facts.width, 48);
+    EXPECT_EQ(facts.height, 48);
+    EXPECT_EQ(quality, 60);
+    EXPECT_EQ(size, static_cast<int>(ReadFile(output).size()));
+
+    ui.PostCommand(IDM_CLOSE);
+    EXPECT_TRUE(WaitUntil([&] { return PictureCount(ui) == 0; }));
+    for (UINT id : {IDM_CLOSE, IDM_ENCODE_PICTURE, IDM_DISPLAY_RECTANGLES, IDM_IMAGE_INFORMATION, IDM_SWAP_RGB}) {
+        EXPECT_TRUE(MenuItem(ui.mainWindow(), id).grayed) << id;
+    }
+}
+
+// Guards against paths longer than the dialogs' buffers being dropped.
+TEST(PictureListUi, PathOfTwoHundredCharactersOpensAndSaves) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    TempDir dir;
+    std::string folder = dir.path();
+    const std::string name = "\\long.bmp";
+    while (folder.size() + name.size() < 200) {
+        const size_t room = 200 - name.size() - folder.size() - 1;
+        folder.push_back('\\');
+        folder.append(std::min<size_t>(room, 40), 'd');
+    }
+    std::filesystem::create_directories(folder);
+    const std::string path = folder + name;
+    ASSERT_EQ(path.size(), 200u);
+    WriteFile(path, BuildBitmap({.width = 32, .height = 32, .bitCount = 24, .clrUsed = 0}));
+    OpenTyped(ui, path);
+    ASSERT_EQ(PictureCount(ui), 1u);
+    std::string opened;
+    ui.RunOnUiThread([&] { opened = ui::ThePictureList().CurrentPicture()->path; });
+    EXPECT_EQ(opened, path);
+
+    const std::string output = folder + "\\long.jpg";
+    int quality = 80, size = 0;
+    EncodeThroughSaveDialog(ui, output, &quality, &size);
+    EXPECT_EQ(ReadJpeg(output).width, 32);
+}
+
+// Guards against a dialog that cannot hold the name doing nothing silently.
+TEST(PictureListUi, NameTooLongForTheDialogIsReported) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    ui.PostCommand(IDM_OPEN);
+    HWND open = WaitForWindow("Open");
+    ASSERT_NE(open, nullptr);
+    ASSERT_TRUE(AnswerFileDialog(open, "C:\\" + std::string(258, 'x') + ".bmp"));
+    HWND box = nullptr;
+    WaitUntil([&] {
+        box = ActiveDialog();
+        return box != nullptr && box != open && ClassName(box) == "#32770" && WindowText(box) == "Tarnwell";
+    });
+    if (box == nullptr || box == open) SaveScreenBitmap(WindowsPath("/tmp/ws_long_name.bmp"));
+    ASSERT_TRUE(box != nullptr && box != open) << "no message about the long name";
+    EXPECT_NE(MessageBoxText(box).find("too long"), std::string::npos) << MessageBoxText(box);
+    PressButton(box, IDOK);
+    EXPECT_TRUE(WaitForWindowGone(box));
+    if (IsWindowVisible(open)) PostMessageA(open, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(WaitForWindowGone(open));
+    EXPECT_EQ(PictureCount(ui), 0u);
+}
+
+// Guards against crashes from commands on a tab whose picture has no pixels.
+TEST(PictureListUi, EveryCommandOnAnUnloadedPictureLeavesTheProgramRunning) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    TempDir dir;
+    const std::string deep = WriteBitmap(dir, "deep.bmp", {.width = 32, .height = 32, .bitCount = 32, .clrUsed = 0});
+    OpenTyped(ui, deep);
+    ASSERT_EQ(PictureCount(ui), 1u);
+    EXPECT_EQ(TabTexts(ui.tabControl()), (std::vector<std::string>{"deep.bmp"}));
+
+    // Whatever a command opens (a message, the Encode dialog) is answered.
+    auto answerAnything = [] {
+        for (int i = 0; i < 5; ++i) {
+            HWND dialog = ActiveDialog();
+            if (dialog == nullptr) {
+                Sleep(100);
+                continue;
+            }
+            PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+            WaitForWindowGone(dialog, 3000);
+        }
+    };
+    const std::vector<std::vector<WORD>> keys = {
+        {VK_CONTROL, 'E'}, {VK_CONTROL, 'R'}, {VK_CONTROL, 'R'}, {VK_CONTROL, 'D'}, {VK_CONTROL, 'G'}};
+    for (const auto& chord : keys) {
+        ui.PressKeys(chord);
+        ASSERT_TRUE(ui.SyncInput());
+        answerAnything();
+    }
+    for (int command : {IDM_ENCODE_PICTURE, IDM_DISPLAY_RECTANGLES, IDM_IMAGE_INFORMATION, IDM_SWAP_RGB,
+                        IDM_DISPLAY_RECTANGLES}) {
+        ui.PostCommand(command);
+        answerAnything();
+    }
+    RedrawWindow(ui.mainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    EXPECT_TRUE(IsWindow(ui.mainWindow()));
+    EXPECT_EQ(PictureCount(ui), 1u);
+    ui.PressKeys({VK_CONTROL, VK_F4});
+    ASSERT_TRUE(ui.SyncInput());
+    EXPECT_TRUE(WaitUntil([&] { return PictureCount(ui) == 0; }));
+    EXPECT_TRUE(IsWindow(ui.mainWindow()));
+}
+
+}  // namespace
+}  // namespace tarnwell::test
