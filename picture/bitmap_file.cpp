@@ -155,7 +155,10 @@ BitmapHandle Picture::LoadBitmapFile() {
     ReadAt(f.get(), start, pixels.get(), pixelBytes);
     f.reset();
 
-    std::memcpy(bitmapInfo.data(), &infoHeader, sizeof infoHeader);
+    // GDI reads biClrUsed colour entries behind the header; this BITMAPINFO holds 256.
+    BITMAPINFOHEADER described = infoHeader;
+    described.biClrUsed = std::min<uint32_t>(described.biClrUsed, 256);
+    std::memcpy(bitmapInfo.data(), &described, sizeof described);
     palette = MakePalette(display_, colorTable, infoHeader.biClrUsed, &ownsPalette_);
     BitmapHandle bitmap = display_.CreateDeviceBitmap(infoHeader, pixels.get(), bitmapInfo.data(), 256, palette);
     bytesPerPixel = bitCount / 8;

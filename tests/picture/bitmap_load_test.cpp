@@ -145,6 +145,7 @@ TEST(LoadBitmapFile, BuildsThePaletteFromTheColourTable) {
         {"16 of a 16-entry table", {.clrUsed = 16, .colorTableEntries = 16}, 16},
         {"stock for 0", {.clrUsed = 0}, 0},
         {"at most 256", {.clrUsed = 300}, 256},
+        {"24-bit announcing 1000 entries", {.bitCount = 24, .clrUsed = 1000}, 256},
         {"24-bit stock", {.bitCount = 24, .clrUsed = 0}, 0},
     };
     TempDir dir;
@@ -162,20 +163,26 @@ TEST(LoadBitmapFile, BuildsThePaletteFromTheColourTable) {
         } else {
             ASSERT_EQ(d.palettes.size(), 1u);
             ASSERT_EQ(d.palettes[0].size(), static_cast<size_t>(c.paletteEntries));
+            // 8-bit: the file's table; other bit counts read no colour entries.
+            const Bytes table = c.spec.bitCount == 8 ? From(file, 54, 1024) : Bytes(1024, 0);
             for (int i = 0; i < c.paletteEntries; ++i) {
                 const size_t k = static_cast<size_t>(i);
-                const uint8_t* entry = file.data() + 54 + 4 * k;  // blue, green, red, reserved
+                const uint8_t* entry = table.data() + 4 * k;  // blue, green, red, reserved
                 EXPECT_EQ(d.palettes[0][k].red, entry[2]) << i;
                 EXPECT_EQ(d.palettes[0][k].green, entry[1]) << i;
                 EXPECT_EQ(d.palettes[0][k].blue, entry[0]) << i;
                 EXPECT_EQ(d.palettes[0][k].flags, 0) << i;
             }
         }
-        // BITMAPINFO: the header as held, then 256 colour entries.
+        // BITMAPINFO: the header as held, then 256 colour entries; it never
+        // announces more entries than it holds.
         ASSERT_EQ(request.bitmapInfo.size(), 40u + 1024u);
         BITMAPINFOHEADER held{};
         std::memcpy(&held, request.bitmapInfo.data(), 40);
-        EXPECT_EQ(std::memcmp(&held, &opened->picture->infoHeader, 40), 0);
+        BITMAPINFOHEADER expected = opened->picture->infoHeader;
+        expected.biClrUsed = std::min<uint32_t>(expected.biClrUsed, 256);
+        EXPECT_EQ(std::memcmp(&held, &expected, 40), 0);
+        EXPECT_EQ(opened->picture->infoHeader.biClrUsed, c.spec.clrUsed);
         const Bytes entries(request.bitmapInfo.begin() + 40, request.bitmapInfo.end());
         EXPECT_EQ(entries, c.spec.bitCount == 8 ? From(file, 54, 1024) : Bytes(1024, 0));
     }
