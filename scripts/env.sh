@@ -37,7 +37,12 @@ prepare_wine() {
     wineserver -w
     touch "$WINEPREFIX/.tarnwell-ready"
   fi
-  wineserver -p 2>/dev/null || true  # keep one server up between test programs
+  # Keep one server and Wine's own service processes up between test programs.
+  # They are started here with their output on /dev/null: started by a test
+  # program instead, they would inherit its output pipe and ctest would wait
+  # for that pipe until they exit.
+  wineserver -p >/dev/null 2>&1 </dev/null || true
+  wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
 configure_win32() {
