@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "picture/picture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
@@ -106,6 +110,21 @@ TEST(IsAcceptableBitmapFile, RefusesShortEmptyAndUnreadableFiles) {
         EXPECT_EQ(display.messages, std::vector<std::string>{UnableToOpenMessage(path)});
     }
 }
+
+#ifndef _WIN32
+// Regression: opening a named pipe with no writer blocked the check (and the
+// load) for good; only regular files are opened.
+TEST(IsAcceptableBitmapFile, RefusesAPipeWithoutWaitingOnIt) {
+    TempDir dir;
+    const std::string pipe = dir.File("pipe.bmp");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    FakeDisplay display;
+    EXPECT_FALSE(IsAcceptableBitmapFile(pipe.c_str(), display));
+    EXPECT_EQ(display.messages, std::vector<std::string>{UnableToOpenMessage(pipe)});
+    Picture picture(pipe.c_str(), 15, display);
+    EXPECT_EQ(picture.pixels, nullptr);
+}
+#endif
 
 TEST(IsAcceptableBitmapFile, EmptyPathIsSilentAndTextsAreExact) {
     FakeDisplay display;
