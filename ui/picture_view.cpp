@@ -151,6 +151,12 @@ void PaintPicture(const Picture& picture, const PictureTab& tab) {
         if (source.get() != nullptr && painted.width > 0 && painted.height > 0) {
             BitBlt(dc, kViewLeft, kViewTop, painted.width, painted.height, source.get(), tab.scrollX, tab.scrollY,
                    SRCCOPY);
+            // The tab control lies over the whole client area, and a repaint
+            // of the main window reaches it too; some tab controls fill their
+            // display area when they paint. The painted area is the picture's:
+            // take it out of whatever the tab control still has to paint.
+            RECT picture{kViewLeft, kViewTop, kViewLeft + painted.width, kViewTop + painted.height};
+            ValidateRect(tabControl, &picture);
         }
     }
     ReleaseDC(mainWindow, dc);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "picture/picture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/fake_display.h"
 #include "tests/support/recording_host.h"
 #include "workspace/picture_list.h"
 
@@ -79,6 +81,41 @@ TEST(TilePosition, CoversThePixelsTheSampleCameFrom) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(TilePosition(c.column, c.row, c.side), c.expected) << c.column << "," << c.row << " of " << c.side;
+    }
+}
+
+// Guards against tiles drawn at the mirrored height of the pixels they sampled.
+TEST(TilePosition, EachTileLiesOverItsSampledPixels) {
+    for (const int32_t side : {40, 64}) {
+        SCOPED_TRACE(side);
+        TempDir dir;
+        const std::string path = dir.File("p.bmp");
+        // Grey level of stored pixel p: distinct for every pixel of a row and
+        // every row, so a block matches only where it came from.
+        auto grey = [](int32_t x, int32_t storedRow) { return static_cast<uint8_t>(x * 3 + storedRow * 7); };
+        BitmapSpec spec{.width = side, .height = side};
+        spec.pixel = [&](size_t k) {
+            return grey(static_cast<int32_t>(k) % side, static_cast<int32_t>(k) / side);
+        };
+        WriteFile(path, BuildBitmap(spec));
+        FakeDisplay display;
+        Picture picture(path.c_str(), 100, display);
+        ASSERT_FALSE(picture.samples.empty());
+        for (const RectSample& sample : picture.samples) {
+            const Point top = TilePosition(sample.column, sample.row, side);
+            ASSERT_GE(top.y, 0);
+            for (int32_t dy = 0; dy < 16; ++dy) {
+                for (int32_t dx = 0; dx < 16; ++dx) {
+                    // Displayed row y is stored row side - 1 - y; the block's
+                    // rows run up from the rectangle's bottom stored row.
+                    const int32_t storedRow = side - 1 - (top.y + dy);
+                    const int32_t blockRow = storedRow - 16 * sample.row;
+                    ASSERT_EQ(sample.block[static_cast<size_t>(blockRow * 16 + dx)], grey(top.x + dx, storedRow))
+                        << sample.column << "," << sample.row << " at " << dx << "," << dy;
+                }
+            }
+        }
+        picture.WaitForWorker();
     }
 }
 

@@ -1,0 +1,162 @@
+// The picture view through the real main window: where the picture is drawn,
+// panning by a drag, and the green tiles of the rectangle overlay, read back
+// from the window's pixels.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "resources/resource.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/ui/ui_harness.h"
+#include "ui/app.h"
+#include "workspace/view_geometry.h"
+
+namespace tarnwell::test {
+namespace {
+
+constexpr int32_t kSide = 1000;
+
+// Colour of displayed pixel (x, y) (row 0 at the top) of the test picture: a
+// pattern that differs along both axes, with green kept low so that a blended
+// tile is easy to tell apart.
+COLORREF PatternColor(int32_t x, int32_t y) {
+    const int32_t stored = kSide - 1 - y;
+    return RGB(stored & 0xFF, (x + stored) & 0x7F, x & 0xFF);
+}
+
+std::string PatternBitmap(const TempDir& dir) {
+    const std::string path = dir.File("pattern.bmp");
+    BitmapSpec spec{.width = kSide, .height = kSide, .bitCount = 24, .clrUsed = 0};
+    spec.pixel = [](size_t k) {
+        const int32_t p = static_cast<int32_t>(k / 3);
+        const COLORREF c = PatternColor(p % kSide, kSide - 1 - p / kSide);
+        switch (k % 3) {
+        case 0: return static_cast<uint8_t>(GetBValue(c));
+        case 1: return static_cast<uint8_t>(GetGValue(c));
+        default: return static_cast<uint8_t>(GetRValue(c));
+        }
+    };
+    WriteFile(path, BuildBitmap(spec));
+    return path;
+}
+
+void OpenTyped(UiSession& ui, const std::string& path) {
+    ui.PostCommand(IDM_OPEN);
+    HWND open = WaitForWindow("Open");
+    ASSERT_NE(open, nullptr) << "no open dialog";
+    ASSERT_TRUE(AnswerFileDialog(open, path));
+    ASSERT_TRUE(WaitForWindowGone(open));
+}
+
+COLORREF WindowPixel(const UiSession& ui, int x, int y) {
+    COLORREF color = CLR_INVALID;
+    ui.RunOnUiThread([&] {
+        HDC dc = GetDC(ui::mainWindow);
+        color = GetPixel(dc, x, y);
+        ReleaseDC(ui::mainWindow, dc);
+    });
+    return color;
+}
+
+bool Near(COLORREF a, COLORREF b, int tolerance) {
+    return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+           std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
+}
+
+std::string Describe(COLORREF c) {
+    return "(" + std::to_string(GetRValue(c)) + ", " + std::to_string(GetGValue(c)) + ", " +
+           std::to_string(GetBValue(c)) + ")";
+}
+
+// The picture pixel shown at client (cx, cy) of a view scrolled to the tab's origin.
+COLORREF ShownColor(const UiSession& ui, int cx, int cy) {
+    Point origin;
+    ui.RunOnUiThread([&] {
+        const PictureTab* tab = ui::ThePictureList().CurrentTab();
+        origin = {tab->scrollX, tab->scrollY};
+    });
+    return PatternColor(origin.x + cx - kViewLeft, origin.y + cy - kViewTop);
+}
+
+bool ShowsPicture(const UiSession& ui, int cx, int cy) {
+    return WaitUntil([&] { return WindowPixel(ui, cx, cy) == ShownColor(ui, cx, cy); }, 3000);
+}
+
+TEST(PictureViewUi, DrawsAtFiveThirtyAndFollowsADrag) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    TempDir dir;
+    OpenTyped(ui, PatternBitmap(dir));
+    InvalidateRect(ui.mainWindow(), nullptr, FALSE);
+    EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop)) << Describe(WindowPixel(ui, kViewLeft, kViewTop));
+    EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(0, 0));
+    EXPECT_TRUE(ShowsPicture(ui, 300, 200));
+
+    // Drag the picture 70 left and 40 up: the origin moves by (70, 40).
+    ui.MoveMouse(ui.mainWindow(), 400, 300);
+    ui.MouseDown();
+    ui.MoveMouse(ui.mainWindow(), 360, 280);
+    ui.MoveMouse(ui.mainWindow(), 330, 260);
+    ui.MouseUp();
+    ASSERT_TRUE(ui.SyncInput());
+    Point origin;
+    int32_t anchorX = 0;
+    ui.RunOnUiThread([&] {
+        origin = {ui::ThePictureList().CurrentTab()->scrollX, ui::ThePictureList().CurrentTab()->scrollY};
+        anchorX = ui::ThePictureList().dragX;
+    });
+    EXPECT_EQ(origin, (Point{70, 40}));
+    EXPECT_EQ(anchorX, -1);
+    EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop));
+    EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(70, 40));
+    SaveScreenBitmap(WindowsPath("/tmp/ws_view_dragged.bmp"));
+}
+
+TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    TempDir dir;
+    OpenTyped(ui, PatternBitmap(dir));
+    ui.PostCommand(IDM_DISPLAY_RECTANGLES);  // the scan runs, then the repaint shows the static tiles
+    ASSERT_TRUE(WaitUntil([&] { return MenuItem(ui.mainWindow(), IDM_DISPLAY_RECTANGLES).checked; }));
+    InvalidateRect(ui.mainWindow(), nullptr, FALSE);
+
+    std::vector<Point> tiles;
+    ui.RunOnUiThread([&] {
+        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        RECT client{};
+        GetClientRect(ui::mainWindow, &client);
+        std::vector<TileCell> cells;
+        for (const RectSample& s : picture.samples) cells.push_back({s.column, s.row});
+        tiles = StaticTilePositions(cells, picture.infoHeader.biHeight, 0, 0, client.right, client.bottom);
+    });
+    ASSERT_FALSE(tiles.empty());
+    // Wait for the repaint, then check a pixel inside each of a few tiles.
+    const Point first{tiles.front().x + 5, tiles.front().y + 7};
+    auto blended = [](COLORREF under) {
+        return RGB(GetRValue(under) * 185 / 255, 70 + GetGValue(under) * 185 / 255, GetBValue(under) * 185 / 255);
+    };
+    WaitUntil([&] { return Near(WindowPixel(ui, first.x, first.y), blended(ShownColor(ui, first.x, first.y)), 2); },
+              3000);
+    for (size_t i = 0; i < tiles.size() && i < 10; ++i) {
+        for (const Point& inside : {Point{tiles[i].x, tiles[i].y}, Point{tiles[i].x + 15, tiles[i].y + 15}}) {
+            const COLORREF seen = WindowPixel(ui, inside.x, inside.y);
+            const COLORREF expected = blended(ShownColor(ui, inside.x, inside.y));
+            EXPECT_TRUE(Near(seen, expected, 2))
+                << "tile at " << tiles[i].x << "," << tiles[i].y << ": " << Describe(seen) << " vs " << Describe(expected);
+        }
+    }
+    SaveScreenBitmap(WindowsPath("/tmp/ws_view_tiles.bmp"));
+
+    // Switched off, the repaint shows the bare picture again.
+    ui.PostCommand(IDM_DISPLAY_RECTANGLES);
+    ASSERT_TRUE(WaitUntil([&] { return !MenuItem(ui.mainWindow(), IDM_DISPLAY_RECTANGLES).checked; }));
+    EXPECT_TRUE(ShowsPicture(ui, first.x, first.y)) << Describe(WindowPixel(ui, first.x, first.y));
+}
+
+}  // namespace
+}  // namespace tarnwell::test
