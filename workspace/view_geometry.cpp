@@ -50,7 +50,10 @@ std::vector<ScanStep> ScanSteps(const std::vector<TileCell>& cells, int32_t pict
         step.offset = offset;
         for (const TileCell& cell : cells) {
             const Point p = TilePosition(cell.column, cell.row, pictureHeight);
-            if (offset - kTileSide <= p.y && p.y <= offset) step.tiles.push_back({kViewLeft + p.x, kViewTop + p.y});
+            // Tops are multiples of 16 only when the side is: a tile is drawn at
+            // the step that reaches its top and at the next one, which leaves
+            // it whole behind the band either way.
+            if (offset - 2 * kScanStep < p.y && p.y <= offset) step.tiles.push_back({kViewLeft + p.x, kViewTop + p.y});
         }
         step.band = offset <= kBandLastOffset;
         step.copyRows = pictureHeight - offset;

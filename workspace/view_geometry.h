@@ -74,7 +74,8 @@ struct ScanStep {
 
 // The scan for a picture of `pictureHeight` rows: offsets 0, 16, ... up to
 // the height. At each step a tile whose top edge t satisfies
-// offset - 16 <= t <= offset is blended; the band shows for offsets below 500.
+// offset - 32 < t <= offset is blended (for tops on the 16-row grid that is
+// offset - 16 <= t <= offset); the band shows for offsets below 500.
 std::vector<ScanStep> ScanSteps(const std::vector<TileCell>& cells, int32_t pictureHeight);
 
 }  // namespace tarnwell

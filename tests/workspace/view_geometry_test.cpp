@@ -169,6 +169,19 @@ TEST(ScanSteps, RunsDownThePictureInStepsOfSixteen) {
     EXPECT_EQ(ScanSteps({}, 200).size(), 13u);
 }
 
+// Guards against tiles left half erased by the scan on a side that is a
+// multiple of 8 but not of 16, where tile tops fall between two steps.
+TEST(ScanSteps, LeavesWholeTilesWhenTopsAreOffTheStepGrid) {
+    // Side 40: row 1 has its top at 8, row 0 at 24.
+    const std::vector<ScanStep> steps = ScanSteps({{0, 1}, {1, 0}}, 40);
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].tiles, (std::vector<Point>{}));
+    EXPECT_EQ(steps[1].tiles, (std::vector<Point>{{5, 38}}));
+    // At offset 32 the copy keeps rows 0..31: row 1's tile (8..23) stays whole.
+    EXPECT_EQ(steps[2].tiles, (std::vector<Point>{{5, 38}, {21, 54}}));
+    EXPECT_EQ(steps[2].copyRows, 8);
+}
+
 // The list's DragTo and ResizeView on real entries.
 TEST(ViewOnTheList, PansAndResizesTheCurrentEntry) {
     TempDir dir;
