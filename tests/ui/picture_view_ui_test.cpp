@@ -52,12 +52,15 @@ void OpenTyped(UiSession& ui, const std::string& path) {
     ASSERT_TRUE(WaitForWindowGone(open));
 }
 
+// What the screen shows at client point (x, y) of the main window.
 COLORREF WindowPixel(const UiSession& ui, int x, int y) {
     COLORREF color = CLR_INVALID;
     ui.RunOnUiThread([&] {
-        HDC dc = GetDC(ui::mainWindow);
-        color = GetPixel(dc, x, y);
-        ReleaseDC(ui::mainWindow, dc);
+        POINT at{x, y};
+        ClientToScreen(ui::mainWindow, &at);
+        HDC screen = GetDC(nullptr);
+        color = GetPixel(screen, at.x, at.y);
+        ReleaseDC(nullptr, screen);
     });
     return color;
 }
