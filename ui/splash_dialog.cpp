@@ -11,8 +11,8 @@ namespace {
 // Ends the splash and forgets it, so the timer can never act on a window
 // that is gone.
 INT_PTR EndSplash(HWND dialog) {
-    EndDialog(dialog, IDOK);
     if (splashDialog == dialog) splashDialog = nullptr;
+    EndDialog(dialog, IDOK);
     return TRUE;
 }
 

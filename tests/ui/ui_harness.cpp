@@ -148,13 +148,6 @@ void SendKeyInput(WORD key, bool up) {
     SendInput(1, &input, sizeof input);
 }
 
-void SendMouseButton(DWORD flags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof input);
-}
-
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 }  // namespace
@@ -252,13 +245,67 @@ bool UiSession::WaitForEnd(DWORD* exitCode, int timeoutMs) {
 
 namespace {
 
+HWND ActiveUiWindow() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    if (!GetGUIThreadInfo(session->threadId, &info)) return nullptr;
+    return info.hwndActive;
+}
+
+// Keys and clicks go to the foreground window: make sure that is the
+// application's innermost window (a modal dialog when one is open, else the
+// main window) and that it has been activated, so its thread has the focus.
 void BringApplicationForward() {
-    DWORD owner = GetWindowThreadProcessId(GetForegroundWindow(), nullptr);
-    if (owner == session->threadId) return;
     HWND target = InnermostDialog();
     if (target == nullptr) target = ui::mainWindow;
+    if (ActiveUiWindow() == target && GetForegroundWindow() == target) return;
+    if (WaitUntil([&] { return ActiveUiWindow() == target && GetForegroundWindow() == target; }, 300)) return;
     SetForegroundWindow(target);
-    WaitUntil([] { return GetWindowThreadProcessId(GetForegroundWindow(), nullptr) == session->threadId; }, 2000);
+    WaitUntil([&] { return ActiveUiWindow() == target && GetForegroundWindow() == target; }, 2000);
+}
+
+// SendInput's absolute coordinates: 0 to 65535 across the screen, rounded up
+// so that scaling back down (truncating) gives the pixel again.
+LONG AbsoluteCoordinate(LONG pixel, int screenSize) {
+    return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + screenSize - 1) / screenSize);
+}
+
+POINT CursorPoint() {
+    POINT point{};
+    GetCursorPos(&point);
+    return point;
+}
+
+bool CursorAt(POINT point) {
+    const POINT now = CursorPoint();
+    return now.x == point.x && now.y == point.y;
+}
+
+// Moves the pointer and waits until the system reports it there and it stays
+// there for a moment: under Wine the X server's own pointer events can arrive
+// late and put the pointer back where it was, so the move is repeated until
+// it holds.
+void SendMouseMove(POINT screenPoint) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = AbsoluteCoordinate(screenPoint.x, GetSystemMetrics(SM_CXSCREEN));
+    input.mi.dy = AbsoluteCoordinate(screenPoint.y, GetSystemMetrics(SM_CYSCREEN));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        SendInput(1, &input, sizeof input);
+        if (!WaitUntil([&] { return CursorAt(screenPoint); }, 1000)) continue;
+        // Held for 150 ms: no late pointer event moved it.
+        if (!WaitUntil([&] { return !CursorAt(screenPoint); }, 150)) return;
+    }
+    ADD_FAILURE() << "the pointer did not stay at " << screenPoint.x << ", " << screenPoint.y;
+}
+
+// A button event where the pointer is, without moving it.
+void SendMouseButton(DWORD flags) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = flags;
+    SendInput(1, &input, sizeof input);
 }
 
 }  // namespace
@@ -273,7 +320,7 @@ void UiSession::ClickClient(HWND window, int x, int y) const {
     BringApplicationForward();
     POINT point{x, y};
     ClientToScreen(window, &point);
-    SetCursorPos(point.x, point.y);
+    SendMouseMove(point);
     SendMouseButton(MOUSEEVENTF_LEFTDOWN);
     SendMouseButton(MOUSEEVENTF_LEFTUP);
 }
@@ -281,7 +328,7 @@ void UiSession::ClickClient(HWND window, int x, int y) const {
 void UiSession::MoveMouse(HWND window, int x, int y) const {
     POINT point{x, y};
     ClientToScreen(window, &point);
-    SetCursorPos(point.x, point.y);
+    SendMouseMove(point);
 }
 
 void UiSession::MouseDown() const {
@@ -366,23 +413,50 @@ std::string MessageBoxText(HWND box) {
 
 void PressButton(HWND dialog, int buttonId) {
     HWND button = GetDlgItem(dialog, buttonId);
-    if (button != nullptr) {
+    if (button != nullptr && ClassName(button) == "Button") {
         PostMessageA(button, BM_CLICK, 0, 0);
     } else {
         PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED), 0);
     }
 }
 
+namespace {
+
+struct DescendantQuery {
+    int id;
+    const char* className;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDescendantProc(HWND child, LPARAM lParam) {
+    DescendantQuery* query = reinterpret_cast<DescendantQuery*>(lParam);
+    if (GetDlgCtrlID(child) == query->id && ClassName(child) == query->className && IsWindowVisible(child)) {
+        query->found = child;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// A visible control at any depth under `dialog` with this id and class.
+HWND FindDescendant(HWND dialog, int id, const char* className) {
+    DescendantQuery query{id, className};
+    EnumChildWindows(dialog, FindDescendantProc, reinterpret_cast<LPARAM>(&query));
+    return query.found;
+}
+
+}  // namespace
+
 bool AnswerFileDialog(HWND dialog, const std::string& path) {
-    // Explorer-style dialogs name the field cmb13 (a combo box) or edt1.
+    // The file-name field is cmb13 (an edit inside a combo box) or edt1.
     constexpr int kFileNameCombo = 0x47c;
     constexpr int kFileNameEdit = 0x480;
-    HWND field = GetDlgItem(dialog, kFileNameCombo);
-    if (field == nullptr) field = GetDlgItem(dialog, kFileNameEdit);
-    if (field == nullptr) return false;
+    HWND field = FindDescendant(dialog, kFileNameCombo, "Edit");
+    if (field == nullptr) field = FindDescendant(dialog, kFileNameEdit, "Edit");
+    HWND ok = FindDescendant(dialog, IDOK, "Button");
+    if (field == nullptr || ok == nullptr) return false;
     DWORD_PTR result = 0;
     SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_NORMAL, 5000, &result);
-    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(dialog, IDOK)));
+    PostMessageA(ok, BM_CLICK, 0, 0);
     return true;
 }
 
@@ -430,7 +504,8 @@ std::vector<MenuItemState> MenuItems(HWND window, int index) {
 MenuItemState MenuItem(HWND window, UINT id) { return ReadMenuItem(GetMenu(window), id, FALSE); }
 
 std::string WindowsPath(const std::string& unixPath) {
-    std::string path = "Z:" + unixPath;
+    // Paths that already name a drive (CorpusFile gives "Z:/...") keep it.
+    std::string path = (unixPath.size() > 1 && unixPath[1] == ':') ? unixPath : "Z:" + unixPath;
     for (char& c : path) {
         if (c == '/') c = '\\';
     }

@@ -131,7 +131,8 @@ MenuItemState MenuItem(HWND window, UINT id);
 
 // ---- files ----
 
-// The Windows path Wine gives a Unix path (Z: drive): "/a/b.bmp" -> "Z:\a\b.bmp".
+// The Windows path Wine gives a Unix path (Z: drive): "/a/b.bmp" -> "Z:\a\b.bmp";
+// a path with a drive keeps it ("Z:/a/b.bmp" -> "Z:\a\b.bmp").
 std::string WindowsPath(const std::string& unixPath);
 
 // A screenshot of the whole screen as a 24-bit BMP file, for looking at what
