@@ -3,6 +3,7 @@
 #include "ui/picture_view.h"
 
 #include <windows.h>
+#include <commctrl.h>
 
 #include <algorithm>
 #include <vector>
@@ -135,7 +136,27 @@ void ShowStaticRectangles(const OverlayCanvas& canvas, const Picture& picture, c
     }
 }
 
+// The tab control's paint, then the current picture (and its static tiles)
+// drawn again over whatever the tab control filled.
+LRESULT CALLBACK TabControlPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+    if (message == WM_PAINT) {
+        PictureTab* tab = ThePictureList().CurrentTab();
+        if (tab != nullptr) {
+            PaintPicture(*tab->picture, *tab);
+            if (tab->showRectangles) DrawRectangles(*tab->picture, *tab, false);
+        }
+    }
+    return result;
+}
+
+constexpr UINT_PTR kTabControlSubclass = 1;
+
 }  // namespace
+
+void KeepPictureOverTabControl() {
+    if (tabControl != nullptr) SetWindowSubclass(tabControl, TabControlPaint, kTabControlSubclass, 0);
+}
 
 void PaintPicture(const Picture& picture, const PictureTab& tab) {
     if (picture.deviceBitmap == nullptr) return;
@@ -155,8 +176,8 @@ void PaintPicture(const Picture& picture, const PictureTab& tab) {
             // of the main window reaches it too; some tab controls fill their
             // display area when they paint. The painted area is the picture's:
             // take it out of whatever the tab control still has to paint.
-            RECT picture{kViewLeft, kViewTop, kViewLeft + painted.width, kViewTop + painted.height};
-            ValidateRect(tabControl, &picture);
+            RECT area{kViewLeft, kViewTop, kViewLeft + painted.width, kViewTop + painted.height};
+            ValidateRect(tabControl, &area);
         }
     }
     ReleaseDC(mainWindow, dc);

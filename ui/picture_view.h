@@ -16,4 +16,9 @@ void PaintPicture(const Picture& picture, const PictureTab& tab);
 // tile that lies wholly inside the painted area of the scrolled view.
 void DrawRectangles(const Picture& picture, const PictureTab& tab, bool animated);
 
+// The tab control lies over the whole client area and may fill it when it
+// paints; from this call on, each of its paints is followed by the current
+// picture's. Installing it again changes nothing.
+void KeepPictureOverTabControl();
+
 }  // namespace tarnwell::ui

@@ -50,6 +50,7 @@ int CurrentSelection() { return static_cast<int>(SendMessageA(tabControl, TCM_GE
 }  // namespace
 
 void Win32WorkspaceHost::InsertTab(int index, const std::string& label) {
+    KeepPictureOverTabControl();
     TCITEMA item;
     std::memset(&item, 0, sizeof item);
     item.mask = TCIF_TEXT;
