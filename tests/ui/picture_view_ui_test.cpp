@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -71,8 +72,9 @@ bool Near(COLORREF a, COLORREF b, int tolerance) {
 }
 
 std::string Describe(COLORREF c) {
-    return "(" + std::to_string(GetRValue(c)) + ", " + std::to_string(GetGValue(c)) + ", " +
-           std::to_string(GetBValue(c)) + ")";
+    char text[32];
+    std::snprintf(text, sizeof text, "(%d, %d, %d)", GetRValue(c), GetGValue(c), GetBValue(c));
+    return text;
 }
 
 // The picture pixel shown at client (cx, cy) of a view scrolled to the tab's origin.
