@@ -246,49 +246,54 @@ TEST(ShellUi, SystemInformationReportsProcessorAndScreen) {
     EXPECT_TRUE(WaitForWindowGone(box));
 }
 
-TEST(ShellUi, SplashEndsOnAKeyAndOnAClickAndTheLaterTimerClosesNothing) {
+// Opens a session with the splash and waits until the splash has initialised.
+HWND WaitForSplash(UiSession& ui) {
+    HWND splash = WaitForWindowOfClass("#32770");
+    if (splash == nullptr || !WaitUntil([&] { return ui::splashDialog == splash; })) return nullptr;
+    return splash;
+}
+
+TEST(ShellUi, SplashEndsAtOnceOnAnyKeyOrClick) {
+    using Button = UiSession::Button;
     struct Case {
         const char* how;
         std::function<void(UiSession&, HWND)> end;
     };
     const Case cases[] = {
-        {"key", [](UiSession& ui, HWND) { ui.PressKeys({'A'}); }},
-        {"click", [](UiSession& ui, HWND splash) { ui.ClickClient(splash, 40, 40); }},
+        {"letter key", [](UiSession& ui, HWND) { ui.PressKeys({'A'}); }},
+        {"Escape", [](UiSession& ui, HWND) { ui.PressKeys({VK_ESCAPE}); }},
+        {"Enter", [](UiSession& ui, HWND) { ui.PressKeys({VK_RETURN}); }},
+        {"Alt (a system key)", [](UiSession& ui, HWND) { ui.PressKeys({VK_MENU}); }},
+        {"left click", [](UiSession& ui, HWND splash) { ui.ClickClient(splash, 40, 40); }},
+        {"right click", [](UiSession& ui, HWND splash) { ui.ClickClient(splash, 200, 100, Button::kRight); }},
+        {"middle click", [](UiSession& ui, HWND splash) { ui.ClickClient(splash, 300, 200, Button::kMiddle); }},
+        {"click on the frame", [](UiSession& ui, HWND splash) { ui.ClickClient(splash, -1, 50); }},
     };
     for (const Case& c : cases) {
         UiSession ui({.showSplash = true});
         ASSERT_TRUE(ui.started());
-        HWND splash = WaitForWindowOfClass("#32770");
+        HWND splash = WaitForSplash(ui);
         ASSERT_NE(splash, nullptr) << c.how;
-        ASSERT_TRUE(WaitUntil([&] { return ui::splashDialog == splash; })) << c.how;
         EXPECT_EQ(GetWindow(splash, GW_OWNER), ui.mainWindow());
         EXPECT_FALSE(IsWindowEnabled(ui.mainWindow())) << "the splash is modal";
-        ExpectPlaced(splash);
         c.end(ui, splash);
         // Well before the three-second timer.
-        ASSERT_TRUE(WaitForWindowGone(splash, 2000)) << c.how;
-        EXPECT_TRUE(WaitUntil([] { return ui::splashDialog == nullptr; }, 2000));
-        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(ui.mainWindow()) != FALSE; }, 2000));
+        EXPECT_TRUE(WaitForWindowGone(splash, 2000)) << c.how;
+        EXPECT_TRUE(WaitUntil([] { return ui::splashDialog == nullptr; }, 2000)) << c.how;
+        EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(ui.mainWindow()) != FALSE; }, 2000)) << c.how;
         EXPECT_TRUE(ui.Timers().empty()) << c.how;
-
-        // A dialog open when the timer fires stays open.
-        ui.PostCommand(IDM_ABOUT);
-        HWND about = WaitForWindow("About Tarnwell");
-        ASSERT_NE(about, nullptr);
-        ASSERT_TRUE(WaitUntil([&] { return !ui.Timers().empty(); }, 5000)) << "the splash timer never fired";
-        ui.RunOnUiThread([] {});
-        EXPECT_TRUE(IsWindow(about) && IsWindowVisible(about)) << c.how;
-        PressButton(about, IDOK);
-        EXPECT_TRUE(WaitForWindowGone(about));
     }
 }
 
-TEST(ShellUi, SplashEndsByItselfAndItsTimerFiresOnce) {
+TEST(ShellUi, SplashIsPlacedAndShowsItsPicture) {
     UiSession ui({.showSplash = true});
     ASSERT_TRUE(ui.started());
-    HWND splash = WaitForWindowOfClass("#32770");
+    HWND splash = WaitForSplash(ui);
     ASSERT_NE(splash, nullptr);
-    // The splash shows bitmap 146, 583 x 390 pixels.
+    ExpectPlaced(splash);
+    EXPECT_EQ(GetWindowLongA(splash, GWL_STYLE) & (WS_CAPTION | WS_SYSMENU), 0);
+    EXPECT_NE(GetWindowLongA(splash, GWL_EXSTYLE) & WS_EX_TRANSPARENT, 0);
+    // Bitmap 146, 583 x 390 pixels.
     HWND picture = FindWindowExA(splash, nullptr, "Static", nullptr);
     ASSERT_NE(picture, nullptr);
     const HBITMAP shown = reinterpret_cast<HBITMAP>(SendMessageA(picture, STM_GETIMAGE, IMAGE_BITMAP, 0));
@@ -296,7 +301,32 @@ TEST(ShellUi, SplashEndsByItselfAndItsTimerFiresOnce) {
     ASSERT_NE(GetObjectA(shown, sizeof bitmap, &bitmap), 0);
     EXPECT_EQ(bitmap.bmWidth, 583);
     EXPECT_EQ(bitmap.bmHeight, 390);
+}
 
+// Guards against the timer ending whatever dialog is open when it fires after
+// the splash was closed by hand.
+TEST(ShellUi, TimerAfterTheSplashEndedClosesNothing) {
+    UiSession ui({.showSplash = true});
+    ASSERT_TRUE(ui.started());
+    HWND splash = WaitForSplash(ui);
+    ASSERT_NE(splash, nullptr);
+    ui.PressKeys({'A'});
+    ASSERT_TRUE(WaitForWindowGone(splash, 2000));
+    ui.PostCommand(IDM_ABOUT);
+    HWND about = WaitForWindow("About Tarnwell");
+    ASSERT_NE(about, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !ui.Timers().empty(); }, 5000)) << "the splash timer never fired";
+    ui.RunOnUiThread([] {});
+    EXPECT_TRUE(IsWindow(about) && IsWindowVisible(about));
+    PressButton(about, IDOK);
+    EXPECT_TRUE(WaitForWindowGone(about));
+}
+
+TEST(ShellUi, SplashEndsByItselfAndItsTimerFiresOnce) {
+    UiSession ui({.showSplash = true});
+    ASSERT_TRUE(ui.started());
+    HWND splash = WaitForSplash(ui);
+    ASSERT_NE(splash, nullptr);
     ASSERT_TRUE(WaitForWindowGone(splash, 6000));
     ui.RunOnUiThread([] {});
     EXPECT_EQ(ui.Timers(), std::vector<UINT_PTR>{1});

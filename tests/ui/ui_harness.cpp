@@ -316,13 +316,25 @@ void UiSession::PressKeys(const std::vector<WORD>& keys) const {
     for (auto it = keys.rbegin(); it != keys.rend(); ++it) SendKeyInput(*it, true);
 }
 
-void UiSession::ClickClient(HWND window, int x, int y) const {
+void UiSession::ClickClient(HWND window, int x, int y, Button button) const {
     BringApplicationForward();
     POINT point{x, y};
     ClientToScreen(window, &point);
     SendMouseMove(point);
-    SendMouseButton(MOUSEEVENTF_LEFTDOWN);
-    SendMouseButton(MOUSEEVENTF_LEFTUP);
+    switch (button) {
+    case Button::kLeft:
+        SendMouseButton(MOUSEEVENTF_LEFTDOWN);
+        SendMouseButton(MOUSEEVENTF_LEFTUP);
+        break;
+    case Button::kRight:
+        SendMouseButton(MOUSEEVENTF_RIGHTDOWN);
+        SendMouseButton(MOUSEEVENTF_RIGHTUP);
+        break;
+    case Button::kMiddle:
+        SendMouseButton(MOUSEEVENTF_MIDDLEDOWN);
+        SendMouseButton(MOUSEEVENTF_MIDDLEUP);
+        break;
+    }
 }
 
 void UiSession::MoveMouse(HWND window, int x, int y) const {

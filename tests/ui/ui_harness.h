@@ -66,8 +66,10 @@ public:
     // application is). Keys of a chord go down in order and up in reverse:
     // PressKeys({VK_CONTROL, 'E'}).
     void PressKeys(const std::vector<WORD>& keys) const;
-    // A left click at client point (x, y) of `window`.
-    void ClickClient(HWND window, int x, int y) const;
+    enum class Button { kLeft, kRight, kMiddle };
+    // A click at client point (x, y) of `window` (negative or beyond the
+    // client size: on the frame).
+    void ClickClient(HWND window, int x, int y, Button button = Button::kLeft) const;
     // The parts of a drag: move the pointer to client point (x, y) of
     // `window`, press or release the left button where the pointer is.
     void MoveMouse(HWND window, int x, int y) const;

@@ -4,6 +4,9 @@
 //                                             the end of the splash), opens each
 //                                             picture through File, Open, and
 //                                             returns once the window has painted
+//   tarnwell-driver.exe command ID            sends menu command ID and waits
+//                                             for the dialog or message box it
+//                                             opens (or a short while)
 //   tarnwell-driver.exe close                 closes the main window
 //
 // Exit code 0 on success, 1 when the window or a dialog did not turn up, 2 on
@@ -12,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -147,6 +151,20 @@ int Open(int count, char** paths) {
     return 0;
 }
 
+int Command(int id) {
+    HWND main = MainWindow();
+    if (main == nullptr) return 1;
+    DWORD process = 0;
+    GetWindowThreadProcessId(main, &process);
+    PostMessageA(main, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+    HWND dialog = nullptr;
+    WaitUntil([&] { return (dialog = OpenDialog(process, main)) != nullptr; }, 2000);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(dialog != nullptr ? dialog : main, WM_NULL, 0, 0, SMTO_NORMAL, kTimeoutMs, &ignored);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return 0;
+}
+
 int Close() {
     HWND main = MainWindow();
     if (main == nullptr) return 1;
@@ -158,7 +176,8 @@ int Close() {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "open") == 0) return Open(argc - 2, argv + 2);
+    if (argc == 3 && std::strcmp(argv[1], "command") == 0) return Command(std::atoi(argv[2]));
     if (argc == 2 && std::strcmp(argv[1], "close") == 0) return Close();
-    std::fprintf(stderr, "usage: tarnwell-driver open PICTURE.bmp... | close\n");
+    std::fprintf(stderr, "usage: tarnwell-driver open PICTURE.bmp... | command ID | close\n");
     return 2;
 }
