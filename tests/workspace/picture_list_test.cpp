@@ -220,28 +220,55 @@ TEST_F(PictureListTest, BadFilesEndAsTheCheckSaysAndNothingBreaksAfter) {
     EXPECT_TRUE(list.empty());
     EXPECT_EQ(host.fakeDisplay.messages, (std::vector<std::string>{UnableToOpenMessage(missing),
                                                                     NotSquareMessage(oblong)}));
+}
 
-    const std::string deep = dir.File("deep.bmp");
-    WriteFile(deep, BuildBitmap({.width = 16, .height = 16, .bitCount = 32, .clrUsed = 0}));
-    Open(deep);
-    ASSERT_EQ(list.tabs.size(), 1u);
-    EXPECT_FALSE(list.CurrentPicture()->HasPixels());
-    EXPECT_EQ(host.tabLabels.size(), 1u);
-    EXPECT_EQ(list.ImageFileSize(), 16 * 16 * 4 + 54);  // from its headers
+// Guards against crashes, swaps or files written on a tab whose picture was
+// accepted by the check but could not be loaded.
+TEST_F(PictureListTest, UnloadedPicturesKeepATabAndEveryCommandIsHarmless) {
+    struct Case {
+        const char* name;
+        BitmapSpec spec;
+        int32_t expectedSize;
+    };
+    const Case cases[] = {
+        {"32-bit", {.width = 16, .height = 16, .bitCount = 32, .clrUsed = 0}, 16 * 16 * 4 + 54},
+        {"1-bit", {.width = 16, .height = 16, .bitCount = 1, .clrUsed = 2, .colorTableEntries = 2}, 54},
+        {"4-bit", {.width = 16, .height = 16, .bitCount = 4, .clrUsed = 16, .colorTableEntries = 16}, 54},
+        {"0x0", {.width = 0, .height = 0, .bitCount = 24, .clrUsed = 0}, 54},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.File("unloaded.bmp");
+        WriteFile(path, BuildBitmap(c.spec));
+        Open(path);
+        ASSERT_EQ(list.tabs.size(), 1u);
+        EXPECT_TRUE(host.fakeDisplay.messages.empty());
+        Picture& picture = *list.CurrentPicture();
+        EXPECT_FALSE(picture.HasPixels());
+        EXPECT_EQ(picture.deviceBitmap, nullptr);
+        EXPECT_EQ(host.tabLabels.size(), 1u);
+        EXPECT_EQ(list.ImageFileSize(), c.expectedSize);  // from its headers
 
-    list.SelectCurrentPicture();
-    list.ToggleRectangles(true);
-    list.ToggleRectangles(true);
-    list.ApplySamplePercentToCurrent();
-    list.CurrentPicture()->SwapRedBlue();
-    host.saveReplies.push_back({true, dir.File("deep.jpg")});
-    int quality = 75, size = 0;
-    list.EncodeCurrentPicture(quality, size);
-    EXPECT_EQ(size, -1);
-    EXPECT_FALSE(FileExists(dir.File("deep.jpg")));
-    list.DragTo(3, 3);
-    list.CloseCurrentPicture();
-    EXPECT_TRUE(list.empty());
+        list.SelectCurrentPicture();
+        list.ToggleRectangles(true);
+        list.ToggleRectangles(true);
+        list.ApplySamplePercentToCurrent();
+        picture.SwapRedBlue();
+        EXPECT_EQ(picture.deviceBitmap, nullptr);
+        host.saveReplies.push_back({true, dir.File("unloaded.jpg")});
+        int quality = 75, size = 0;
+        list.EncodeCurrentPicture(quality, size);
+        EXPECT_EQ(size, -1);
+        EXPECT_EQ(quality, 75);
+        EXPECT_FALSE(FileExists(dir.File("unloaded.jpg")));
+        host.saveReplies.clear();
+        list.ResizeView(300, 300);
+        list.dragX = 10;
+        list.dragY = 10;
+        list.DragTo(3, 3);
+        list.CloseCurrentPicture();
+        EXPECT_TRUE(list.empty());
+    }
 }
 
 }  // namespace
