@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -375,6 +376,7 @@ TEST_F(EncodeDialogTest, LargeTargetGivesTheHighQualityWarning) {
     const std::string out = dir.File("large.jpg");
     ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
     ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+    Screenshot(session, dialog, "encode_by_size_warning.bmp");
     const int quality = TrackbarPosition(dialog);
     EXPECT_GE(quality, 87);
     EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(quality));
@@ -406,16 +408,31 @@ TEST_F(EncodeDialogTest, CancellingTheSaveDialogKeepsThePreviousEncode) {
                                                 std::filesystem::directory_iterator())));
 }
 
+// OK, or Enter with OK the default button, encodes once and closes the dialog.
 TEST_F(EncodeDialogTest, OkEncodesOnceAndCloses) {
     OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
-    HWND dialog = OpenEncodeDialog(session);
-    ASSERT_NE(dialog, nullptr);
-    const std::string out = dir.File("ok.jpg");
-    ASSERT_TRUE(EncodeTo(dialog, IDOK, out));
-    EXPECT_TRUE(WaitForWindowGone(dialog));
-    EXPECT_TRUE(WaitUntil([&] { return FileBytes(out) > 0; }));
-    ExpectJpegAtQuality(out, 200, 3, 65);
-    EXPECT_EQ(WaitForWindow(kSaveCaption, kShortWaitMs), nullptr);  // one encode, one save dialog
+    struct Way {
+        const char* name;
+        std::function<void(HWND)> press;
+    };
+    const Way ways[] = {
+        {"OK", [](HWND dialog) { PressButton(dialog, IDOK); }},
+        {"Enter", [&](HWND) { session.PressKeys({VK_RETURN}); }},
+    };
+    for (const Way& way : ways) {
+        HWND dialog = OpenEncodeDialog(session);
+        ASSERT_NE(dialog, nullptr) << way.name;
+        way.press(dialog);
+        HWND save = WaitForWindow(kSaveCaption);
+        ASSERT_NE(save, nullptr) << way.name;
+        const std::string out = dir.File(std::string(way.name) + ".jpg");
+        ASSERT_TRUE(AnswerFileDialog(save, out));
+        EXPECT_TRUE(WaitForWindowGone(dialog)) << way.name;
+        EXPECT_TRUE(WaitUntil([&] { return FileBytes(out) > 0; })) << way.name;
+        ExpectJpegAtQuality(out, 200, 3, 65);
+        EXPECT_EQ(WaitForWindow(kSaveCaption, kShortWaitMs), nullptr) << way.name;  // one encode only
+        EXPECT_TRUE(IsWindowEnabled(session.mainWindow())) << way.name;
+    }
 }
 
 // Cancel, Escape and the close box end the dialog without a save dialog.
