@@ -17,6 +17,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
+#include "ui/gdi_display.h"
 #include "workspace/shell_geometry.h"
 
 namespace tarnwell::test {
@@ -418,6 +419,50 @@ TEST(ShellUi, EncodePictureOpensTheDialogOnlyAfterTheWorkerHasEnded) {
     EXPECT_FALSE(measuring);
     PressButton(encode, IDCANCEL);
     EXPECT_TRUE(WaitForWindowGone(encode));
+}
+
+// Guards against leaking palettes: one still selected into the main window's
+// own device context cannot be deleted, so the display must select the stock
+// palette back first.
+TEST(ShellUi, GdiDisplayMakesDeviceBitmapsAndDeletesItsPalettes) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    ui.RunOnUiThread([] {
+        ui::GdiDisplay display;
+        EXPECT_EQ(display.CreatePalette(nullptr, 0), nullptr);
+        PaletteColor greys[256];
+        for (int i = 0; i < 256; ++i) greys[i] = {uint8_t(i), uint8_t(i), uint8_t(i), 0};
+        PaletteHandle palette = display.CreatePalette(greys, 256);
+        ASSERT_NE(palette, nullptr);
+        EXPECT_EQ(GetObjectType(palette), static_cast<DWORD>(OBJ_PAL));
+        EXPECT_EQ(display.StockPalette(), GetStockObject(DEFAULT_PALETTE));
+
+        // An 8 x 8 8-bit picture: header, 256 colour entries, then the pixels.
+        BitmapSpec spec;
+        spec.width = 8;
+        spec.height = 8;
+        const std::vector<uint8_t> file = BuildBitmap(spec);
+        const auto* header = reinterpret_cast<const tarnwell::BITMAPINFOHEADER*>(file.data() + 14);
+        const uint8_t* pixels = file.data() + 14 + 40 + 1024;
+        BitmapHandle bitmap = display.CreateDeviceBitmap(*header, pixels, file.data() + 14, 256, palette);
+        ASSERT_NE(bitmap, nullptr);
+        BITMAP info{};
+        ASSERT_NE(GetObjectA(bitmap, sizeof info, &info), 0);
+        EXPECT_EQ(info.bmWidth, 8);
+        EXPECT_EQ(info.bmHeight, 8);
+
+        HDC dc = GetDC(ui::mainWindow);
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), palette) << "the picture's palette is realised for display";
+        display.DeletePalette(palette);
+        EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), GetStockObject(DEFAULT_PALETTE));
+        EXPECT_EQ(GetObjectType(palette), 0u) << "the palette was deleted";
+        ReleaseDC(ui::mainWindow, dc);
+        display.DeleteBitmap(bitmap);
+        EXPECT_EQ(GetObjectType(bitmap), 0u);
+        // The stock palette is never deleted.
+        display.DeletePalette(display.StockPalette());
+        EXPECT_EQ(GetObjectType(GetStockObject(DEFAULT_PALETTE)), static_cast<DWORD>(OBJ_PAL));
+    });
 }
 
 struct BitmapResource {
