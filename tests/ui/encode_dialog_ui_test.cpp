@@ -366,13 +366,20 @@ TEST_F(EncodeDialogTest, EncodeBySizeShowsTheQualityUsed) {
     EXPECT_FALSE(IsWindowEnabled(Trackbar(dialog)));
 }
 
-// A target near the picture's own size needs a quality of 87 or more, which
-// draws the by-size warning.
+// A target above the picture's own size (typed, beyond the up-down control's
+// range) needs a quality of 87 or more, which draws the by-size warning.
 TEST_F(EncodeDialogTest, LargeTargetGivesTheHighQualityWarning) {
     OpenPicture(session, Corpus("camera_512_g8.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
-    SetWindowTextA(SizeEdit(dialog), "200");
+    RECT edit{};
+    GetClientRect(SizeEdit(dialog), &edit);
+    session.ClickClient(SizeEdit(dialog), edit.right - 2, edit.bottom / 2);
+    session.PressKeys({VK_END});
+    for (int i = 0; i < 2; ++i) session.PressKeys({VK_BACK});
+    for (WORD key : {'3', '0', '0'}) session.PressKeys({key});
+    ASSERT_TRUE(session.SyncInput());
+    ASSERT_EQ(WindowText(SizeEdit(dialog)), "300");
     const std::string out = dir.File("large.jpg");
     ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
     ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
