@@ -119,6 +119,40 @@ TEST(PictureViewUi, DrawsAtFiveThirtyAndFollowsADrag) {
     EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop));
     EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(70, 40));
     SaveScreenBitmap(WindowsPath("/tmp/ws_view_dragged.bmp"));
+
+    // Narrowing the window by 100 keeps the same column at the right edge.
+    RECT outer{};
+    GetWindowRect(ui.mainWindow(), &outer);
+    ui.RunOnUiThread([&] {
+        SetWindowPos(ui::mainWindow, nullptr, 0, 0, outer.right - outer.left - 100, outer.bottom - outer.top,
+                     SWP_NOMOVE | SWP_NOZORDER);
+    });
+    ui.RunOnUiThread([&] { origin = {ui::ThePictureList().CurrentTab()->scrollX, ui::ThePictureList().CurrentTab()->scrollY}; });
+    EXPECT_EQ(origin, (Point{170, 40}));
+    EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop));
+    EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(170, 40));
+}
+
+// A real 8-bit photograph, shown through its grey palette.
+TEST(PictureViewUi, GreyPictureShowsItsTopLeftPixel) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    const std::string path = CorpusFile("camera_512_g8.bmp");
+    const std::vector<uint8_t> file = ReadFile(path);
+    ASSERT_EQ(file.size(), 1078u + 512u * 512u);
+    // Displayed top-left = the first pixel of the last stored row.
+    const uint8_t grey = file[file.size() - 512];
+    std::string typed = path;  // as a user types it: with backslashes
+    for (char& c : typed) c = c == '/' ? '\\' : c;
+    OpenTyped(ui, typed);
+    InvalidateRect(ui.mainWindow(), nullptr, FALSE);
+    EXPECT_TRUE(WaitUntil([&] { return WindowPixel(ui, kViewLeft, kViewTop) == RGB(grey, grey, grey); }, 3000))
+        << Describe(WindowPixel(ui, kViewLeft, kViewTop)) << " vs grey " << int{grey};
+    ui.PostCommand(IDM_DISPLAY_RECTANGLES);
+    ASSERT_TRUE(WaitUntil([&] { return MenuItem(ui.mainWindow(), IDM_DISPLAY_RECTANGLES).checked; }));
+    InvalidateRect(ui.mainWindow(), nullptr, FALSE);
+    ui.RunOnUiThread([] {});
+    SaveScreenBitmap(WindowsPath("/tmp/ws_view_camera.bmp"));
 }
 
 TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
