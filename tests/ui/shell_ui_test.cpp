@@ -247,8 +247,8 @@ TEST(ShellUi, SystemInformationReportsProcessorAndScreen) {
     EXPECT_TRUE(WaitForWindowGone(box));
 }
 
-// Opens a session with the splash and waits until the splash has initialised.
-HWND WaitForSplash(UiSession& ui) {
+// The splash of the running session, once it has initialised (null after the timeout).
+HWND WaitForSplash() {
     HWND splash = WaitForWindowOfClass("#32770");
     if (splash == nullptr || !WaitUntil([&] { return ui::splashDialog == splash; })) return nullptr;
     return splash;
@@ -273,7 +273,7 @@ TEST(ShellUi, SplashEndsAtOnceOnAnyKeyOrClick) {
     for (const Case& c : cases) {
         UiSession ui({.showSplash = true});
         ASSERT_TRUE(ui.started());
-        HWND splash = WaitForSplash(ui);
+        HWND splash = WaitForSplash();
         ASSERT_NE(splash, nullptr) << c.how;
         EXPECT_EQ(GetWindow(splash, GW_OWNER), ui.mainWindow());
         EXPECT_FALSE(IsWindowEnabled(ui.mainWindow())) << "the splash is modal";
@@ -289,7 +289,7 @@ TEST(ShellUi, SplashEndsAtOnceOnAnyKeyOrClick) {
 TEST(ShellUi, SplashIsPlacedAndShowsItsPicture) {
     UiSession ui({.showSplash = true});
     ASSERT_TRUE(ui.started());
-    HWND splash = WaitForSplash(ui);
+    HWND splash = WaitForSplash();
     ASSERT_NE(splash, nullptr);
     ExpectPlaced(splash);
     EXPECT_EQ(GetWindowLongA(splash, GWL_STYLE) & (WS_CAPTION | WS_SYSMENU), 0);
@@ -309,7 +309,7 @@ TEST(ShellUi, SplashIsPlacedAndShowsItsPicture) {
 TEST(ShellUi, TimerAfterTheSplashEndedClosesNothing) {
     UiSession ui({.showSplash = true});
     ASSERT_TRUE(ui.started());
-    HWND splash = WaitForSplash(ui);
+    HWND splash = WaitForSplash();
     ASSERT_NE(splash, nullptr);
     ui.PressKeys({'A'});
     ASSERT_TRUE(WaitForWindowGone(splash, 2000));
@@ -326,7 +326,7 @@ TEST(ShellUi, TimerAfterTheSplashEndedClosesNothing) {
 TEST(ShellUi, SplashEndsByItselfAndItsTimerFiresOnce) {
     UiSession ui({.showSplash = true});
     ASSERT_TRUE(ui.started());
-    HWND splash = WaitForSplash(ui);
+    HWND splash = WaitForSplash();
     ASSERT_NE(splash, nullptr);
     ASSERT_TRUE(WaitForWindowGone(splash, 6000));
     ui.RunOnUiThread([] {});
