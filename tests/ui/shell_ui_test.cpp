@@ -500,6 +500,42 @@ TEST(ShellUi, BitmapResourcesHaveTheirSizesAndDepths) {
     }
 }
 
+#pragma pack(push, 2)
+struct IconGroupEntry {  // one image of an RT_GROUP_ICON resource
+    BYTE width, height, colorCount, reserved;
+    WORD planes, bitCount;
+    DWORD bytes;
+    WORD id;
+};
+#pragma pack(pop)
+
+std::vector<IconGroupEntry> IconGroup(int id) {
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    HRSRC found = FindResourceA(instance, MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(14) /* RT_GROUP_ICON */);
+    if (found == nullptr) return {};
+    const auto* bytes = static_cast<const BYTE*>(LockResource(LoadResource(instance, found)));
+    const WORD count = *reinterpret_cast<const WORD*>(bytes + 4);
+    const auto* entries = reinterpret_cast<const IconGroupEntry*>(bytes + 6);
+    return std::vector<IconGroupEntry>(entries, entries + count);
+}
+
+TEST(ShellUi, IconsAreSixteenColourImagesOfTheirSizes) {
+    const struct {
+        int id;
+        std::vector<int> sizes;
+    } cases[] = {{IDI_TARNWELL, {32, 16}}, {IDI_SMALL, {16}}};
+    for (const auto& c : cases) {
+        const std::vector<IconGroupEntry> images = IconGroup(c.id);
+        ASSERT_EQ(images.size(), c.sizes.size()) << c.id;
+        for (size_t i = 0; i < images.size(); ++i) {
+            EXPECT_EQ(images[i].width, c.sizes[i]) << c.id;
+            EXPECT_EQ(images[i].height, c.sizes[i]) << c.id;
+            EXPECT_EQ(images[i].colorCount, 16) << c.id;
+            EXPECT_EQ(images[i].bitCount, 4) << c.id;
+        }
+    }
+}
+
 TEST(ShellUi, CursorsHaveTheirHotSpotsAndIconsTheirSizes) {
     HINSTANCE instance = GetModuleHandleA(nullptr);
     const struct {
