@@ -33,10 +33,14 @@ public:
     void ApplySamplePercent(int index);
     void ApplySamplePercentToCurrent();
     void ToggleRectangles(bool toggle);
+    // Asks for the output file and encodes the current picture; quality and
+    // size come back as Picture::EncodePicture leaves them. Cancelled: both
+    // unchanged. A picture whose load failed asks nothing and sets size -1.
     void EncodeCurrentPicture(int& quality, int& size);
     std::string DefaultOutputName() const;
     // The chosen output path, or false when the save dialog was cancelled.
     bool AskOutputPath(std::string* path);
+    // (bits / 8) * width * height + 54 of the current picture; 0 while empty.
     int32_t ImageFileSize() const;
 
     // The tab-change sequence: SelectPicture, ApplySamplePercent,
