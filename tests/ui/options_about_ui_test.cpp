@@ -94,7 +94,13 @@ protected:
     void ClickArrow(bool up) const {
         RECT client{};
         GetClientRect(upDown_, &client);
-        session.ClickClient(upDown_, client.right / 2, up ? client.bottom / 4 : client.bottom * 3 / 4);
+        const int x = client.right / 2;
+        const int y = up ? client.bottom / 4 : client.bottom * 3 / 4;
+        // The pointer reaches the arrow first, so the click is not taken as
+        // the move onto the control.
+        session.MoveMouse(upDown_, x, y);
+        session.SyncInput();
+        session.ClickClient(upDown_, x, y);
         session.SyncInput();
     }
     void Close(HWND dialog, int button) {
