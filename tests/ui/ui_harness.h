@@ -34,8 +34,9 @@ public:
     UiSession(const UiSession&) = delete;
     UiSession& operator=(const UiSession&) = delete;
 
-    // True once the main window exists and the message loop runs (after the
-    // splash, when there is one). A test should ASSERT_TRUE(session.started()).
+    // True once the main window exists and has been shown; with the splash,
+    // the splash is about to open (find it with WaitForWindowOfClass("#32770")).
+    // A test should ASSERT_TRUE(session.started()).
     bool started() const { return started_; }
     HWND mainWindow() const;
     HWND tabControl() const;
@@ -61,10 +62,10 @@ public:
     // after Exit or the close box) and gives WinMain's exit code.
     bool WaitForEnd(DWORD* exitCode, int timeoutMs = kDefaultTimeoutMs);
 
-    // Keyboard and mouse through SendInput, to whichever window has the focus
-    // (the main window is brought to the foreground first when nothing of the
-    // application is). Keys of a chord go down in order and up in reverse:
-    // PressKeys({VK_CONTROL, 'E'}).
+    // Keyboard and mouse through SendInput, as a user's. First the innermost
+    // window of the application (the open modal dialog, else the main window)
+    // is made the active foreground window, so the input reaches its thread.
+    // Keys of a chord go down in order and up in reverse: PressKeys({VK_CONTROL, 'E'}).
     void PressKeys(const std::vector<WORD>& keys) const;
     enum class Button { kLeft, kRight, kMiddle };
     // A click at client point (x, y) of `window` (negative or beyond the
