@@ -118,7 +118,7 @@ TEST(PictureViewUi, DrawsAtFiveThirtyAndFollowsADrag) {
     EXPECT_EQ(anchorX, -1);
     EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop));
     EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(70, 40));
-    SaveScreenBitmap(WindowsPath("/tmp/ws_view_dragged.bmp"));
+    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-dragged.bmp"));
 
     // Narrowing the window by 100 keeps the same column at the right edge.
     RECT outer{};
@@ -152,7 +152,7 @@ TEST(PictureViewUi, GreyPictureShowsItsTopLeftPixel) {
     ASSERT_TRUE(WaitUntil([&] { return MenuItem(ui.mainWindow(), IDM_DISPLAY_RECTANGLES).checked; }));
     InvalidateRect(ui.mainWindow(), nullptr, FALSE);
     ui.RunOnUiThread([] {});
-    SaveScreenBitmap(WindowsPath("/tmp/ws_view_camera.bmp"));
+    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-camera.bmp"));
 }
 
 TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
@@ -189,7 +189,7 @@ TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
                 << "tile at " << tiles[i].x << "," << tiles[i].y << ": " << Describe(seen) << " vs " << Describe(expected);
         }
     }
-    SaveScreenBitmap(WindowsPath("/tmp/ws_view_tiles.bmp"));
+    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-tiles.bmp"));
 
     // Switched off, the repaint shows the bare picture again.
     ui.PostCommand(IDM_DISPLAY_RECTANGLES);
