@@ -367,11 +367,25 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     return true;
 }
 
+namespace {
+
+// A dialog is visible from inside its WM_INITDIALOG on (PlaceDialog shows it).
+// A message sent to it is handled only once its thread pumps messages again,
+// in the dialog's own modal loop: by then it is initialised and activated.
+HWND Settled(HWND window) {
+    if (window == nullptr) return nullptr;
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_NORMAL, kDefaultTimeoutMs, &ignored);
+    return window;
+}
+
+}  // namespace
+
 HWND WaitForWindow(const std::string& caption, int timeoutMs) {
     HWND found = nullptr;
     WaitUntil([&] { return (found = FindUiWindow([&](HWND w) { return WindowText(w) == caption; })) != nullptr; },
               timeoutMs);
-    return found;
+    return Settled(found);
 }
 
 HWND WaitForWindowOfClass(const std::string& className, int timeoutMs) {
@@ -379,7 +393,7 @@ HWND WaitForWindowOfClass(const std::string& className, int timeoutMs) {
     WaitUntil(
         [&] { return (found = FindUiWindow([&](HWND w) { return ClassName(w) == className; })) != nullptr; },
         timeoutMs);
-    return found;
+    return Settled(found);
 }
 
 bool WaitForWindowGone(HWND window, int timeoutMs) {

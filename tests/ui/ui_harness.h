@@ -92,7 +92,9 @@ private:
 // ---- finding and answering windows (any thread of this process) ----
 
 // The visible top-level window of the user-interface thread whose caption is
-// `caption` (dialogs, message boxes, common file dialogs), or null after the timeout.
+// `caption` (dialogs, message boxes, common file dialogs), or null after the
+// timeout. A dialog is returned once it has been initialised and its modal
+// loop runs.
 HWND WaitForWindow(const std::string& caption, int timeoutMs = kDefaultTimeoutMs);
 // Like WaitForWindow, for a window of class `className` ("#32770" for dialogs).
 HWND WaitForWindowOfClass(const std::string& className, int timeoutMs = kDefaultTimeoutMs);
