@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,14 @@ ScreenRect ClientRectOf(HWND window) {
     GetClientRect(window, &r);
     return {0, 0, r.right, r.bottom};
 }
+
+struct Point {
+    int x = 0;
+    int y = 0;
+    bool operator==(const Point&) const = default;
+};
+
+void PrintTo(const Point& p, std::ostream* out) { *out << "(" << p.x << ", " << p.y << ")"; }
 
 int ScreenWidth() { return GetSystemMetrics(SM_CXSCREEN); }
 int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
@@ -336,28 +345,39 @@ TEST(ShellUi, SplashEndsByItselfAndItsTimerFiresOnce) {
     EXPECT_FALSE(WaitUntil([&] { return ui.Timers().size() > 1; }, 3500));
 }
 
-TEST(ShellUi, DragAnchorFollowsTheLeftButton) {
+HCURSOR UiThreadCursor(const UiSession& ui) {
+    HCURSOR cursor = nullptr;
+    ui.RunOnUiThread([&] { cursor = GetCursor(); });
+    return cursor;
+}
+
+Point DragAnchor(const UiSession& ui) {
+    Point anchor;
+    ui.RunOnUiThread([&] { anchor = {ui::ThePictureList().dragX, ui::ThePictureList().dragY}; });
+    return anchor;
+}
+
+TEST(ShellUi, DragAnchorAndCursorFollowTheLeftButton) {
     UiSession ui;
     ASSERT_TRUE(ui.started());
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    const HCURSOR pointing = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_CURSOR_HAND));
+    const HCURSOR grabbing = LoadCursorA(instance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB));
     // Below the tab strip, where the tab control lets the mouse through.
     ui.MoveMouse(ui.mainWindow(), 150, 200);
+    ASSERT_TRUE(ui.SyncInput());
+    EXPECT_EQ(UiThreadCursor(ui), pointing);
     ui.MouseDown();
     ASSERT_TRUE(ui.SyncInput());
-    int x = 0, y = 0;
-    ui.RunOnUiThread([&] {
-        x = ui::ThePictureList().dragX;
-        y = ui::ThePictureList().dragY;
-    });
-    EXPECT_EQ(x, 150);
-    EXPECT_EQ(y, 200);
+    EXPECT_EQ(DragAnchor(ui), (Point{150, 200}));
+    EXPECT_EQ(UiThreadCursor(ui), grabbing);
+    ui.MoveMouse(ui.mainWindow(), 170, 230);
+    ASSERT_TRUE(ui.SyncInput());
+    EXPECT_EQ(UiThreadCursor(ui), grabbing) << "while the picture is dragged";
     ui.MouseUp();
     ASSERT_TRUE(ui.SyncInput());
-    ui.RunOnUiThread([&] {
-        x = ui::ThePictureList().dragX;
-        y = ui::ThePictureList().dragY;
-    });
-    EXPECT_EQ(x, -1);
-    EXPECT_EQ(y, -1);
+    EXPECT_EQ(DragAnchor(ui), (Point{-1, -1}));
+    EXPECT_EQ(UiThreadCursor(ui), pointing);
 }
 
 TEST(ShellUi, PictureCommandsReachTheCurrentPicture) {
