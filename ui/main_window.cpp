@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <string>
+
 #include "picture/image_information.h"
 #include "resources/resource.h"
 #include "ui/about_dialog.h"
