@@ -43,9 +43,9 @@ TEST(CliOutput, DecodesAsGreyOrColourOfTheInputSide) {
     test::TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.mode));
-        test::BitmapSpec spec{.width = 48, .height = 48, .bitCount = c.bits, .clrUsed = c.bits == 8 ? 256u : 0u};
+        test::BitmapRecipe recipe{.width = 48, .height = 48, .bitCount = c.bits, .clrUsed = c.bits == 8 ? 256u : 0u};
         const std::string input = dir.File("in.bmp"), output = dir.File("out.jpg");
-        test::WriteFile(input, test::BuildBitmap(spec));
+        test::WriteFile(input, test::BuildBitmap(recipe));
         std::vector<std::string> args = {"encode", input, "-o", output, "--force"};
         args.insert(args.end(), c.mode.begin(), c.mode.end());
         std::FILE* sink = std::fopen("/dev/null", "w");

@@ -17,7 +17,7 @@
 namespace tarnwell::cli {
 namespace {
 
-using test::BitmapSpec;
+using test::BitmapRecipe;
 using test::BuildBitmap;
 using test::FileExists;
 using test::ReadFile;
@@ -47,13 +47,13 @@ protected:
     }
     // A textured square picture written as `name`.
     std::string Picture(const std::string& name, int side = 64, uint16_t bits = 8) {
-        BitmapSpec spec{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
-        spec.pixel = [side](size_t k) {
+        BitmapRecipe recipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
+        recipe.pixel = [side](size_t k) {
             const size_t x = k % static_cast<size_t>(side), y = k / static_cast<size_t>(side);
             return static_cast<uint8_t>(x * 5 + y * 3 + ((x * y) % 23) * 7);
         };
         const std::string path = dir.File(name);
-        WriteFile(path, BuildBitmap(spec));
+        WriteFile(path, BuildBitmap(recipe));
         return path;
     }
     static BITMAPINFOHEADER Header(int side, uint16_t bits) {

@@ -8,7 +8,7 @@
 
 #include "tests/support/bitmap_builder.h"
 
-using tarnwell::test::BitmapSpec;
+using tarnwell::test::BitmapRecipe;
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot make %s or %s\n", argv[1], argv[2]);
         return 1;
     }
-    const std::vector<BitmapSpec> seeds = {
+    const std::vector<BitmapRecipe> seeds = {
         {.width = 8, .height = 8},
         {.width = 16, .height = 16, .clrUsed = 0},
         {.width = 16, .height = 16, .clrUsed = 16, .colorTableEntries = 16},
@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
         {.width = 32, .height = 32, .clrUsed = 300},
     };
     int n = 0;
-    for (const BitmapSpec& spec : seeds) {
-        std::vector<uint8_t> bytes = tarnwell::test::BuildBitmap(spec);
+    for (const BitmapRecipe& recipe : seeds) {
+        std::vector<uint8_t> bytes = tarnwell::test::BuildBitmap(recipe);
         // One truncated twin of every seed as well.
         for (const size_t size : {bytes.size(), bytes.size() / 2}) {
             const std::string path = std::string(argv[1]) + "/seed_" + std::to_string(n++) + ".bmp";

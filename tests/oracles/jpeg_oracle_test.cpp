@@ -81,9 +81,9 @@ TEST(JpegOracles, EntropyCodedDataEqualsCjpeg) {
 TEST(JpegOracles, EightBitPixelsAreCodedAsTheirGreyLevels) {
     TempDir dir;
     const int side = 32;
-    BitmapSpec spec{.width = side, .height = side};
-    spec.pixel = [](size_t k) { return static_cast<uint8_t>((k % 32) * 8 + (k / 32) % 7); };
-    std::vector<uint8_t> file = BuildBitmap(spec);
+    BitmapRecipe recipe{.width = side, .height = side};
+    recipe.pixel = [](size_t k) { return static_cast<uint8_t>((k % 32) * 8 + (k / 32) % 7); };
+    std::vector<uint8_t> file = BuildBitmap(recipe);
     for (int i = 0; i < 256; ++i) {  // a red ramp: blue and green 0
         file[54 + 4 * static_cast<size_t>(i)] = 0;
         file[54 + 4 * static_cast<size_t>(i) + 1] = 0;
@@ -92,7 +92,7 @@ TEST(JpegOracles, EightBitPixelsAreCodedAsTheirGreyLevels) {
     const std::string bmp = dir.File("red.bmp");
     WriteFile(bmp, file);
     // The same bytes as a top-down grey PGM.
-    const std::vector<uint8_t> pixels = BitmapPixels(spec);
+    const std::vector<uint8_t> pixels = BitmapPixels(recipe);
     std::string pgm = "P5\n32 32\n255\n";
     for (int row = side - 1; row >= 0; --row) {
         pgm.append(reinterpret_cast<const char*>(pixels.data()) + row * side, side);

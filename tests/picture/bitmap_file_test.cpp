@@ -29,7 +29,7 @@ std::string Expected(Said said, const std::string& path) {
 
 struct CheckCase {
     const char* name;
-    BitmapSpec spec;
+    BitmapRecipe recipe;
     bool corruptType;
     bool accepted;
     Said said;
@@ -60,7 +60,7 @@ TEST(IsAcceptableBitmapFile, RefusesWithTheRightMessage) {
     TempDir dir;
     for (const CheckCase& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<uint8_t> bytes = BuildBitmap(c.spec);
+        std::vector<uint8_t> bytes = BuildBitmap(c.recipe);
         if (c.corruptType) bytes[0] = 'X';
         const std::string path = dir.File("case.bmp");
         WriteFile(path, bytes);

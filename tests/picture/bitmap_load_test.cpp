@@ -47,12 +47,12 @@ Bytes From(const Bytes& file, size_t offset, size_t n) {
 
 struct LoadCase {
     const char* name;
-    BitmapSpec spec;
+    BitmapRecipe recipe;
     // Changes the built file (cut it, pad it, break a field).
     std::function<void(Bytes&)> edit;
     int32_t bytesPerPixel;  // 0: the load yields no pixels
     uint32_t sizeImage;
-    // The pixels expected from the edited file; empty: BitmapPixels(spec).
+    // The pixels expected from the edited file; empty: BitmapPixels(recipe).
     std::function<Bytes(const Bytes& file)> pixels;
 };
 
@@ -93,13 +93,13 @@ TEST(LoadBitmapFile, ReadsThePixelArray) {
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         // Sides too large to build are written as headers only.
-        BitmapSpec spec = c.spec;
-        const bool huge = int64_t{spec.width} * spec.height > 1 << 24;
-        if (huge) spec.width = spec.height = 8;
-        Bytes file = BuildBitmap(spec);
+        BitmapRecipe recipe = c.recipe;
+        const bool huge = int64_t{recipe.width} * recipe.height > 1 << 24;
+        if (huge) recipe.width = recipe.height = 8;
+        Bytes file = BuildBitmap(recipe);
         if (huge) {
-            std::memcpy(file.data() + 18, &c.spec.width, 4);
-            std::memcpy(file.data() + 22, &c.spec.height, 4);
+            std::memcpy(file.data() + 18, &c.recipe.width, 4);
+            std::memcpy(file.data() + 22, &c.recipe.height, 4);
         }
         if (c.edit) c.edit(file);
         const auto opened = OpenBytes(dir, file);
@@ -113,7 +113,7 @@ TEST(LoadBitmapFile, ReadsThePixelArray) {
             continue;
         }
         EXPECT_EQ(p.infoHeader.biSizeImage, c.sizeImage);
-        EXPECT_EQ(opened->Pixels(), c.pixels ? c.pixels(file) : BitmapPixels(c.spec));
+        EXPECT_EQ(opened->Pixels(), c.pixels ? c.pixels(file) : BitmapPixels(c.recipe));
         EXPECT_NE(p.deviceBitmap, nullptr);
     }
 }
@@ -137,7 +137,7 @@ TEST(LoadBitmapFile, MissingFileOrFolderLoadsNothing) {
 TEST(LoadBitmapFile, BuildsThePaletteFromTheColourTable) {
     struct Case {
         const char* name;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         int paletteEntries;  // 0: the stock palette
     };
     const Case cases[] = {
@@ -151,7 +151,7 @@ TEST(LoadBitmapFile, BuildsThePaletteFromTheColourTable) {
     TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Bytes file = BuildBitmap(c.spec);
+        const Bytes file = BuildBitmap(c.recipe);
         const auto opened = OpenBytes(dir, file);
         const FakeDisplay& d = opened->display;
         ASSERT_EQ(d.bitmaps.size(), 1u);
@@ -164,7 +164,7 @@ TEST(LoadBitmapFile, BuildsThePaletteFromTheColourTable) {
             ASSERT_EQ(d.palettes.size(), 1u);
             ASSERT_EQ(d.palettes[0].size(), static_cast<size_t>(c.paletteEntries));
             // 8-bit: the file's table; other bit counts read no colour entries.
-            const Bytes table = c.spec.bitCount == 8 ? From(file, 54, 1024) : Bytes(1024, 0);
+            const Bytes table = c.recipe.bitCount == 8 ? From(file, 54, 1024) : Bytes(1024, 0);
             for (int i = 0; i < c.paletteEntries; ++i) {
                 const size_t k = static_cast<size_t>(i);
                 const uint8_t* entry = table.data() + 4 * k;  // blue, green, red, reserved
@@ -182,16 +182,16 @@ TEST(LoadBitmapFile, BuildsThePaletteFromTheColourTable) {
         BITMAPINFOHEADER expected = opened->picture->infoHeader;
         expected.biClrUsed = std::min<uint32_t>(expected.biClrUsed, 256);
         EXPECT_EQ(std::memcmp(&held, &expected, 40), 0);
-        EXPECT_EQ(opened->picture->infoHeader.biClrUsed, c.spec.clrUsed);
+        EXPECT_EQ(opened->picture->infoHeader.biClrUsed, c.recipe.clrUsed);
         const Bytes entries(request.bitmapInfo.begin() + 40, request.bitmapInfo.end());
-        EXPECT_EQ(entries, c.spec.bitCount == 8 ? From(file, 54, 1024) : Bytes(1024, 0));
+        EXPECT_EQ(entries, c.recipe.bitCount == 8 ? From(file, 54, 1024) : Bytes(1024, 0));
     }
 }
 
 // Headers of 108 and 124 bytes keep the colour table behind their whole
 // length; such files load, show and code exactly like their 40-byte twins.
 TEST(LoadBitmapFile, LongerHeadersLoadLikeTheirClassicTwin) {
-    const BitmapSpec twins[] = {
+    const BitmapRecipe twins[] = {
         {},
         {.clrUsed = 16, .colorTableEntries = 16},
         {.clrUsed = 0},
@@ -200,12 +200,12 @@ TEST(LoadBitmapFile, LongerHeadersLoadLikeTheirClassicTwin) {
         {.bitCount = 16, .clrUsed = 0, .colorTableEntries = 3, .compression = 3},
     };
     TempDir dir;
-    for (const BitmapSpec& classic : twins) {
+    for (const BitmapRecipe& classic : twins) {
         const Bytes classicFile = BuildBitmap(classic);
         const auto reference = OpenBytes(dir, classicFile);
         for (uint32_t infoSize : {108u, 124u}) {
             SCOPED_TRACE(std::to_string(classic.bitCount) + "-bit, header " + std::to_string(infoSize));
-            BitmapSpec longer = classic;
+            BitmapRecipe longer = classic;
             longer.infoSize = infoSize;
             const bool masks = classic.compression == 3;
             if (masks) longer.colorTableEntries = 0;
@@ -230,7 +230,7 @@ TEST(LoadBitmapFile, LongerHeadersLoadLikeTheirClassicTwin) {
 
 TEST(SwapRedBlue, ExchangesWholeThreeByteGroups) {
     struct Case {
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         size_t untouchedTail;
     };
     const Case cases[] = {
@@ -239,8 +239,8 @@ TEST(SwapRedBlue, ExchangesWholeThreeByteGroups) {
     };
     TempDir dir;
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spec.bitCount);
-        const auto opened = OpenBytes(dir, BuildBitmap(c.spec));
+        SCOPED_TRACE(c.recipe.bitCount);
+        const auto opened = OpenBytes(dir, BuildBitmap(c.recipe));
         Picture& p = *opened->picture;
         const Bytes before = opened->Pixels();
         const BitmapHandle firstBitmap = p.deviceBitmap;

@@ -15,7 +15,7 @@ namespace {
 TEST(Picture, ConstructionSamplesAndStartsTheWorkerFor8BitOnly) {
     struct Case {
         const char* name;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         bool failBitmaps;
         bool pixels;
         int32_t samples;
@@ -34,7 +34,7 @@ TEST(Picture, ConstructionSamplesAndStartsTheWorkerFor8BitOnly) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("p.bmp");
-        WriteFile(path, BuildBitmap(c.spec));
+        WriteFile(path, BuildBitmap(c.recipe));
         FakeDisplay display;
         display.failBitmaps = c.failBitmaps;
         {
@@ -61,7 +61,7 @@ TEST(Picture, ConstructionSamplesAndStartsTheWorkerFor8BitOnly) {
 TEST(Picture, DestructionReleasesWhatItMade) {
     struct Case {
         const char* name;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         bool swap;
         bool ownPalette;
     };
@@ -74,7 +74,7 @@ TEST(Picture, DestructionReleasesWhatItMade) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("p.bmp");
-        WriteFile(path, BuildBitmap(c.spec));
+        WriteFile(path, BuildBitmap(c.recipe));
         FakeDisplay display;
         PaletteHandle palette = nullptr;
         {

@@ -17,20 +17,20 @@ namespace tarnwell::test {
 namespace {
 
 // A 256x256 grey picture with texture, so that sizes grow with quality.
-BitmapSpec Textured(int side, uint16_t bits = 8) {
-    BitmapSpec spec{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
-    spec.pixel = [side](size_t k) {
+BitmapRecipe Textured(int side, uint16_t bits = 8) {
+    BitmapRecipe recipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
+    recipe.pixel = [side](size_t k) {
         const size_t x = k % static_cast<size_t>(side), y = k / static_cast<size_t>(side);
         return static_cast<uint8_t>((x * 7 + y * 13 + (x * y) % 29 + ((x / 5) ^ (y / 3)) * 11) & 0xFF);
     };
-    return spec;
+    return recipe;
 }
 
 class EncodePictureTest : public ::testing::Test {
 protected:
-    std::unique_ptr<Picture> Open(const BitmapSpec& spec, int samplePercent = 15) {
+    std::unique_ptr<Picture> Open(const BitmapRecipe& recipe, int samplePercent = 15) {
         const std::string path = dir.File("in.bmp");
-        WriteFile(path, BuildBitmap(spec));
+        WriteFile(path, BuildBitmap(recipe));
         auto picture = std::make_unique<Picture>(path.c_str(), samplePercent, display);
         picture->WaitForWorker();
         return picture;
@@ -162,11 +162,11 @@ TEST_F(EncodePictureTest, ValuesOutsideTheQualityRangeAreHeld) {
 TEST_F(EncodePictureTest, UnfittableCurveFallsBackToTheWholePicture) {
     struct Case {
         const char* name;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         int samplePercent;
         int kbytes;
     };
-    BitmapSpec flat = Textured(64);
+    BitmapRecipe flat = Textured(64);
     flat.pixel = [](size_t) { return uint8_t{128}; };
     const Case cases[] = {
         {"flat picture", flat, 15, 1},
@@ -176,7 +176,7 @@ TEST_F(EncodePictureTest, UnfittableCurveFallsBackToTheWholePicture) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto picture = Open(c.spec, c.samplePercent);
+        auto picture = Open(c.recipe, c.samplePercent);
         ASSERT_TRUE(picture->curveBitsPerPixel);
         std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
         ASSERT_EQ(SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),

@@ -15,14 +15,14 @@
 namespace tarnwell::test {
 namespace {
 
-BitmapSpec Square(int side, uint16_t bits = 8) {
-    return BitmapSpec{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
+BitmapRecipe Square(int side, uint16_t bits = 8) {
+    return BitmapRecipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
 }
 
-BitmapSpec Flat(int side, uint8_t value) {
-    BitmapSpec spec = Square(side);
-    spec.pixel = [value](size_t) { return value; };
-    return spec;
+BitmapRecipe Flat(int side, uint8_t value) {
+    BitmapRecipe recipe = Square(side);
+    recipe.pixel = [value](size_t) { return value; };
+    return recipe;
 }
 
 // The curve as the definition gives it: the mean of EncodeBitmap's memory
@@ -45,9 +45,9 @@ protected:
     void SetUp() override { SetSeedClock([] { return int64_t{1234567}; }); }
     void TearDown() override { SetSeedClock(nullptr); }
 
-    std::unique_ptr<Picture> Open(const BitmapSpec& spec, int samplePercent) {
+    std::unique_ptr<Picture> Open(const BitmapRecipe& recipe, int samplePercent) {
         const std::string path = dir.File("in" + std::to_string(files++) + ".bmp");
-        WriteFile(path, BuildBitmap(spec));
+        WriteFile(path, BuildBitmap(recipe));
         return std::make_unique<Picture>(path.c_str(), samplePercent, display);
     }
 
@@ -96,7 +96,7 @@ TEST_F(RateCurveTest, CurveIsTheMeanCodedSizeOfTheRectangles) {
 TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
     struct Case {
         const char* name;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         int32_t samples;
     };
     const Case cases[] = {
@@ -106,7 +106,7 @@ TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto picture = Open(c.spec, 40);
+        auto picture = Open(c.recipe, 40);
         EXPECT_EQ(picture->sampleCount, c.samples);
         EXPECT_FALSE(picture->workerThread.joinable());
         picture->Resample(100);

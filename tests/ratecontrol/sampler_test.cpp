@@ -18,8 +18,8 @@ namespace {
 
 using Position = std::pair<int32_t, int32_t>;  // column, row
 
-BitmapSpec Square(int side, uint16_t bits = 8) {
-    return BitmapSpec{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
+BitmapRecipe Square(int side, uint16_t bits = 8) {
+    return BitmapRecipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
 }
 
 std::vector<Position> Positions(const Picture& picture) {
@@ -34,9 +34,9 @@ protected:
     void TearDown() override { SetSeedClock(nullptr); }
 
     // Opens a picture and waits for its worker, so that the test may sample it again.
-    std::unique_ptr<Picture> Open(const BitmapSpec& spec, int samplePercent) {
+    std::unique_ptr<Picture> Open(const BitmapRecipe& recipe, int samplePercent) {
         const std::string path = dir.File("in" + std::to_string(files++) + ".bmp");
-        WriteFile(path, BuildBitmap(spec));
+        WriteFile(path, BuildBitmap(recipe));
         auto picture = std::make_unique<Picture>(path.c_str(), samplePercent, display);
         picture->WaitForWorker();
         return picture;
@@ -134,9 +134,9 @@ TEST_F(SamplerTest, TakesCandidatesInColumnMajorOrderByDrawModRemaining) {
 }
 
 // Checks every block against the pixel bytes the file was built from.
-void ExpectBlocksHoldTheirRectangles(const Picture& picture, const BitmapSpec& spec) {
-    const std::vector<uint8_t> pixels = BitmapPixels(spec);
-    const size_t bpp = spec.bitCount / 8, stride = static_cast<size_t>(spec.width) * bpp;
+void ExpectBlocksHoldTheirRectangles(const Picture& picture, const BitmapRecipe& recipe) {
+    const std::vector<uint8_t> pixels = BitmapPixels(recipe);
+    const size_t bpp = recipe.bitCount / 8, stride = static_cast<size_t>(recipe.width) * bpp;
     for (const RectSample& sample : picture.samples) {
         const uint8_t* block = sample.block.get();
         for (size_t k = 0; k < 16; ++k) {
@@ -153,10 +153,10 @@ void ExpectBlocksHoldTheirRectangles(const Picture& picture, const BitmapSpec& s
 TEST_F(SamplerTest, BlocksHoldBottomUpRowsThenZeros) {
     for (uint16_t bits : {8, 16, 24}) {
         SCOPED_TRACE(testing::Message() << bits << "-bit");
-        const BitmapSpec spec = Square(96, bits);
-        auto picture = Open(spec, 40);
+        const BitmapRecipe recipe = Square(96, bits);
+        auto picture = Open(recipe, 40);
         ASSERT_EQ(picture->sampleCount, 14);
-        ExpectBlocksHoldTheirRectangles(*picture, spec);
+        ExpectBlocksHoldTheirRectangles(*picture, recipe);
         EXPECT_EQ(picture->sampleHeader.biWidth, 16);
         EXPECT_EQ(picture->sampleHeader.biHeight, 16);
         EXPECT_EQ(picture->sampleHeader.biBitCount, bits);
@@ -168,23 +168,23 @@ TEST_F(SamplerTest, BlocksHoldBottomUpRowsThenZeros) {
 TEST_F(SamplerTest, RowZeroStartsWithTheBottomRowOfThePicture) {
     // 16x16, 8-bit: byte k of the file's pixel array is k, so stored row 0,
     // the picture's bottom row, holds 0..15.
-    BitmapSpec spec = Square(16);
-    spec.pixel = [](size_t k) { return static_cast<uint8_t>(k); };
-    auto picture = Open(spec, 100);
+    BitmapRecipe recipe = Square(16);
+    recipe.pixel = [](size_t k) { return static_cast<uint8_t>(k); };
+    auto picture = Open(recipe, 100);
     ASSERT_EQ(picture->sampleCount, 1);
     for (int b = 0; b < 256; ++b) ASSERT_EQ(picture->samples[0].block[b], b);
 }
 
 TEST_F(SamplerTest, EdgeStripOfA24PixelPictureIsNeverSampled) {
     // Columns and stored rows 16 to 23 hold 255, the sampled part 0..239.
-    BitmapSpec spec = Square(24, 24);
-    spec.pixel = [](size_t k) {
+    BitmapRecipe recipe = Square(24, 24);
+    recipe.pixel = [](size_t k) {
         const size_t x = k % 72 / 3, y = k / 72;
         return static_cast<uint8_t>(x >= 16 || y >= 16 ? 255 : k % 240);
     };
-    auto picture = Open(spec, 100);
+    auto picture = Open(recipe, 100);
     ASSERT_EQ(Positions(*picture), (std::vector<Position>{{0, 0}}));
-    ExpectBlocksHoldTheirRectangles(*picture, spec);
+    ExpectBlocksHoldTheirRectangles(*picture, recipe);
     for (int b = 0; b < kSampleBlockBytes; ++b) ASSERT_NE(picture->samples[0].block[b], 255);
 }
 
@@ -204,14 +204,14 @@ TEST_F(SamplerTest, SamplingsWithinOneSecondTakeTheSameRectangles) {
 
 TEST_F(SamplerTest, SamplingAgainReplacesEveryBlock) {
     // Run under LeakSanitizer: blocks of earlier samples must all be released.
-    const BitmapSpec spec = Square(128);
-    auto picture = Open(spec, 15);
+    const BitmapRecipe recipe = Square(128);
+    auto picture = Open(recipe, 15);
     for (int percent : {100, 3, 50, 1, 100}) {
         ++seconds;
         picture->SampleRectangles(percent);
         ASSERT_EQ(picture->sampleCount, RectangleCount(percent, 8));
         ASSERT_EQ(picture->samples.size(), static_cast<size_t>(picture->sampleCount));
-        ExpectBlocksHoldTheirRectangles(*picture, spec);
+        ExpectBlocksHoldTheirRectangles(*picture, recipe);
     }
 }
 

@@ -68,10 +68,10 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
 }
 
 TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
-    BitmapSpec spec{.width = 64, .height = 64};
-    spec.pixel = [](size_t k) { return static_cast<uint8_t>((k * 131) ^ (k >> 3)); };
+    BitmapRecipe recipe{.width = 64, .height = 64};
+    recipe.pixel = [](size_t k) { return static_cast<uint8_t>((k * 131) ^ (k >> 3)); };
     TempDir dir;
-    WriteFile(dir.File("p.bmp"), BuildBitmap(spec));
+    WriteFile(dir.File("p.bmp"), BuildBitmap(recipe));
     FakeDisplay display;
     Picture picture(dir.File("p.bmp").c_str(), 15, display);
     picture.WaitForWorker();

@@ -9,46 +9,46 @@
 
 namespace tarnwell::test {
 
-std::vector<uint8_t> BitmapPixels(const BitmapSpec& spec) {
-    const int64_t w = spec.width < 0 ? -int64_t{spec.width} : spec.width;
-    const int64_t h = spec.height < 0 ? -int64_t{spec.height} : spec.height;
-    const size_t size = static_cast<size_t>(spec.bitCount / 8 * w * h);
+std::vector<uint8_t> BitmapPixels(const BitmapRecipe& recipe) {
+    const int64_t w = recipe.width < 0 ? -int64_t{recipe.width} : recipe.width;
+    const int64_t h = recipe.height < 0 ? -int64_t{recipe.height} : recipe.height;
+    const size_t size = static_cast<size_t>(recipe.bitCount / 8 * w * h);
     std::vector<uint8_t> pixels(size);
-    for (size_t k = 0; k < size; ++k) pixels[k] = spec.pixel ? spec.pixel(k) : static_cast<uint8_t>((k * 7 + k / 13) & 0xFF);
+    for (size_t k = 0; k < size; ++k) pixels[k] = recipe.pixel ? recipe.pixel(k) : static_cast<uint8_t>((k * 7 + k / 13) & 0xFF);
     return pixels;
 }
 
-std::vector<uint8_t> BuildBitmap(const BitmapSpec& spec) {
-    const int entries = spec.colorTableEntries >= 0 ? spec.colorTableEntries : (spec.bitCount == 8 ? 256 : 0);
-    const std::vector<uint8_t> pixels = BitmapPixels(spec);
-    const uint32_t offset = 14 + spec.infoSize + 4 * static_cast<uint32_t>(entries);
+std::vector<uint8_t> BuildBitmap(const BitmapRecipe& recipe) {
+    const int entries = recipe.colorTableEntries >= 0 ? recipe.colorTableEntries : (recipe.bitCount == 8 ? 256 : 0);
+    const std::vector<uint8_t> pixels = BitmapPixels(recipe);
+    const uint32_t offset = 14 + recipe.infoSize + 4 * static_cast<uint32_t>(entries);
 
     BITMAPFILEHEADER file{};
     file.bfType = kBitmapFileType;
-    file.bfSize = offset + static_cast<uint32_t>(pixels.size() + spec.trailer.size());
+    file.bfSize = offset + static_cast<uint32_t>(pixels.size() + recipe.trailer.size());
     file.bfOffBits = offset;
     BITMAPINFOHEADER info{};
-    info.biSize = spec.infoSize;
-    info.biWidth = spec.width;
-    info.biHeight = spec.height;
+    info.biSize = recipe.infoSize;
+    info.biWidth = recipe.width;
+    info.biHeight = recipe.height;
     info.biPlanes = 1;
-    info.biBitCount = spec.bitCount;
-    info.biCompression = spec.compression;
-    info.biSizeImage = spec.storedSizeImage == 0xFFFFFFFFu ? static_cast<uint32_t>(pixels.size()) : spec.storedSizeImage;
+    info.biBitCount = recipe.bitCount;
+    info.biCompression = recipe.compression;
+    info.biSizeImage = recipe.storedSizeImage == 0xFFFFFFFFu ? static_cast<uint32_t>(pixels.size()) : recipe.storedSizeImage;
     info.biXPelsPerMeter = 2835;
     info.biYPelsPerMeter = 2835;
-    info.biClrUsed = spec.clrUsed;
+    info.biClrUsed = recipe.clrUsed;
 
     // Laid out in one buffer of the final size: headers, colour table, pixels, trailer.
-    std::vector<uint8_t> out(offset + pixels.size() + spec.trailer.size(), 0);
+    std::vector<uint8_t> out(offset + pixels.size() + recipe.trailer.size(), 0);
     std::memcpy(out.data(), &file, sizeof file);
     std::memcpy(out.data() + sizeof file, &info, sizeof info);
-    uint8_t* table = out.data() + 14 + spec.infoSize;
+    uint8_t* table = out.data() + 14 + recipe.infoSize;
     for (int i = 0; i < entries; ++i) {
         table[4 * i] = table[4 * i + 1] = table[4 * i + 2] = static_cast<uint8_t>(i);
     }
     if (!pixels.empty()) std::memcpy(out.data() + offset, pixels.data(), pixels.size());
-    if (!spec.trailer.empty()) std::memcpy(out.data() + offset + pixels.size(), spec.trailer.data(), spec.trailer.size());
+    if (!recipe.trailer.empty()) std::memcpy(out.data() + offset + pixels.size(), recipe.trailer.data(), recipe.trailer.size());
     return out;
 }
 

@@ -11,7 +11,7 @@
 
 namespace tarnwell::test {
 
-struct BitmapSpec {
+struct BitmapRecipe {
     int32_t width = 16;
     int32_t height = 16;
     uint16_t bitCount = 8;
@@ -25,9 +25,9 @@ struct BitmapSpec {
     std::vector<uint8_t> trailer;  // bytes written after the pixel array
 };
 
-std::vector<uint8_t> BuildBitmap(const BitmapSpec& spec);
+std::vector<uint8_t> BuildBitmap(const BitmapRecipe& recipe);
 // Pixel bytes as BuildBitmap writes them (bottom-up, no fill bytes).
-std::vector<uint8_t> BitmapPixels(const BitmapSpec& spec);
+std::vector<uint8_t> BitmapPixels(const BitmapRecipe& recipe);
 
 // A fresh directory for a test's files, removed when the object goes away.
 class TempDir {

@@ -467,13 +467,13 @@ TEST_F(EncodeDialogTest, ClosingWithoutEncodingWritesNothing) {
 // Guards against a failed encode being silent (by quality it looked like a
 // cancelled save dialog) or shown as "Picture Encoded." with -1 bytes.
 TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
-    BitmapSpec spec;
-    spec.width = 32;
-    spec.height = 32;
-    spec.bitCount = 16;
-    spec.clrUsed = 0;
+    BitmapRecipe recipe;
+    recipe.width = 32;
+    recipe.height = 32;
+    recipe.bitCount = 16;
+    recipe.clrUsed = 0;
     const std::string picture = dir.File("sixteen.bmp");
-    WriteFile(picture, BuildBitmap(spec));
+    WriteFile(picture, BuildBitmap(recipe));
     OpenPicture(session, picture);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
@@ -514,11 +514,11 @@ TEST_F(EncodeDialogTest, UnwritableFileShowsTheError) {
 
 // Guards against encoding a picture whose pixels were never read.
 TEST_F(EncodeDialogTest, UnloadedPictureSaysSoAndAsksForNoFile) {
-    BitmapSpec spec;
-    spec.bitCount = 32;
-    spec.clrUsed = 0;
+    BitmapRecipe recipe;
+    recipe.bitCount = 32;
+    recipe.clrUsed = 0;
     const std::string picture = dir.File("thirtytwo.bmp");
-    WriteFile(picture, BuildBitmap(spec));
+    WriteFile(picture, BuildBitmap(recipe));
     OpenPicture(session, picture);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);

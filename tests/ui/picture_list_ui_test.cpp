@@ -100,9 +100,9 @@ JpegFacts ReadJpeg(const std::string& path) {
     return facts;
 }
 
-std::string WriteBitmap(const TempDir& dir, const std::string& name, BitmapSpec spec) {
+std::string WriteBitmap(const TempDir& dir, const std::string& name, BitmapRecipe recipe) {
     const std::string path = dir.File(name);
-    WriteFile(path, BuildBitmap(spec));
+    WriteFile(path, BuildBitmap(recipe));
     return path;
 }
 

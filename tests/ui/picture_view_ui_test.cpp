@@ -31,8 +31,8 @@ COLORREF PatternColor(int32_t x, int32_t y) {
 
 std::string PatternBitmap(const TempDir& dir) {
     const std::string path = dir.File("pattern.bmp");
-    BitmapSpec spec{.width = kSide, .height = kSide, .bitCount = 24, .clrUsed = 0};
-    spec.pixel = [](size_t k) {
+    BitmapRecipe recipe{.width = kSide, .height = kSide, .bitCount = 24, .clrUsed = 0};
+    recipe.pixel = [](size_t k) {
         const int32_t p = static_cast<int32_t>(k / 3);
         const COLORREF c = PatternColor(p % kSide, kSide - 1 - p / kSide);
         switch (k % 3) {
@@ -41,7 +41,7 @@ std::string PatternBitmap(const TempDir& dir) {
         default: return static_cast<uint8_t>(GetRValue(c));
         }
     };
-    WriteFile(path, BuildBitmap(spec));
+    WriteFile(path, BuildBitmap(recipe));
     return path;
 }
 

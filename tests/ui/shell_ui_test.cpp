@@ -458,10 +458,10 @@ TEST(ShellUi, GdiDisplayMakesDeviceBitmapsAndDeletesItsPalettes) {
         EXPECT_EQ(display.StockPalette(), GetStockObject(DEFAULT_PALETTE));
 
         // An 8 x 8 8-bit picture: header, 256 colour entries, then the pixels.
-        BitmapSpec spec;
-        spec.width = 8;
-        spec.height = 8;
-        const std::vector<uint8_t> file = BuildBitmap(spec);
+        BitmapRecipe recipe;
+        recipe.width = 8;
+        recipe.height = 8;
+        const std::vector<uint8_t> file = BuildBitmap(recipe);
         const auto* header = reinterpret_cast<const tarnwell::BITMAPINFOHEADER*>(file.data() + 14);
         const uint8_t* pixels = file.data() + 14 + 40 + 1024;
         BitmapHandle bitmap = display.CreateDeviceBitmap(*header, pixels, file.data() + 14, 256, palette);

@@ -227,7 +227,7 @@ TEST_F(PictureListTest, BadFilesEndAsTheCheckSaysAndNothingBreaksAfter) {
 TEST_F(PictureListTest, UnloadedPicturesKeepATabAndEveryCommandIsHarmless) {
     struct Case {
         const char* name;
-        BitmapSpec spec;
+        BitmapRecipe recipe;
         int32_t expectedSize;
     };
     const Case cases[] = {
@@ -239,7 +239,7 @@ TEST_F(PictureListTest, UnloadedPicturesKeepATabAndEveryCommandIsHarmless) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = dir.File("unloaded.bmp");
-        WriteFile(path, BuildBitmap(c.spec));
+        WriteFile(path, BuildBitmap(c.recipe));
         Open(path);
         ASSERT_EQ(list.tabs.size(), 1u);
         EXPECT_TRUE(host.fakeDisplay.messages.empty());

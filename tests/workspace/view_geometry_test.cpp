@@ -93,11 +93,11 @@ TEST(TilePosition, EachTileLiesOverItsSampledPixels) {
         // Grey level of stored pixel p: distinct for every pixel of a row and
         // every row, so a block matches only where it came from.
         auto grey = [](int32_t x, int32_t storedRow) { return static_cast<uint8_t>(x * 3 + storedRow * 7); };
-        BitmapSpec spec{.width = side, .height = side};
-        spec.pixel = [&](size_t k) {
+        BitmapRecipe recipe{.width = side, .height = side};
+        recipe.pixel = [&](size_t k) {
             return grey(static_cast<int32_t>(k) % side, static_cast<int32_t>(k) / side);
         };
-        WriteFile(path, BuildBitmap(spec));
+        WriteFile(path, BuildBitmap(recipe));
         FakeDisplay display;
         Picture picture(path.c_str(), 100, display);
         ASSERT_FALSE(picture.samples.empty());
