@@ -25,34 +25,7 @@ constexpr char kCaption[] = "Encode Jpeg Properties";
 constexpr char kSaveCaption[] = "Save As";
 constexpr int kShortWaitMs = 1500;
 
-std::string Backslashed(std::string path) {
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
-
-std::string Corpus(const std::string& name) { return Backslashed(CorpusFile(name)); }
-
-// Adds a picture as File, Open does after its check, on the UI thread.
-void OpenPicture(const UiSession& session, const std::string& path) {
-    session.RunOnUiThread([&] { ui::ThePictureList().AddPicture(path.c_str()); });
-}
-
-// Screenshots for a person to look at, when TARNWELL_UI_SHOTS names a folder:
-// every window of the application is painted first.
-void Screenshot(const UiSession& session, HWND dialog, const std::string& name) {
-    const char* folder = std::getenv("TARNWELL_UI_SHOTS");
-    if (folder == nullptr) return;
-    session.RunOnUiThread([&] {
-        const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
-        RedrawWindow(ui::mainWindow, nullptr, nullptr, flags);
-        RedrawWindow(dialog, nullptr, nullptr, flags);
-    });
-    GdiFlush();
-    Sleep(300);  // let the X server show what was drawn
-    SaveScreenBitmap(std::string(folder) + "\\" + name);
-}
+std::string Corpus(const std::string& name) { return WindowsPath(CorpusFile(name)); }
 
 HWND OpenEncodeDialog(const UiSession& session) {
     session.PostCommand(IDM_ENCODE_PICTURE);
@@ -69,16 +42,6 @@ std::string StatusText(HWND dialog, int part) {
 
 std::vector<std::string> StatusTexts(HWND dialog) {
     return {StatusText(dialog, 0), StatusText(dialog, 1), StatusText(dialog, 2)};
-}
-
-// The child of `dialog` with `id` and window class `className` (the size edit
-// and its up-down control share an id).
-HWND ChildOfClass(HWND dialog, int id, const char* className) {
-    for (HWND child = FindWindowExA(dialog, nullptr, className, nullptr); child != nullptr;
-         child = FindWindowExA(dialog, child, className, nullptr)) {
-        if (GetDlgCtrlID(child) == id) return child;
-    }
-    return nullptr;
 }
 
 HWND SizeEdit(HWND dialog) { return ChildOfClass(dialog, IDC_SIZE_EDIT, "Edit"); }
@@ -182,10 +145,10 @@ protected:
 
 TEST_F(EncodeDialogTest, EightBitPictureOpensBySize) {
     const std::string path = Corpus("camera_512_g8.bmp");
-    OpenPicture(session, path);
+    AddPictureOnUiThread(session, path);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
-    Screenshot(session, dialog, "encode_open_8bit.bmp");
+    SaveShotIfAsked(session, dialog, "encode_open_8bit.bmp");
 
     EXPECT_TRUE(Checked(dialog, IDC_BY_SIZE));
     EXPECT_FALSE(Checked(dialog, IDC_BY_QUALITY));
@@ -234,7 +197,7 @@ TEST_F(EncodeDialogTest, EightBitPictureOpensBySize) {
 
 TEST_F(EncodeDialogTest, ColourPictureOpensByQualityWithSizeDisabled) {
     const std::string path = Corpus("astronaut_512_c24.bmp");
-    OpenPicture(session, path);
+    AddPictureOnUiThread(session, path);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
@@ -248,7 +211,7 @@ TEST_F(EncodeDialogTest, ColourPictureOpensByQualityWithSizeDisabled) {
 }
 
 TEST_F(EncodeDialogTest, RadioButtonsSwitchTheEnabledControl) {
-    OpenPicture(session, Corpus("coins_288_g8.bmp"));
+    AddPictureOnUiThread(session, Corpus("coins_288_g8.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     PressButton(dialog, IDC_BY_QUALITY);
@@ -263,7 +226,7 @@ TEST_F(EncodeDialogTest, RadioButtonsSwitchTheEnabledControl) {
 }
 
 TEST_F(EncodeDialogTest, QualityEditFollowsTheTrackbar) {
-    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     SendMessageA(Trackbar(dialog), WM_KEYDOWN, VK_RIGHT, 0);
@@ -279,17 +242,17 @@ TEST_F(EncodeDialogTest, QualityEditFollowsTheTrackbar) {
 
 TEST_F(EncodeDialogTest, EncodeByQualityWritesTheFileAndShowsWhatWasWritten) {
     const std::string picture = Corpus("astronaut_512_c24.bmp");
-    OpenPicture(session, picture);
+    AddPictureOnUiThread(session, picture);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     MoveTrackbarFromTop(dialog, 5);
     ASSERT_EQ(QualityEdit(dialog), "95");
-    Screenshot(session, dialog, "encode_before.bmp");
+    SaveShotIfAsked(session, dialog, "encode_before.bmp");
 
     const std::string out = dir.File("astronaut95.jpg");
     ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(dialog, 2) == "Quality: 95"; }));
-    Screenshot(session, dialog, "encode_after.bmp");
+    SaveShotIfAsked(session, dialog, "encode_after.bmp");
 
     const int64_t bytes = FileBytes(out);
     ASSERT_GT(bytes, 0);
@@ -307,7 +270,7 @@ TEST_F(EncodeDialogTest, EncodeByQualityWritesTheFileAndShowsWhatWasWritten) {
 // Encode dialog stayed usable behind it, and once it closed the main window
 // was enabled and raised over the still open Encode dialog.
 TEST_F(EncodeDialogTest, SaveDialogIsModalToTheEncodeDialog) {
-    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     PressButton(dialog, IDC_ENCODE_BUTTON);
@@ -329,7 +292,7 @@ TEST_F(EncodeDialogTest, SaveDialogIsModalToTheEncodeDialog) {
 }
 
 TEST_F(EncodeDialogTest, QualityZeroIsEncodedWithTheWarning) {
-    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     SendMessageA(Trackbar(dialog), WM_KEYDOWN, VK_HOME, 0);
@@ -343,13 +306,13 @@ TEST_F(EncodeDialogTest, QualityZeroIsEncodedWithTheWarning) {
 
 TEST_F(EncodeDialogTest, EncodeBySizeShowsTheQualityUsed) {
     const std::string picture = Corpus("camera_512_g8.bmp");
-    OpenPicture(session, picture);
+    AddPictureOnUiThread(session, picture);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     const std::string out = dir.File("camera25k.jpg");
     ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
     ASSERT_TRUE(WaitUntil([&] { return StatusText(dialog, 2) != "Quality: N/A"; }));
-    Screenshot(session, dialog, "encode_by_size_after.bmp");
+    SaveShotIfAsked(session, dialog, "encode_by_size_after.bmp");
 
     const int quality = std::atoi(StatusText(dialog, 2).c_str() + std::string("Quality: ").size());
     EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(quality));
@@ -369,7 +332,7 @@ TEST_F(EncodeDialogTest, EncodeBySizeShowsTheQualityUsed) {
 // A target above the picture's own size (typed, beyond the up-down control's
 // range) needs a quality of 87 or more, which draws the by-size warning.
 TEST_F(EncodeDialogTest, LargeTargetGivesTheHighQualityWarning) {
-    OpenPicture(session, Corpus("camera_512_g8.bmp"));
+    AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     RECT edit{};
@@ -383,7 +346,7 @@ TEST_F(EncodeDialogTest, LargeTargetGivesTheHighQualityWarning) {
     const std::string out = dir.File("large.jpg");
     ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
     ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
-    Screenshot(session, dialog, "encode_by_size_warning.bmp");
+    SaveShotIfAsked(session, dialog, "encode_by_size_warning.bmp");
     const int quality = TrackbarPosition(dialog);
     EXPECT_GE(quality, 87);
     EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(quality));
@@ -392,7 +355,7 @@ TEST_F(EncodeDialogTest, LargeTargetGivesTheHighQualityWarning) {
 }
 
 TEST_F(EncodeDialogTest, CancellingTheSaveDialogKeepsThePreviousEncode) {
-    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, dir.File("first.jpg")));
@@ -417,7 +380,7 @@ TEST_F(EncodeDialogTest, CancellingTheSaveDialogKeepsThePreviousEncode) {
 
 // OK, or Enter with OK the default button, encodes once and closes the dialog.
 TEST_F(EncodeDialogTest, OkEncodesOnceAndCloses) {
-    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
     struct Way {
         const char* name;
         std::function<void(HWND)> press;
@@ -444,7 +407,7 @@ TEST_F(EncodeDialogTest, OkEncodesOnceAndCloses) {
 
 // Cancel, Escape and the close box end the dialog without a save dialog.
 TEST_F(EncodeDialogTest, ClosingWithoutEncodingWritesNothing) {
-    OpenPicture(session, Corpus("astronaut_200_c24.bmp"));
+    AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
     struct Way {
         const char* name;
         std::function<void(HWND)> close;
@@ -474,7 +437,7 @@ TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
     recipe.clrUsed = 0;
     const std::string picture = dir.File("sixteen.bmp");
     WriteFile(picture, BuildBitmap(recipe));
-    OpenPicture(session, picture);
+    AddPictureOnUiThread(session, picture);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
@@ -482,7 +445,7 @@ TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
     const std::string out = dir.File("sixteen.jpg");
     ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
     ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
-    Screenshot(session, dialog, "encode_sixteen_bit.bmp");
+    SaveShotIfAsked(session, dialog, "encode_sixteen_bit.bmp");
     EXPECT_EQ(MessageArea(dialog), EncodeFailureText(16));
     EXPECT_EQ(StatusTexts(dialog), opening);
     EXPECT_EQ(FileBytes(out), -1);
@@ -490,7 +453,7 @@ TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
 
 // Guards against an encode that fails to write being reported as success.
 TEST_F(EncodeDialogTest, UnwritableFileShowsTheError) {
-    OpenPicture(session, Corpus("camera_360_g8.bmp"));
+    AddPictureOnUiThread(session, Corpus("camera_360_g8.bmp"));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     const std::vector<std::string> opening = StatusTexts(dialog);
@@ -519,7 +482,7 @@ TEST_F(EncodeDialogTest, UnloadedPictureSaysSoAndAsksForNoFile) {
     recipe.clrUsed = 0;
     const std::string picture = dir.File("thirtytwo.bmp");
     WriteFile(picture, BuildBitmap(recipe));
-    OpenPicture(session, picture);
+    AddPictureOnUiThread(session, picture);
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(MessageArea(dialog), kPictureNotLoadedText);

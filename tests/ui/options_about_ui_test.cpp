@@ -25,30 +25,7 @@ namespace {
 constexpr char kOptionsCaption[] = "Tarnwell Options";
 constexpr char kAboutCaption[] = "About Tarnwell";
 
-std::string Corpus(const std::string& name) {
-    std::string path = CorpusFile(name);
-    for (char& c : path) {
-        if (c == '/') c = '\\';
-    }
-    return path;
-}
-
-void OpenPicture(const UiSession& session, const std::string& path) {
-    session.RunOnUiThread([&] { ui::ThePictureList().AddPicture(path.c_str()); });
-}
-
-// Screenshots for a person to look at, when TARNWELL_UI_SHOTS names a folder.
-void Screenshot(const UiSession& session, HWND dialog, const std::string& name) {
-    const char* folder = std::getenv("TARNWELL_UI_SHOTS");
-    if (folder == nullptr) return;
-    session.RunOnUiThread([&] {
-        const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
-        RedrawWindow(ui::mainWindow, nullptr, nullptr, flags);
-        RedrawWindow(dialog, nullptr, nullptr, flags);
-    });
-    Sleep(300);  // let the X server show what was drawn
-    SaveScreenBitmap(std::string(folder) + "\\" + name);
-}
+std::string Corpus(const std::string& name) { return WindowsPath(CorpusFile(name)); }
 
 int SamplePercent(const UiSession& session) {
     int percent = 0;
@@ -66,14 +43,6 @@ std::vector<std::pair<int, int>> CurrentSample(const UiSession& session) {
         for (const RectSample& sample : picture->samples) places.emplace_back(sample.column, sample.row);
     });
     return places;
-}
-
-HWND ChildOfClass(HWND dialog, int id, const char* className) {
-    for (HWND child = FindWindowExA(dialog, nullptr, className, nullptr); child != nullptr;
-         child = FindWindowExA(dialog, child, className, nullptr)) {
-        if (GetDlgCtrlID(child) == id) return child;
-    }
-    return nullptr;
 }
 
 class OptionsDialogTest : public ::testing::Test {
@@ -114,12 +83,12 @@ protected:
 };
 
 TEST_F(OptionsDialogTest, FiveUpClicksAndOkMakeThePictureSampleTwentyPercent) {
-    OpenPicture(session, Corpus("camera_512_g8.bmp"));  // 32 x 32 rectangles
+    AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));  // 32 x 32 rectangles
     ASSERT_EQ(CurrentSample(session).size(), static_cast<size_t>(RectangleCount(15, 32)));
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
     ASSERT_NE(upDown_, nullptr);
-    Screenshot(session, dialog, "options_open.bmp");
+    SaveShotIfAsked(session, dialog, "options_open.bmp");
     EXPECT_EQ(Shown(), "15");
     EXPECT_EQ(reinterpret_cast<HWND>(SendMessageA(upDown_, UDM_GETBUDDY, 0, 0)), edit_);
     int lower = 0, upper = 0;
@@ -133,13 +102,13 @@ TEST_F(OptionsDialogTest, FiveUpClicksAndOkMakeThePictureSampleTwentyPercent) {
 
     for (int i = 0; i < 5; ++i) ClickArrow(true);
     EXPECT_EQ(Shown(), "20");
-    Screenshot(session, dialog, "options_twenty.bmp");
+    SaveShotIfAsked(session, dialog, "options_twenty.bmp");
     Close(dialog, IDOK);
 
     EXPECT_EQ(SamplePercent(session), 20);
     EXPECT_EQ(CurrentSample(session).size(), static_cast<size_t>(RectangleCount(20, 32)));
     // A picture opened later samples 20 % too.
-    OpenPicture(session, Corpus("coins_288_g8.bmp"));  // 18 x 18
+    AddPictureOnUiThread(session, Corpus("coins_288_g8.bmp"));  // 18 x 18
     EXPECT_EQ(CurrentSample(session).size(), static_cast<size_t>(RectangleCount(20, 18)));
 
     dialog = Open();
@@ -182,7 +151,7 @@ TEST_F(OptionsDialogTest, OkWithNoPictureStoresTheValue) {
 }
 
 TEST_F(OptionsDialogTest, OkWithTheSameValueKeepsTheSample) {
-    OpenPicture(session, Corpus("coins_288_g8.bmp"));
+    AddPictureOnUiThread(session, Corpus("coins_288_g8.bmp"));
     const auto before = CurrentSample(session);
     HWND dialog = Open();
     ASSERT_NE(dialog, nullptr);
@@ -192,7 +161,7 @@ TEST_F(OptionsDialogTest, OkWithTheSameValueKeepsTheSample) {
 }
 
 TEST_F(OptionsDialogTest, CancelAndTheCloseBoxKeepThePercentage) {
-    OpenPicture(session, Corpus("coins_288_g8.bmp"));
+    AddPictureOnUiThread(session, Corpus("coins_288_g8.bmp"));
     const auto before = CurrentSample(session);
     struct Way {
         const char* name;
@@ -247,7 +216,7 @@ TEST_F(AboutDialogTest, ShowsVersionIconAndThePictures) {
     session.PostCommand(IDM_ABOUT);
     HWND dialog = WaitForWindow(kAboutCaption);
     ASSERT_NE(dialog, nullptr);
-    Screenshot(session, dialog, "about.bmp");
+    SaveShotIfAsked(session, dialog, "about.bmp");
     const std::vector<std::string> texts = StaticTexts(dialog);
     ASSERT_GE(texts.size(), 4u);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarnwell Version 1.0.33b"), texts.end());

@@ -19,15 +19,6 @@
 namespace tarnwell::test {
 namespace {
 
-// Opens `path` (a Windows path) with File, Open, typing it into the dialog.
-void OpenTyped(UiSession& ui, const std::string& path) {
-    ui.PostCommand(IDM_OPEN);
-    HWND open = WaitForWindow("Open");
-    ASSERT_NE(open, nullptr) << "no open dialog";
-    ASSERT_TRUE(AnswerFileDialog(open, path));
-    ASSERT_TRUE(WaitForWindowGone(open));
-}
-
 std::vector<std::string> TabTexts(HWND tabs) {
     std::vector<std::string> texts;
     const int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
@@ -112,8 +103,8 @@ TEST(PictureListUi, OpenTwoSwitchCloseAndEncode) {
     TempDir dir;
     const std::string first = WriteBitmap(dir, "first.bmp", {.width = 64, .height = 64, .bitCount = 24, .clrUsed = 0});
     const std::string second = WriteBitmap(dir, "second.bmp", {.width = 48, .height = 48});
-    OpenTyped(ui, first);
-    OpenTyped(ui, second);
+    OpenThroughFileDialog(ui, first);
+    OpenThroughFileDialog(ui, second);
     EXPECT_EQ(TabTexts(ui.tabControl()), (std::vector<std::string>{"first.bmp", "second.bmp"}));
     EXPECT_EQ(CurrentIndex(ui), 1);
     EXPECT_EQ(SendMessageA(ui.tabControl(), TCM_GETCURSEL, 0, 0), 1);
@@ -168,7 +159,7 @@ TEST(PictureListUi, PathOfTwoHundredCharactersOpensAndSaves) {
     const std::string path = folder + name;
     ASSERT_EQ(path.size(), 200u);
     WriteFile(path, BuildBitmap({.width = 32, .height = 32, .bitCount = 24, .clrUsed = 0}));
-    OpenTyped(ui, path);
+    OpenThroughFileDialog(ui, path);
     ASSERT_EQ(PictureCount(ui), 1u);
     std::string opened;
     ui.RunOnUiThread([&] { opened = ui::ThePictureList().CurrentPicture()->path; });
@@ -209,7 +200,7 @@ TEST(PictureListUi, EveryCommandOnAnUnloadedPictureLeavesTheProgramRunning) {
     ASSERT_TRUE(ui.started());
     TempDir dir;
     const std::string deep = WriteBitmap(dir, "deep.bmp", {.width = 32, .height = 32, .bitCount = 32, .clrUsed = 0});
-    OpenTyped(ui, deep);
+    OpenThroughFileDialog(ui, deep);
     ASSERT_EQ(PictureCount(ui), 1u);
     EXPECT_EQ(TabTexts(ui.tabControl()), (std::vector<std::string>{"deep.bmp"}));
 

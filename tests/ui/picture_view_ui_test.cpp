@@ -45,14 +45,6 @@ std::string PatternBitmap(const TempDir& dir) {
     return path;
 }
 
-void OpenTyped(UiSession& ui, const std::string& path) {
-    ui.PostCommand(IDM_OPEN);
-    HWND open = WaitForWindow("Open");
-    ASSERT_NE(open, nullptr) << "no open dialog";
-    ASSERT_TRUE(AnswerFileDialog(open, path));
-    ASSERT_TRUE(WaitForWindowGone(open));
-}
-
 // What the screen shows at client point (x, y) of the main window.
 COLORREF WindowPixel(const UiSession& ui, int x, int y) {
     COLORREF color = CLR_INVALID;
@@ -95,7 +87,7 @@ TEST(PictureViewUi, DrawsAtFiveThirtyAndFollowsADrag) {
     UiSession ui;
     ASSERT_TRUE(ui.started());
     TempDir dir;
-    OpenTyped(ui, PatternBitmap(dir));
+    OpenThroughFileDialog(ui, PatternBitmap(dir));
     InvalidateRect(ui.mainWindow(), nullptr, FALSE);
     EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop)) << Describe(WindowPixel(ui, kViewLeft, kViewTop));
     EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(0, 0));
@@ -144,7 +136,7 @@ TEST(PictureViewUi, GreyPictureShowsItsTopLeftPixel) {
     const uint8_t grey = file[file.size() - 512];
     std::string typed = path;  // as a user types it: with backslashes
     for (char& c : typed) c = c == '/' ? '\\' : c;
-    OpenTyped(ui, typed);
+    OpenThroughFileDialog(ui, typed);
     InvalidateRect(ui.mainWindow(), nullptr, FALSE);
     EXPECT_TRUE(WaitUntil([&] { return WindowPixel(ui, kViewLeft, kViewTop) == RGB(grey, grey, grey); }, 3000))
         << Describe(WindowPixel(ui, kViewLeft, kViewTop)) << " vs grey " << int{grey};
@@ -159,7 +151,7 @@ TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
     UiSession ui;
     ASSERT_TRUE(ui.started());
     TempDir dir;
-    OpenTyped(ui, PatternBitmap(dir));
+    OpenThroughFileDialog(ui, PatternBitmap(dir));
     ui.PostCommand(IDM_DISPLAY_RECTANGLES);  // the scan runs, then the repaint shows the static tiles
     ASSERT_TRUE(WaitUntil([&] { return MenuItem(ui.mainWindow(), IDM_DISPLAY_RECTANGLES).checked; }));
     InvalidateRect(ui.mainWindow(), nullptr, FALSE);

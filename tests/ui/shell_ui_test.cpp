@@ -57,14 +57,6 @@ void ExpectPlaced(HWND dialog) {
     EXPECT_EQ(outer.y, expected.y);
 }
 
-void OpenThroughFileDialog(UiSession& ui, const std::string& unixPath) {
-    ui.PostCommand(IDM_OPEN);
-    HWND open = WaitForWindow("Open");
-    ASSERT_NE(open, nullptr) << "the open dialog did not appear";
-    ASSERT_TRUE(AnswerFileDialog(open, WindowsPath(unixPath)));
-    ASSERT_TRUE(WaitForWindowGone(open));
-}
-
 size_t OpenPictureCount(const UiSession& ui) {
     size_t count = 0;
     ui.RunOnUiThread([&] { count = ui::ThePictureList().tabs.size(); });
@@ -384,7 +376,7 @@ TEST(ShellUi, PictureCommandsReachTheCurrentPicture) {
     UiSession ui;
     ASSERT_TRUE(ui.started());
     const std::string path = CorpusFile("astronaut_200_c24.bmp");
-    OpenThroughFileDialog(ui, path);
+    OpenThroughFileDialog(ui, WindowsPath(path));
     ASSERT_TRUE(WaitUntil([&] { return OpenPictureCount(ui) == 1; }));
 
     // Image Information, by its accelerator now that the item is enabled.
@@ -428,7 +420,7 @@ TEST(ShellUi, PictureCommandsReachTheCurrentPicture) {
 TEST(ShellUi, EncodePictureOpensTheDialogOnlyAfterTheWorkerHasEnded) {
     UiSession ui;
     ASSERT_TRUE(ui.started());
-    OpenThroughFileDialog(ui, CorpusFile("astronaut_512_g8.bmp"));
+    OpenThroughFileDialog(ui, WindowsPath(CorpusFile("astronaut_512_g8.bmp")));
     ASSERT_TRUE(WaitUntil([&] { return OpenPictureCount(ui) == 1; }));
     ui.PostCommand(IDM_ENCODE_PICTURE);
     HWND encode = WaitForWindow("Encode Jpeg Properties");

@@ -5,9 +5,11 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
+#include "resources/resource.h"
 #include "ui/app.h"
 #include "ui/main_window.h"
 #include "ui/splash_dialog.h"
@@ -574,6 +576,39 @@ bool SaveScreenBitmap(const std::string& windowsPath) {
     DeleteDC(memory);
     ReleaseDC(nullptr, screen);
     return ok;
+}
+
+void SaveShotIfAsked(const UiSession& session, HWND dialog, const std::string& name) {
+    const char* folder = std::getenv("TARNWELL_UI_SHOTS");
+    if (folder == nullptr) return;
+    session.RunOnUiThread([&] {
+        const UINT flags = RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW;
+        RedrawWindow(session.mainWindow(), nullptr, nullptr, flags);
+        if (dialog != nullptr) RedrawWindow(dialog, nullptr, nullptr, flags);
+    });
+    GdiFlush();
+    Sleep(300);  // let the X server show what was drawn
+    SaveScreenBitmap(std::string(folder) + "\\" + name);
+}
+
+void OpenThroughFileDialog(UiSession& session, const std::string& windowsPath) {
+    session.PostCommand(IDM_OPEN);
+    HWND open = WaitForWindow("Open");
+    ASSERT_NE(open, nullptr) << "the open dialog did not appear";
+    ASSERT_TRUE(AnswerFileDialog(open, windowsPath));
+    ASSERT_TRUE(WaitForWindowGone(open));
+}
+
+void AddPictureOnUiThread(const UiSession& session, const std::string& windowsPath) {
+    session.RunOnUiThread([&] { ui::ThePictureList().AddPicture(windowsPath.c_str()); });
+}
+
+HWND ChildOfClass(HWND parent, int id, const char* className) {
+    for (HWND child = FindWindowExA(parent, nullptr, className, nullptr); child != nullptr;
+         child = FindWindowExA(parent, child, className, nullptr)) {
+        if (GetDlgCtrlID(child) == id) return child;
+    }
+    return nullptr;
 }
 
 }  // namespace tarnwell::test

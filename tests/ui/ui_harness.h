@@ -143,5 +143,17 @@ std::string WindowsPath(const std::string& unixPath);
 // A screenshot of the whole screen as a 24-bit BMP file, for looking at what
 // a test saw (the file is not compared with anything).
 bool SaveScreenBitmap(const std::string& windowsPath);
+// When TARNWELL_UI_SHOTS names a folder: repaints the main window and
+// `dialog` (may be null) and saves the screen there as `name`.
+void SaveShotIfAsked(const UiSession& session, HWND dialog, const std::string& name);
+
+// ---- pictures ----
+// Opens `windowsPath` with File, Open, typing it into the real open dialog.
+void OpenThroughFileDialog(UiSession& session, const std::string& windowsPath);
+// Adds a picture as File, Open does after its check, on the UI thread.
+void AddPictureOnUiThread(const UiSession& session, const std::string& windowsPath);
+// The child of `parent` with control id `id` and window class `className`
+// (the Encode dialog's size edit and its up-down control share an id).
+HWND ChildOfClass(HWND parent, int id, const char* className);
 
 }  // namespace tarnwell::test
