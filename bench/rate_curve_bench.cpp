@@ -18,49 +18,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "picture/display.h"
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
 
 namespace {
 
-using tarnwell::BitmapHandle;
-using tarnwell::PaletteColor;
-using tarnwell::PaletteHandle;
-
-// Makes no real display objects; the benchmark never paints.
-class NullDisplay : public tarnwell::Display {
-public:
-    PaletteHandle CreatePalette(const PaletteColor*, int) override { return &token_; }
-    PaletteHandle StockPalette() override { return &token_; }
-    void DeletePalette(PaletteHandle) override {}
-    BitmapHandle CreateDeviceBitmap(const tarnwell::BITMAPINFOHEADER&, const uint8_t*, const uint8_t*, int,
-                                    PaletteHandle) override {
-        return &token_;
-    }
-    void DeleteBitmap(BitmapHandle) override {}
-    void ShowMessage(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
-
-private:
-    char token_ = 0;
-};
-
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
-}
-
-// Makes the 2048x2048 8-bit picture in a temporary folder; empty on failure.
-std::string MakePicture() {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tarnwell-rate-curve-bench";
-    std::filesystem::create_directories(dir);
-    const std::string scaled = (dir / "scaled.png").string();
-    const std::string bmp = (dir / "astronaut_2048_g8.bmp").string();
-    const std::string source = std::string(TARNWELL_SHARED_DIR) + "/corpus/astronaut_512_c24.bmp";
-    const std::string scale = "convert '" + source + "' -resize 2048x2048 '" + scaled + "'";
-    const std::string grey = "/usr/bin/python3 '" + std::string(TARNWELL_SHARED_DIR) + "/tools/tobmp.py' '" + scaled +
-                             "' '" + bmp + "' --bits 8";
-    if (std::system(scale.c_str()) != 0 || std::system(grey.c_str()) != 0) return std::string();
-    return bmp;
 }
 
 constexpr int kRepeats = 3;  // the best of three runs is printed
@@ -68,12 +34,15 @@ constexpr int kRepeats = 3;  // the best of three runs is printed
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string path = argc > 1 ? argv[1] : MakePicture();
+    // The 2048x2048 8-bit photograph, made from the corpus unless one is given.
+    tarnwell::bench::BenchFolder folder("tarnwell-rate-curve-bench");
+    const std::string path =
+        argc > 1 ? argv[1] : tarnwell::bench::MakeBitmap(folder, "astronaut_512_c24.bmp", 2048, 8);
     if (path.empty()) {
         std::fprintf(stderr, "could not make the test picture\n");
         return 1;
     }
-    NullDisplay display;
+    tarnwell::bench::NullDisplay display;
     tarnwell::Picture picture(path.c_str(), 100, display);
     picture.WaitForWorker();
     if (picture.bytesPerPixel != 1 || picture.sampleCount == 0) {
