@@ -381,18 +381,14 @@ TEST_F(EncodeDialogTest, CancellingTheSaveDialogKeepsThePreviousEncode) {
 // OK, or Enter with OK the default button, encodes once and closes the dialog.
 TEST_F(EncodeDialogTest, OkEncodesOnceAndCloses) {
     AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
-    struct Way {
-        const char* name;
-        std::function<void(HWND)> press;
-    };
-    const Way ways[] = {
+    const DialogAction ways[] = {
         {"OK", [](HWND dialog) { PressButton(dialog, IDOK); }},
         {"Enter", [&](HWND) { session.PressKeys({VK_RETURN}); }},
     };
-    for (const Way& way : ways) {
+    for (const DialogAction& way : ways) {
         HWND dialog = OpenEncodeDialog(session);
         ASSERT_NE(dialog, nullptr) << way.name;
-        way.press(dialog);
+        way.act(dialog);
         HWND save = WaitForWindow(kSaveCaption);
         ASSERT_NE(save, nullptr) << way.name;
         const std::string out = dir.File(std::string(way.name) + ".jpg");
@@ -408,19 +404,10 @@ TEST_F(EncodeDialogTest, OkEncodesOnceAndCloses) {
 // Cancel, Escape and the close box end the dialog without a save dialog.
 TEST_F(EncodeDialogTest, ClosingWithoutEncodingWritesNothing) {
     AddPictureOnUiThread(session, Corpus("astronaut_200_c24.bmp"));
-    struct Way {
-        const char* name;
-        std::function<void(HWND)> close;
-    };
-    const Way ways[] = {
-        {"Cancel", [](HWND dialog) { PressButton(dialog, IDCANCEL); }},
-        {"Escape", [&](HWND) { session.PressKeys({VK_ESCAPE}); }},
-        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-    };
-    for (const Way& way : ways) {
+    for (const DialogAction& way : LeavingWithoutOk(session)) {
         HWND dialog = OpenEncodeDialog(session);
         ASSERT_NE(dialog, nullptr) << way.name;
-        way.close(dialog);
+        way.act(dialog);
         EXPECT_TRUE(WaitForWindowGone(dialog)) << way.name;
         EXPECT_EQ(WaitForWindow(kSaveCaption, 300), nullptr) << way.name;
     }

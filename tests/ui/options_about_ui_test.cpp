@@ -163,22 +163,13 @@ TEST_F(OptionsDialogTest, OkWithTheSameValueKeepsTheSample) {
 TEST_F(OptionsDialogTest, CancelAndTheCloseBoxKeepThePercentage) {
     AddPictureOnUiThread(session, Corpus("coins_288_g8.bmp"));
     const auto before = CurrentSample(session);
-    struct Way {
-        const char* name;
-        std::function<void(HWND)> close;
-    };
-    const Way ways[] = {
-        {"Cancel", [](HWND dialog) { PressButton(dialog, IDCANCEL); }},
-        {"Escape", [&](HWND) { session.PressKeys({VK_ESCAPE}); }},
-        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-    };
-    for (const Way& way : ways) {
+    for (const DialogAction& way : LeavingWithoutOk(session)) {
         HWND dialog = Open();
         ASSERT_NE(dialog, nullptr) << way.name;
         ClickArrow(true);
         ClickArrow(true);
         ASSERT_EQ(Shown(), "17") << way.name;
-        way.close(dialog);
+        way.act(dialog);
         EXPECT_TRUE(WaitForWindowGone(dialog)) << way.name;
         EXPECT_EQ(SamplePercent(session), 15) << way.name;
     }
@@ -233,20 +224,13 @@ TEST_F(AboutDialogTest, ShowsVersionIconAndThePictures) {
 }
 
 TEST_F(AboutDialogTest, ClosesOnOkEscapeAndTheCloseBox) {
-    struct Way {
-        const char* name;
-        std::function<void(HWND)> close;
-    };
-    const Way ways[] = {
-        {"OK", [](HWND dialog) { PressButton(dialog, IDOK); }},
-        {"Escape", [&](HWND) { session.PressKeys({VK_ESCAPE}); }},
-        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
-    };
-    for (const Way& way : ways) {
+    std::vector<DialogAction> ways = LeavingWithoutOk(session);
+    ways.front() = {"OK", [](HWND dialog) { PressButton(dialog, IDOK); }};  // the About dialog has no Cancel
+    for (const DialogAction& way : ways) {
         session.PostCommand(IDM_ABOUT);
         HWND dialog = WaitForWindow(kAboutCaption);
         ASSERT_NE(dialog, nullptr) << way.name;
-        way.close(dialog);
+        way.act(dialog);
         EXPECT_TRUE(WaitForWindowGone(dialog)) << way.name;
         EXPECT_TRUE(IsWindowEnabled(session.mainWindow())) << way.name;
     }

@@ -138,9 +138,7 @@ TEST(PictureListUi, OpenTwoSwitchCloseAndEncode) {
 
     ui.PostCommand(IDM_CLOSE);
     EXPECT_TRUE(WaitUntil([&] { return PictureCount(ui) == 0; }));
-    for (UINT id : {IDM_CLOSE, IDM_ENCODE_PICTURE, IDM_DISPLAY_RECTANGLES, IDM_IMAGE_INFORMATION, IDM_SWAP_RGB}) {
-        EXPECT_TRUE(MenuItem(ui.mainWindow(), id).grayed) << id;
-    }
+    ExpectPictureCommandsGrayed(ui.mainWindow());
 }
 
 // Guards against paths longer than the dialogs' buffers being dropped.

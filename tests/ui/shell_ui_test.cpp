@@ -412,9 +412,7 @@ TEST(ShellUi, PictureCommandsReachTheCurrentPicture) {
     // Ctrl+F4 closes it and grays the picture commands again.
     ui.PressKeys({VK_CONTROL, VK_F4});
     ASSERT_TRUE(WaitUntil([&] { return OpenPictureCount(ui) == 0; }));
-    for (UINT id : {IDM_CLOSE, IDM_ENCODE_PICTURE, IDM_DISPLAY_RECTANGLES, IDM_IMAGE_INFORMATION, IDM_SWAP_RGB}) {
-        EXPECT_TRUE(MenuItem(ui.mainWindow(), id).grayed) << id;
-    }
+    ExpectPictureCommandsGrayed(ui.mainWindow());
 }
 
 TEST(ShellUi, EncodePictureOpensTheDialogOnlyAfterTheWorkerHasEnded) {

@@ -611,4 +611,18 @@ HWND ChildOfClass(HWND parent, int id, const char* className) {
     return nullptr;
 }
 
+std::vector<DialogAction> LeavingWithoutOk(const UiSession& session) {
+    return {
+        {"Cancel", [](HWND dialog) { PressButton(dialog, IDCANCEL); }},
+        {"Escape", [&session](HWND) { session.PressKeys({VK_ESCAPE}); }},
+        {"close box", [](HWND dialog) { PostMessageA(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }},
+    };
+}
+
+void ExpectPictureCommandsGrayed(HWND window) {
+    for (UINT id : {IDM_CLOSE, IDM_ENCODE_PICTURE, IDM_DISPLAY_RECTANGLES, IDM_IMAGE_INFORMATION, IDM_SWAP_RGB}) {
+        EXPECT_TRUE(MenuItem(window, id).grayed) << id;
+    }
+}
+
 }  // namespace tarnwell::test

@@ -118,6 +118,14 @@ void PressButton(HWND dialog, int buttonId);
 // file-name field.
 bool AnswerFileDialog(HWND dialog, const std::string& path);
 
+// One way a user ends or answers a dialog, for tables of cases.
+struct DialogAction {
+    const char* name;
+    std::function<void(HWND)> act;
+};
+// Cancel, Escape and the close box: the ways to leave a dialog without OK.
+std::vector<DialogAction> LeavingWithoutOk(const UiSession& session);
+
 // ---- menus ----
 
 struct MenuItemState {
@@ -133,6 +141,9 @@ std::vector<std::string> MenuBarTexts(HWND window);
 std::vector<MenuItemState> MenuItems(HWND window, int index);
 // The state of the item with command `id` in `window`'s menu.
 MenuItemState MenuItem(HWND window, UINT id);
+// Expects the five picture commands (Close, Encode Picture, Display
+// Rectangles, Image Information, RGB <--> BGR) grayed in `window`'s menu.
+void ExpectPictureCommandsGrayed(HWND window);
 
 // ---- files ----
 
