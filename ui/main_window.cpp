@@ -12,6 +12,7 @@
 #include "ui/encode_dialog.h"
 #include "ui/options_dialog.h"
 #include "ui/splash_dialog.h"
+#include "ui/tab_strip.h"
 #include "workspace/shell_geometry.h"
 
 #ifndef TARNWELL_HOME_PAGE
@@ -43,11 +44,7 @@ INT_PTR ShowDialog(int templateId, DLGPROC procedure) {
 LRESULT OnCreate(HWND window) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
-    RECT client{};
-    GetClientRect(window, &client);
-    tabControl = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
-                                 client.right - client.left, client.bottom - client.top, window, nullptr, appInstance,
-                                 nullptr);
+    tabControl = CreateTabStrip(window);
     GetSystemInfo(&systemInfo);
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,58 @@ TEST(PictureListUi, OpenTwoSwitchCloseAndEncode) {
     ui.PostCommand(IDM_CLOSE);
     EXPECT_TRUE(WaitUntil([&] { return PictureCount(ui) == 0; }));
     ExpectPictureCommandsGrayed(ui.mainWindow());
+}
+
+// A left click in the middle of tab `index`, waited for until it is handled.
+void ClickTab(UiSession& ui, int index) {
+    RECT tab{};
+    SendMessageA(ui.tabControl(), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab));
+    ui.ClickClient(ui.tabControl(), (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    ASSERT_TRUE(ui.SyncInput());
+}
+
+// Guards against tab clicks being ignored for good once a tab that was
+// clicked has lost the selection to a newly opened picture (Wine's tab
+// control kept that tab's pressed state and took later clicks for a deselect).
+TEST(PictureListUi, EveryTabAnswersClicksInAnyOrder) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    TempDir dir;
+    const std::string a = WriteBitmap(dir, "a.bmp", {.width = 64, .height = 64, .bitCount = 24, .clrUsed = 0});
+    const std::string b = WriteBitmap(dir, "b.bmp", {.width = 48, .height = 48});
+    const std::string c = WriteBitmap(dir, "c.bmp", {.width = 32, .height = 32, .bitCount = 16, .clrUsed = 0});
+    OpenThroughFileDialog(ui, a);
+    OpenThroughFileDialog(ui, b);
+    ClickTab(ui, 0);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentIndex(ui) == 0; }));
+    OpenThroughFileDialog(ui, c);
+    ASSERT_EQ(TabTexts(ui.tabControl()), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+    ASSERT_EQ(CurrentIndex(ui), 2);
+
+    // Clicks, then the arrow keys of the focused tab strip, then clicks again:
+    // each selection change reaches the list and the menu.
+    struct Step {
+        const char* how;
+        std::function<void()> act;
+        int expected;
+    };
+    const Step steps[] = {
+        {"click A", [&] { ClickTab(ui, 0); }, 0},
+        {"click C", [&] { ClickTab(ui, 2); }, 2},
+        {"click B", [&] { ClickTab(ui, 1); }, 1},
+        {"click A again", [&] { ClickTab(ui, 0); }, 0},
+        {"Right arrow", [&] { ui.PressKeys({VK_RIGHT}); ASSERT_TRUE(ui.SyncInput()); }, 1},
+        {"click C after a key", [&] { ClickTab(ui, 2); }, 2},
+        {"Left arrow", [&] { ui.PressKeys({VK_LEFT}); ASSERT_TRUE(ui.SyncInput()); }, 1},
+        {"click A after a key", [&] { ClickTab(ui, 0); }, 0},
+    };
+    const bool eightBit[] = {false, true, false};
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_TRUE(WaitUntil([&] { return CurrentIndex(ui) == step.expected; })) << step.how;
+        EXPECT_EQ(SendMessageA(ui.tabControl(), TCM_GETCURSEL, 0, 0), step.expected) << step.how;
+        EXPECT_EQ(MenuItem(ui.mainWindow(), IDM_SWAP_RGB).grayed, eightBit[step.expected]) << step.how;
+    }
 }
 
 // Guards against paths longer than the dialogs' buffers being dropped.
