@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "picture/image_information.h"
 #include "resources/resource.h"
@@ -11,6 +12,7 @@
 #include "ui/app.h"
 #include "ui/encode_dialog.h"
 #include "ui/options_dialog.h"
+#include "ui/shell_files.h"
 #include "ui/splash_dialog.h"
 #include "ui/tab_strip.h"
 #include "workspace/shell_geometry.h"
@@ -46,6 +48,7 @@ LRESULT OnCreate(HWND window) {
     InitCommonControlsEx(&controls);
     tabControl = CreateTabStrip(window);
     GetSystemInfo(&systemInfo);
+    DragAcceptFiles(window, TRUE);
     return 0;
 }
 
@@ -122,6 +125,13 @@ void OnCommand(int id) {
     }
 }
 
+// Files dropped on the window open as if chosen in File, Open, in order.
+void OnDropFiles(HDROP drop) {
+    const std::vector<std::string> files = DroppedFiles(drop);
+    DragFinish(drop);
+    OpenPictureFiles(files);
+}
+
 void OnMouseMove(WPARAM wParam, LPARAM lParam) {
     if (wParam & MK_LBUTTON) {
         SetCursor(GrabbingCursor());
@@ -167,6 +177,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_TIMER:
         if (wParam == kSplashTimerId) OnSplashTimer();
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_MOUSEMOVE:
         OnMouseMove(wParam, lParam);

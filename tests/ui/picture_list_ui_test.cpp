@@ -20,21 +20,6 @@
 namespace tarnwell::test {
 namespace {
 
-std::vector<std::string> TabTexts(HWND tabs) {
-    std::vector<std::string> texts;
-    const int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[MAX_PATH] = "";
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        texts.push_back(text);
-    }
-    return texts;
-}
-
 int CurrentIndex(const UiSession& ui) {
     int current = -1;
     ui.RunOnUiThread([&] { current = ui::ThePictureList().current; });
