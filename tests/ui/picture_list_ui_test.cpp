@@ -142,9 +142,11 @@ TEST(PictureListUi, EveryTabAnswersClicksInAnyOrder) {
     UiSession ui;
     ASSERT_TRUE(ui.started());
     TempDir dir;
-    const std::string a = WriteBitmap(dir, "a.bmp", {.width = 64, .height = 64, .bitCount = 24, .clrUsed = 0});
-    const std::string b = WriteBitmap(dir, "b.bmp", {.width = 48, .height = 48});
-    const std::string c = WriteBitmap(dir, "c.bmp", {.width = 32, .height = 32, .bitCount = 16, .clrUsed = 0});
+    // Real photographs, to tell the pictures apart on a screenshot: 24, 8 and 24 bits.
+    const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp"), c = dir.File("c.bmp");
+    WriteFile(a, ReadFile(CorpusFile("coffee_400_c24.bmp")));
+    WriteFile(b, ReadFile(CorpusFile("coins_288_g8.bmp")));
+    WriteFile(c, ReadFile(CorpusFile("astronaut_200_c24.bmp")));
     OpenThroughFileDialog(ui, a);
     OpenThroughFileDialog(ui, b);
     ClickTab(ui, 0);
@@ -176,6 +178,7 @@ TEST(PictureListUi, EveryTabAnswersClicksInAnyOrder) {
         EXPECT_TRUE(WaitUntil([&] { return CurrentIndex(ui) == step.expected; })) << step.how;
         EXPECT_EQ(SendMessageA(ui.tabControl(), TCM_GETCURSEL, 0, 0), step.expected) << step.how;
         EXPECT_EQ(MenuItem(ui.mainWindow(), IDM_SWAP_RGB).grayed, eightBit[step.expected]) << step.how;
+        if (&step == &steps[2]) SaveShotIfAsked(ui, nullptr, "tabs-clicked-a-c-b.bmp");
     }
 }
 
