@@ -79,7 +79,8 @@ void ResetShellGlobals() {
     ui::mainHeight = 0;
 }
 
-// The user-interface thread: WinMain's steps with the test's hooks added.
+// The user-interface thread: WinMain's steps with the test's hooks added. The
+// test program's own arguments are not pictures: nothing is opened from them.
 DWORD WINAPI UiThreadMain(void*) {
     ResetShellGlobals();
     ui::appInstance = GetModuleHandleA(nullptr);
