@@ -52,8 +52,13 @@ void PictureList::SetSwapCommand(const Picture& picture) {
 void PictureList::OpenPicture() {
     std::string path;
     if (!host_.AskOpenPath(&path)) return;
-    if (!IsAcceptableBitmapFile(path.c_str(), host_.display())) return;
+    OpenPictureFile(path);
+}
+
+bool PictureList::OpenPictureFile(const std::string& path) {
+    if (!IsAcceptableBitmapFile(path.c_str(), host_.display())) return false;
     AddPicture(path.c_str());
+    return true;
 }
 
 void PictureList::AddPicture(const char* path) {

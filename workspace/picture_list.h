@@ -26,7 +26,12 @@ public:
     explicit PictureList(WorkspaceHost& host) : host_(host) {}
     ~PictureList();  // releases every entry, each picture after its worker ended
 
+    // File, Open: asks for a path, then opens it as OpenPictureFile does.
     void OpenPicture();
+    // Opens a file named by the user (in the open dialog, on the command line,
+    // dropped on the window): the open-time check, which tells the user why a
+    // file is refused, then AddPicture. True when the picture was added.
+    bool OpenPictureFile(const std::string& path);
     void AddPicture(const char* path);
     void CloseCurrentPicture();
     void SelectPicture(int index);

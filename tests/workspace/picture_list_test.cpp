@@ -103,6 +103,44 @@ TEST_F(PictureListTest, FurtherPictureLeavesTheMenuToTheTabChange) {
     EXPECT_EQ(host.selection, 1);
 }
 
+// The dialog, the command line and a drop share one open path: the check's
+// message for a refused file, the picture added for an accepted one.
+TEST_F(PictureListTest, OpeningAFileChecksItFirstWhereverItsNameCameFrom) {
+    const std::string good = Bitmap("good.bmp", 24);
+    const std::string text = dir.File("notes.txt");
+    WriteFile(text, {'h', 'e', 'l', 'l', 'o', ' ', 't', 'h', 'e', 'r', 'e', '!', '!', '!', '!', '!'});
+    const std::string oblong = dir.File("oblong.bmp");
+    WriteFile(oblong, BuildBitmap({.width = 32, .height = 16, .bitCount = 24, .clrUsed = 0}));
+    const std::string missing = dir.File("missing.bmp");
+    const struct {
+        const char* name;
+        std::string path;
+        bool added;
+        std::string message;
+    } cases[] = {
+        {"a bitmap", good, true, ""},
+        {"a text file", text, false, NotBitmapMessage(text)},
+        {"an oblong picture", oblong, false, NotSquareMessage(oblong)},
+        {"a missing file", missing, false, UnableToOpenMessage(missing)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = list.tabs.size();
+        host.fakeDisplay.messages.clear();
+        EXPECT_EQ(list.OpenPictureFile(c.path), c.added);
+        EXPECT_EQ(list.tabs.size(), before + (c.added ? 1 : 0));
+        EXPECT_EQ(host.fakeDisplay.messages,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        // File, Open with the same name does exactly the same.
+        host.fakeDisplay.messages.clear();
+        Open(c.path);
+        EXPECT_EQ(list.tabs.size(), before + (c.added ? 2 : 0));
+        EXPECT_EQ(host.fakeDisplay.messages,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"good.bmp", "good.bmp"}));
+}
+
 TEST_F(PictureListTest, ClosingTheThirdOfThreeMakesTheFirstCurrent) {
     for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) Open(Bitmap(name, 24));
     ASSERT_EQ(list.current, 2);
