@@ -7,10 +7,12 @@
 
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 
 #include "resources/resource.h"
 #include "ui/app.h"
+#include "ui/dialog_state.h"
 #include "ui/place_dialog.h"
 #include "workspace/encode_report.h"
 
@@ -40,10 +42,6 @@ const bool controlClassesReady = [] {
     INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
     return InitCommonControlsEx(&classes) != FALSE;
 }();
-
-EncodeDialogState* StateOf(HWND dialog) {
-    return reinterpret_cast<EncodeDialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
 
 std::string WindowText(HWND window) {
     char text[64] = {};
@@ -165,8 +163,7 @@ void SetUpTrackbar(HWND trackbar) {
 }
 
 BOOL OnInitDialog(HWND dialog) {
-    auto* state = new EncodeDialogState;
-    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+    EncodeDialogState* state = AttachDialogState(dialog, std::make_unique<EncodeDialogState>());
     PlaceDialog(dialog);
     state->encodeStatusBar = CreateEncodeStatusBar(dialog);
 
@@ -246,7 +243,7 @@ HWND CreateEncodeStatusBar(HWND dialog) {
 
 INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return OnInitDialog(dialog);
-    EncodeDialogState* state = StateOf(dialog);
+    EncodeDialogState* state = DialogStateOf<EncodeDialogState>(dialog);
     if (state == nullptr) return FALSE;
     switch (message) {
     case WM_COMMAND:
@@ -257,8 +254,7 @@ INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         EndDialog(dialog, IDOK);
         return TRUE;
     case WM_DESTROY:
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-        delete state;
+        DetachDialogState<EncodeDialogState>(dialog);  // released here
         return FALSE;
     default:
         return FALSE;
