@@ -25,8 +25,10 @@ BitmapRecipe Flat(int side, uint8_t value) {
     return recipe;
 }
 
-// The curve as the definition gives it: the mean of EncodeBitmap's memory
-// counts over the rectangles, one call each, divided by 32.
+// The bits per pixel of one curve point worked out directly: each rectangle
+// coded once on its own by EncodeBitmap into memory, the byte counts averaged
+// over the rectangles and divided by 32 (8 bits over the 256 pixels of a 16 x 16
+// rectangle, as bytes * 8 / 256).
 double ExpectedBitsPerPixel(const Picture& picture, int quality) {
     double sum = 0.0;
     for (const RectSample& sample : picture.samples) {
