@@ -15,7 +15,7 @@ namespace {
 // screen's while no main window exists yet.
 class MainWindowDc : public ScopedGetDC {
 public:
-    MainWindowDc() : ScopedGetDC(mainWindow) {}
+    MainWindowDc() : ScopedGetDC(App().mainWindow) {}
 };
 
 }  // namespace
@@ -69,7 +69,7 @@ void GdiDisplay::DeleteBitmap(BitmapHandle bitmap) {
 }
 
 void GdiDisplay::ShowMessage(const std::string& text) {
-    MessageBoxA(mainWindow, text.c_str(), "Tarnwell", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(App().mainWindow, text.c_str(), "Tarnwell", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace tarnwell::ui

@@ -9,6 +9,10 @@ namespace tarnwell::ui {
 
 LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Registers the common control classes the window and its dialogs use (the
+// tab control, the Encode dialog's trackbar, the up-down controls): before
+// the main window and any dialog template is made. False when that fails.
+bool RegisterCommonControls();
 // Registers "WINCLASS1" for appInstance. False when registration fails.
 bool RegisterMainWindowClass();
 // Stores the nominal size in mainWidth/mainHeight and creates the main window

@@ -46,7 +46,7 @@ private:
 // The green tile, bitmap 133, as a 32 x 32 section.
 HBITMAP LoadTileBitmap() {
     return static_cast<HBITMAP>(
-        LoadImageA(appInstance, MAKEINTRESOURCEA(IDB_TILE), IMAGE_BITMAP, 32, 32, LR_CREATEDIBSECTION));
+        LoadImageA(App().instance, MAKEINTRESOURCEA(IDB_TILE), IMAGE_BITMAP, 32, 32, LR_CREATEDIBSECTION));
 }
 
 // Everything the overlay draws with: the tab control's device context, the
@@ -55,7 +55,7 @@ HBITMAP LoadTileBitmap() {
 class OverlayCanvas {
 public:
     explicit OverlayCanvas(const Picture& picture)
-        : target_(tabControl),
+        : target_(App().tabControl),
           tile_(LoadTileBitmap()),
           picture_(target_.get(), static_cast<HBITMAP>(picture.deviceBitmap)),
           tileDc_(target_.get(), tile_.get()) {}
@@ -96,7 +96,7 @@ void ScanRectangles(const OverlayCanvas& canvas, const Picture& picture) {
 }
 
 void ShowStaticRectangles(const OverlayCanvas& canvas, const Picture& picture, const PictureTab& tab) {
-    const Extent client = ClientSize(mainWindow);
+    const Extent client = ClientSize(App().mainWindow);
     for (const Point& p : StaticTilePositions(SampleCells(picture), picture.infoHeader.biHeight, tab.scrollX,
                                               tab.scrollY, client.width, client.height)) {
         canvas.Blend(p.x, p.y, kTileSide, kTileSide);
@@ -108,7 +108,7 @@ void ShowStaticRectangles(const OverlayCanvas& canvas, const Picture& picture, c
 LRESULT CALLBACK TabControlPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
     if (message == WM_PAINT) {
-        PictureTab* tab = ThePictureList().CurrentTab();
+        PictureTab* tab = App().pictures.CurrentTab();
         if (tab != nullptr) {
             PaintPicture(*tab->picture, *tab);
             if (tab->showRectangles) DrawRectangles(*tab->picture, *tab, false);
@@ -122,7 +122,7 @@ constexpr UINT_PTR kTabControlSubclass = 1;
 }  // namespace
 
 void KeepPictureOverTabControl() {
-    if (tabControl != nullptr) SetWindowSubclass(tabControl, TabControlPaint, kTabControlSubclass, 0);
+    if (App().tabControl != nullptr) SetWindowSubclass(App().tabControl, TabControlPaint, kTabControlSubclass, 0);
 }
 
 void PaintPicture(const Picture& picture, const PictureTab& tab) {
@@ -130,10 +130,10 @@ void PaintPicture(const Picture& picture, const PictureTab& tab) {
     HBITMAP bitmap = static_cast<HBITMAP>(picture.deviceBitmap);
     BITMAP bm{};
     if (GetObjectA(bitmap, sizeof bm, &bm) == 0) return;
-    ScopedGetDC window(mainWindow);
+    ScopedGetDC window(App().mainWindow);
     if (window.get() == nullptr) return;
     MemoryDc source(window.get(), bitmap);
-    const Extent client = ClientSize(mainWindow);
+    const Extent client = ClientSize(App().mainWindow);
     const Extent painted = PaintedExtent(client.width, client.height, bm.bmWidth, bm.bmHeight);
     if (source.get() == nullptr || painted.width <= 0 || painted.height <= 0) return;
     BitBlt(window.get(), kViewLeft, kViewTop, painted.width, painted.height, source.get(), tab.scrollX, tab.scrollY,
@@ -143,7 +143,7 @@ void PaintPicture(const Picture& picture, const PictureTab& tab) {
     // when they paint. The painted area is the picture's: take it out of
     // whatever the tab control still has to paint.
     RECT area{kViewLeft, kViewTop, kViewLeft + painted.width, kViewTop + painted.height};
-    ValidateRect(tabControl, &area);
+    ValidateRect(App().tabControl, &area);
 }
 
 void DrawRectangles(const Picture& picture, const PictureTab& tab, bool animated) {

@@ -144,7 +144,7 @@ bool FolderEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path
 int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
     int best = -1;
     session.RunOnUiThread([&] {
-        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        const Picture& picture = *ui::App().pictures.CurrentPicture();
         std::vector<uint8_t> file;
         for (int q = 0; q <= 100; ++q) {
             if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
@@ -158,7 +158,7 @@ int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
 int SplineQuality(const UiSession& session, int kbytes) {
     int quality = -1;
     session.RunOnUiThread([&] {
-        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        const Picture& picture = *ui::App().pictures.CurrentPicture();
         const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
         quality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(), picture.curveQuality.get(),
                                    TargetBitsPerPixel(kbytes, pixels));
@@ -211,7 +211,7 @@ bool ChooseWithinSize(HWND dialog) {
 // Whether the box is checked as the list keeps it for the run.
 bool NeverLargerKept(const UiSession& session) {
     bool kept = false;
-    session.RunOnUiThread([&] { kept = ui::ThePictureList().neverLargerThanSize; });
+    session.RunOnUiThread([&] { kept = ui::App().pictures.neverLargerThanSize; });
     return kept;
 }
 
@@ -587,7 +587,7 @@ TEST_F(EncodeDialogTest, UncheckedBoxKeepsTheSplineForGreyPictures) {
         ASSERT_TRUE(WaitUntil([&] { return FileBytes(out) > 0 && !MessageArea(dialog).empty(); }));
         std::vector<uint8_t> expected;
         session.RunOnUiThread([&] {
-            const Picture& picture = *ui::ThePictureList().CurrentPicture();
+            const Picture& picture = *ui::App().pictures.CurrentPicture();
             EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), spline, &expected);
         });
         EXPECT_EQ(ReadFile(out), expected);

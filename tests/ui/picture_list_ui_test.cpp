@@ -22,20 +22,20 @@ namespace {
 
 int CurrentIndex(const UiSession& ui) {
     int current = -1;
-    ui.RunOnUiThread([&] { current = ui::ThePictureList().current; });
+    ui.RunOnUiThread([&] { current = ui::App().pictures.current; });
     return current;
 }
 
 size_t PictureCount(const UiSession& ui) {
     size_t count = 0;
-    ui.RunOnUiThread([&] { count = ui::ThePictureList().tabs.size(); });
+    ui.RunOnUiThread([&] { count = ui::App().pictures.tabs.size(); });
     return count;
 }
 
 // Runs the list's encode request with the real save dialog, answering the
 // dialog with `output`; gives back quality and size as the request left them.
 void EncodeThroughSaveDialog(UiSession& ui, const std::string& output, int* quality, int* size) {
-    std::thread request([&] { ui.RunOnUiThread([&] { ui::ThePictureList().EncodeCurrentPicture(*quality, *size); }); });
+    std::thread request([&] { ui.RunOnUiThread([&] { ui::App().pictures.EncodeCurrentPicture(*quality, *size); }); });
     HWND save = WaitForWindow("Save As");
     EXPECT_NE(save, nullptr) << "no save dialog";
     if (save != nullptr) {
@@ -201,7 +201,7 @@ TEST(PictureListUi, PathOfTwoHundredCharactersOpensAndSaves) {
     OpenThroughFileDialog(ui, path);
     ASSERT_EQ(PictureCount(ui), 1u);
     std::string opened;
-    ui.RunOnUiThread([&] { opened = ui::ThePictureList().CurrentPicture()->path; });
+    ui.RunOnUiThread([&] { opened = ui::App().pictures.CurrentPicture()->path; });
     EXPECT_EQ(opened, path);
 
     const std::string output = folder + "\\long.jpg";
