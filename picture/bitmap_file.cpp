@@ -70,6 +70,9 @@ std::string NotBitmapMessage(const std::string& path) {
     return "The file " + path + " is not a valid Bitmap file";
 }
 
+// The check behind this refusal is a square side that is a multiple of 8
+// (24 x 24 and 40 x 40 open), not a power of 2. The text is the product's own,
+// word for word, and users and scripts know it: keep it as it is.
 std::string NotSquareMessage(const std::string& path) {
     return "The file " + path + " is invalid. The picture must be a square and the dimensions a power of 2";
 }
@@ -137,6 +140,10 @@ BitmapHandle Picture::LoadBitmapFile() {
     // Sides are never negative here (the check refuses them); a product that
     // does not fit in 32 bits is refused. Widen before multiplying.
     if (infoHeader.biWidth < 0 || infoHeader.biHeight < 0) return nullptr;
+    // BMP rows are filled up to a multiple of 4 bytes. The open-time check
+    // lets in only sides that are multiples of 8, so every row (side, 2 x side
+    // or 3 x side bytes) is already a multiple of 8 bytes: the rows lie back to
+    // back with no fill, and the array is bytes per pixel x width x height.
     const int64_t sizeImage = int64_t{bitCount / 8} * int64_t{infoHeader.biHeight} * int64_t{infoHeader.biWidth};
     if (sizeImage > int64_t{UINT32_MAX} || static_cast<uint64_t>(sizeImage) > SIZE_MAX) return nullptr;
     infoHeader.biSizeImage = static_cast<uint32_t>(sizeImage);
