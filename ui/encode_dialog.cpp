@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "picture/image_information.h"
 #include "resources/resource.h"
 #include "ui/app.h"  // the instance the dialog and its controls belong to
 #include "ui/dialog_state.h"
@@ -161,7 +162,7 @@ void SetUpTrackbar(HWND trackbar) {
 BOOL OnInitDialog(HWND dialog, const EncodeDialogInput& input) {
     EncodeDialogState* state = AttachDialogState(dialog, std::make_unique<EncodeDialogState>(input));
     PlaceDialog(dialog);
-    state->encodeStatusBar = CreateEncodeStatusBar(dialog, state->pictures);
+    state->encodeStatusBar = CreateEncodeStatusBar(dialog, state->picture);
 
     const Picture& picture = state->picture;
     const bool eightBit = IsEightBit(picture);
@@ -221,7 +222,7 @@ BOOL OnHScroll(HWND dialog, const EncodeDialogState& state, int code, HWND from)
 
 }  // namespace
 
-HWND CreateEncodeStatusBar(HWND dialog, PictureList& pictures) {
+HWND CreateEncodeStatusBar(HWND dialog, const Picture& picture) {
     RECT client{};
     GetClientRect(dialog, &client);
     const StatusBarEdges edges = EncodeStatusBarEdges(client.right);
@@ -230,9 +231,8 @@ HWND CreateEncodeStatusBar(HWND dialog, PictureList& pictures) {
     if (statusBar == nullptr) return nullptr;
     int parts[3] = {edges.first, edges.second, edges.third};
     SendMessageA(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
-    const Picture* picture = pictures.CurrentPicture();
-    SetStatusText(statusBar, 0, StatusFileText(picture != nullptr ? picture->path : std::string()));
-    SetStatusText(statusBar, 1, StatusImageSizeText(picture != nullptr ? pictures.ImageFileSize() : 0));
+    SetStatusText(statusBar, 0, StatusFileText(picture.path));
+    SetStatusText(statusBar, 1, StatusImageSizeText(BitmapFileSize(picture.infoHeader)));
     SetStatusText(statusBar, 2, kStatusQualityUnknown);
     return statusBar;
 }

@@ -21,7 +21,7 @@ INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 void ShowEncodeDialog(HWND owner, PictureList& pictures, const Picture& picture);
 
 // The dialog's three-part status bar across the bottom of its client area,
-// with the opening texts for the list's current picture.
-HWND CreateEncodeStatusBar(HWND dialog, PictureList& pictures);
+// with the opening texts for `picture`: its file, its bitmap file size, no quality yet.
+HWND CreateEncodeStatusBar(HWND dialog, const Picture& picture);
 
 }  // namespace tarnwell::ui
