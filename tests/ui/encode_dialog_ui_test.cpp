@@ -158,7 +158,10 @@ int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
 int SplineQuality(const UiSession& session, int kbytes) {
     int quality = -1;
     session.RunOnUiThread([&] {
-        const Picture& picture = *ui::App().pictures.CurrentPicture();
+        // The curve exists once the picture's worker has ended; reading it
+        // earlier raced with the worker and found no curve at times.
+        Picture& picture = *ui::App().pictures.CurrentPicture();
+        picture.WaitForWorker();
         const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
         quality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(), picture.curveQuality.get(),
                                    TargetBitsPerPixel(kbytes, pixels));
