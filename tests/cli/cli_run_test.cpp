@@ -13,6 +13,7 @@
 #include "cli/json_text.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_pictures.h"
 
 namespace tarnwell::cli {
 namespace {
@@ -21,6 +22,7 @@ using test::BitmapRecipe;
 using test::BuildBitmap;
 using test::FileExists;
 using test::ReadFile;
+using test::SquareHeader;
 using test::TempDir;
 using test::WriteFile;
 
@@ -55,9 +57,6 @@ protected:
         const std::string path = dir.File(name);
         WriteFile(path, BuildBitmap(recipe));
         return path;
-    }
-    static BITMAPINFOHEADER Header(int side, uint16_t bits) {
-        return BITMAPINFOHEADER{.biSize = 40, .biWidth = side, .biHeight = side, .biPlanes = 1, .biBitCount = bits};
     }
     TempDir dir;
 };
@@ -125,11 +124,11 @@ TEST_F(CliRunTest, MaxSizeWritesTheFileOfTheQualityFound) {
         std::vector<uint8_t> expected, higher;
         const std::vector<uint8_t> pixels = ReadFile(input);
         const uint8_t* data = pixels.data() + (pixels.size() - static_cast<size_t>(side * side * bits / 8));
-        EncodeBitmapToBuffer(Header(side, bits), data, quality, &expected);
+        EncodeBitmapToBuffer(SquareHeader(side, bits), data, quality, &expected);
         EXPECT_EQ(written, expected);
         EXPECT_LE(written.size(), 4096u);
         if (quality < 100) {
-            EncodeBitmapToBuffer(Header(side, bits), data, quality + 1, &higher);
+            EncodeBitmapToBuffer(SquareHeader(side, bits), data, quality + 1, &higher);
             EXPECT_GT(higher.size(), 4096u);
         }
         EXPECT_NE(r.out.find("\"bytes\": " + std::to_string(written.size())), std::string::npos) << r.out;

@@ -11,20 +11,11 @@
 #include "ratecontrol/random.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/jpeg_segments.h"
+#include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
 namespace {
-
-BITMAPINFOHEADER RectangleHeader(uint16_t bits) {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 16;
-    header.biHeight = 16;
-    header.biPlanes = 1;
-    header.biBitCount = bits;
-    header.biSizeImage = 256u * bits / 8;
-    return header;
-}
 
 std::vector<uint8_t> Block(uint8_t value) { return std::vector<uint8_t>(kSampleBlockBytes, value); }
 
@@ -56,29 +47,8 @@ RectangleSet CorpusRectangles(const std::string& name, int percent) {
     return set;
 }
 
-// Marker codes of a stream's segments up to SOS, and its length.
-std::vector<int> Markers(const std::vector<uint8_t>& stream) {
-    std::vector<int> markers;
-    size_t p = 2;
-    while (p + 4 <= stream.size() && stream[p] == 0xFF) {
-        markers.push_back(stream[p + 1]);
-        if (stream[p + 1] == 0xDA) break;
-        p += 2 + (static_cast<size_t>(stream[p + 2]) << 8 | stream[p + 3]);
-    }
-    return markers;
-}
-
 // The entropy-coded data of a stream or file: after the SOS header, before EOI.
-std::vector<uint8_t> ScanData(const std::vector<uint8_t>& jpeg) {
-    size_t p = 2;
-    while (p + 4 <= jpeg.size() && jpeg[p] == 0xFF) {
-        const bool sos = jpeg[p + 1] == 0xDA;
-        p += 2 + (static_cast<size_t>(jpeg[p + 2]) << 8 | jpeg[p + 3]);
-        if (sos) break;
-    }
-    if (p + 2 > jpeg.size()) return {};
-    return std::vector<uint8_t>(jpeg.begin() + static_cast<std::ptrdiff_t>(p), jpeg.end() - 2);
-}
+std::vector<uint8_t> ScanData(const std::vector<uint8_t>& jpeg) { return ReadJpegLayout(jpeg).scan; }
 
 TEST(MemoryStream, CodesARectangleExactlyAsItsWholeFile) {
     const RectangleSet sets[] = {CorpusRectangles("moon_512_g8.bmp", 2), CorpusRectangles("astronaut_200_c24.bmp", 10)};
@@ -106,7 +76,7 @@ TEST(MemoryStream, IsAnImageWithoutTablesAndItsCountExcludesTheFixedPart) {
     const Case cases[] = {{8, 27, 11, 8}, {24, 37, 17, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << "-bit");
-        const BITMAPINFOHEADER header = RectangleHeader(c.bits);
+        const BITMAPINFOHEADER header = SquareHeader(16, c.bits);
         for (uint32_t seed : {3u, 4u}) {
             const std::vector<uint8_t> block = NoiseBlock(seed);
             std::vector<uint8_t> stream;
@@ -115,7 +85,9 @@ TEST(MemoryStream, IsAnImageWithoutTablesAndItsCountExcludesTheFixedPart) {
             ASSERT_GE(stream.size(), 4u);
             EXPECT_EQ(stream[0], 0xFF);
             EXPECT_EQ(stream[1], 0xD8);
-            EXPECT_EQ(Markers(stream), (std::vector<int>{0xC0, 0xDA}));  // no APP0, DQT or DHT
+            const JpegLayout layout = ReadJpegLayout(stream);
+            EXPECT_TRUE(layout.valid);
+            EXPECT_EQ(layout.markers, (std::vector<int>{0xC0, 0xDA, 0xD9}));  // no APP0, DQT or DHT
             EXPECT_EQ((size_t{stream[4]} << 8 | stream[5]), c.sofLength);
             EXPECT_EQ((size_t{stream[4 + 2 + c.sofLength]} << 8 | stream[5 + 2 + c.sofLength]), c.sosLength);
             EXPECT_EQ(stream[stream.size() - 2], 0xFF);
@@ -129,9 +101,9 @@ TEST(MemoryStream, FlatGreyRectangleCodesToThreeBytesAtEveryQuality) {
     const std::vector<uint8_t> block = Block(128);
     const uint8_t* blocks[] = {block.data()};
     for (int q = 0; q <= 100; ++q) {
-        EXPECT_EQ(EncodeBitmap(nullptr, RectangleHeader(8), block.data(), q), 3) << "quality " << q;
+        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, 8), block.data(), q), 3) << "quality " << q;
         int32_t measured = 0;
-        ASSERT_TRUE(MeasureRectangles(RectangleHeader(8), blocks, 1, q, &measured));
+        ASSERT_TRUE(MeasureRectangles(SquareHeader(16, 8), blocks, 1, q, &measured));
         EXPECT_EQ(measured, 3) << "quality " << q;
     }
 }
@@ -141,10 +113,10 @@ TEST(MemoryStream, RefusesOtherBitCountsAndShapes) {
     const uint8_t* blocks[] = {block.data()};
     int32_t result = 0;
     for (uint16_t bits : {1, 4, 16, 32}) {
-        EXPECT_EQ(EncodeBitmap(nullptr, RectangleHeader(bits), block.data(), 50), -1) << bits;
-        EXPECT_FALSE(MeasureRectangles(RectangleHeader(bits), blocks, 1, 50, &result)) << bits;
+        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, bits), block.data(), 50), -1) << bits;
+        EXPECT_FALSE(MeasureRectangles(SquareHeader(16, bits), blocks, 1, 50, &result)) << bits;
     }
-    BITMAPINFOHEADER wide = RectangleHeader(8);
+    BITMAPINFOHEADER wide = SquareHeader(16, 8);
     wide.biWidth = 32;
     EXPECT_FALSE(MeasureRectangles(wide, blocks, 1, 50, &result));
 }

@@ -10,17 +10,14 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/random.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
 
 namespace tarnwell::test {
 namespace {
 
-BitmapRecipe Square(int side, uint16_t bits = 8) {
-    return BitmapRecipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
-}
-
 BitmapRecipe Flat(int side, uint8_t value) {
-    BitmapRecipe recipe = Square(side);
+    BitmapRecipe recipe = SquareRecipe(side);
     recipe.pixel = [value](size_t) { return value; };
     return recipe;
 }
@@ -69,7 +66,7 @@ TEST_F(RateCurveTest, FlatPictureMeasuresThreeBytesPerRectangle) {
 }
 
 TEST_F(RateCurveTest, EmptySampleGivesTenNaNs) {
-    auto picture = Open(Square(32), 15);
+    auto picture = Open(SquareRecipe(32), 15);
     picture->WaitForWorker();
     ASSERT_EQ(picture->sampleCount, 0);
     ASSERT_TRUE(picture->curveBitsPerPixel);
@@ -102,9 +99,9 @@ TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
         int32_t samples;
     };
     const Case cases[] = {
-        {"24-bit", Square(64, 24), 6},
-        {"16-bit", Square(64, 16), 6},
-        {"32-bit (not loaded)", Square(64, 32), 0},
+        {"24-bit", SquareRecipe(64, 24), 6},
+        {"16-bit", SquareRecipe(64, 16), 6},
+        {"32-bit (not loaded)", SquareRecipe(64, 32), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +117,7 @@ TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
 
 TEST_F(RateCurveTest, ResampleMeasuresAgainOnlyWhenTheCountChanges) {
     // A 32x32 picture has 4 rectangles: 15 % and 20 % take none, 25 % one.
-    auto picture = Open(Square(32), 15);
+    auto picture = Open(SquareRecipe(32), 15);
     EXPECT_TRUE(picture->workerThread.joinable());
     picture->Resample(20);
     EXPECT_EQ(picture->sampleCount, 0);
@@ -138,7 +135,7 @@ TEST_F(RateCurveTest, ResampleMeasuresAgainOnlyWhenTheCountChanges) {
     }
 
     // 29 % and 28 % of 100 rectangles both give 28: no new sample, same curve.
-    auto tens = Open(Square(160), 29);
+    auto tens = Open(SquareRecipe(160), 29);
     tens->WaitForWorker();
     const double* measured = tens->curveBitsPerPixel.get();
     const uint8_t* firstBlock = tens->samples[0].block.get();

@@ -11,16 +11,13 @@
 #include "picture/picture.h"
 #include "ratecontrol/random.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
 
 namespace tarnwell::test {
 namespace {
 
 using Position = std::pair<int32_t, int32_t>;  // column, row
-
-BitmapRecipe Square(int side, uint16_t bits = 8) {
-    return BitmapRecipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
-}
 
 std::vector<Position> Positions(const Picture& picture) {
     std::vector<Position> positions;
@@ -77,7 +74,7 @@ TEST_F(SamplerTest, TakesTheCountOfDifferentRectanglesInsideTheGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.side << "x" << c.side << " " << c.bits << "-bit at " << c.percent << "%");
-        auto picture = Open(Square(c.side, c.bits), c.percent);
+        auto picture = Open(SquareRecipe(c.side, c.bits), c.percent);
         ASSERT_EQ(picture->sampleCount, c.count);
         ASSERT_EQ(picture->samples.size(), static_cast<size_t>(c.count));
         const int32_t s = c.side / 16;
@@ -94,7 +91,7 @@ TEST_F(SamplerTest, TakesTheCountOfDifferentRectanglesInsideTheGrid) {
 }
 
 TEST_F(SamplerTest, FullSampleTakesEveryRectangleOnce) {
-    auto picture = Open(Square(128, 24), 100);
+    auto picture = Open(SquareRecipe(128, 24), 100);
     std::set<Position> distinct;
     for (const Position& p : Positions(*picture)) distinct.insert(p);
     ASSERT_EQ(picture->sampleCount, 64);
@@ -127,7 +124,7 @@ TEST_F(SamplerTest, TakesCandidatesInColumnMajorOrderByDrawModRemaining) {
     const Case cases[] = {{256, 15}, {160, 29}, {48, 100}, {2912, 1}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.side << " at " << c.percent << "%");
-        auto picture = Open(Square(c.side), c.percent);
+        auto picture = Open(SquareRecipe(c.side), c.percent);
         const int32_t s = c.side / 16;
         EXPECT_EQ(Positions(*picture), ModelSelection(s, RectangleCount(c.percent, s), static_cast<uint32_t>(seconds)));
     }
@@ -153,7 +150,7 @@ void ExpectBlocksHoldTheirRectangles(const Picture& picture, const BitmapRecipe&
 TEST_F(SamplerTest, BlocksHoldBottomUpRowsThenZeros) {
     for (uint16_t bits : {8, 16, 24}) {
         SCOPED_TRACE(testing::Message() << bits << "-bit");
-        const BitmapRecipe recipe = Square(96, bits);
+        const BitmapRecipe recipe = SquareRecipe(96, bits);
         auto picture = Open(recipe, 40);
         ASSERT_EQ(picture->sampleCount, 14);
         ExpectBlocksHoldTheirRectangles(*picture, recipe);
@@ -168,7 +165,7 @@ TEST_F(SamplerTest, BlocksHoldBottomUpRowsThenZeros) {
 TEST_F(SamplerTest, RowZeroStartsWithTheBottomRowOfThePicture) {
     // 16x16, 8-bit: byte k of the file's pixel array is k, so stored row 0,
     // the picture's bottom row, holds 0..15.
-    BitmapRecipe recipe = Square(16);
+    BitmapRecipe recipe = SquareRecipe(16);
     recipe.pixel = [](size_t k) { return static_cast<uint8_t>(k); };
     auto picture = Open(recipe, 100);
     ASSERT_EQ(picture->sampleCount, 1);
@@ -177,7 +174,7 @@ TEST_F(SamplerTest, RowZeroStartsWithTheBottomRowOfThePicture) {
 
 TEST_F(SamplerTest, EdgeStripOfA24PixelPictureIsNeverSampled) {
     // Columns and stored rows 16 to 23 hold 255, the sampled part 0..239.
-    BitmapRecipe recipe = Square(24, 24);
+    BitmapRecipe recipe = SquareRecipe(24, 24);
     recipe.pixel = [](size_t k) {
         const size_t x = k % 72 / 3, y = k / 72;
         return static_cast<uint8_t>(x >= 16 || y >= 16 ? 255 : k % 240);
@@ -189,8 +186,8 @@ TEST_F(SamplerTest, EdgeStripOfA24PixelPictureIsNeverSampled) {
 }
 
 TEST_F(SamplerTest, SamplingsWithinOneSecondTakeTheSameRectangles) {
-    auto first = Open(Square(256), 15);
-    auto second = Open(Square(256, 24), 15);
+    auto first = Open(SquareRecipe(256), 15);
+    auto second = Open(SquareRecipe(256, 24), 15);
     EXPECT_EQ(Positions(*first), Positions(*second));
     // The generator is seeded at every sampling, also on the same picture.
     const std::vector<Position> before = Positions(*first);
@@ -204,7 +201,7 @@ TEST_F(SamplerTest, SamplingsWithinOneSecondTakeTheSameRectangles) {
 
 TEST_F(SamplerTest, SamplingAgainReplacesEveryBlock) {
     // Run under LeakSanitizer: blocks of earlier samples must all be released.
-    const BitmapRecipe recipe = Square(128);
+    const BitmapRecipe recipe = SquareRecipe(128);
     auto picture = Open(recipe, 15);
     for (int percent : {100, 3, 50, 1, 100}) {
         ++seconds;

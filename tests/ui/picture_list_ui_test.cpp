@@ -14,6 +14,7 @@
 
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/jpeg_segments.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
 
@@ -63,16 +64,10 @@ JpegFacts ReadJpeg(const std::string& path) {
     if (b.size() < 4) return facts;
     facts.soi = b[0] == 0xFF && b[1] == 0xD8;
     facts.eoi = b[b.size() - 2] == 0xFF && b[b.size() - 1] == 0xD9;
-    size_t at = 2;
-    while (at + 4 <= b.size() && b[at] == 0xFF) {
-        const uint8_t marker = b[at + 1];
-        const size_t length = static_cast<size_t>(b[at + 2]) << 8 | b[at + 3];
-        if (marker == 0xC0 && at + 9 <= b.size()) {
-            facts.height = b[at + 5] << 8 | b[at + 6];
-            facts.width = b[at + 7] << 8 | b[at + 8];
-            break;
-        }
-        at += 2 + length;
+    const JpegLayout layout = ReadJpegLayout(b);
+    if (!layout.components.empty()) {
+        facts.width = layout.width;
+        facts.height = layout.height;
     }
     return facts;
 }
