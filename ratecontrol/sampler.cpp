@@ -6,6 +6,7 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/random.h"
+#include "ratecontrol/sampler.h"
 
 namespace tarnwell {
 
@@ -30,24 +31,69 @@ bool AllocateSamples(int32_t n, std::vector<RectSample>* drawn) {
     return true;
 }
 
-// Gives the samples their positions: candidate k of the s x s grid is
-// (k / s, k mod s), so the list runs up the first column of rectangles, then
-// up the second; each draw takes the candidate at (draw mod candidates left)
-// and removes it, the ones behind it moving down a place.
-bool DrawPositions(int32_t s, std::vector<RectSample>* drawn) {
-    std::vector<int32_t> candidates;
-    try {
-        candidates.resize(static_cast<size_t>(s) * static_cast<size_t>(s));
-    } catch (const std::bad_alloc&) {
-        return false;
+// The candidates still in the list, as a Fenwick tree over their positions:
+// slot i counts the candidates left among the positions (i - lowbit(i), i].
+// Finding the j-th one left and taking it out cost O(log n) each, where
+// moving the ones behind it down a place cost O(n).
+class CandidateList {
+public:
+    bool Fill(int32_t n) {
+        try {
+            tree_.resize(static_cast<size_t>(n) + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (int32_t i = 1; i <= n; ++i) tree_[static_cast<size_t>(i)] = i & -i;  // every candidate present
+        left_ = n;
+        top_ = 1;
+        while (top_ * 2 <= n) top_ *= 2;
+        return true;
     }
-    for (size_t k = 0; k < candidates.size(); ++k) candidates[k] = static_cast<int32_t>(k);
-    RandomGenerator generator(static_cast<uint32_t>(SeedClockSeconds()));  // seeded at every sampling
-    for (RectSample& sample : *drawn) {
-        const size_t j = static_cast<size_t>(generator.Draw()) % candidates.size();
-        sample.column = candidates[j] / s;
-        sample.row = candidates[j] % s;
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(j));
+
+    int32_t Left() const { return left_; }
+
+    // Takes the candidate at place `j` (0 <= j < Left()) of the list and
+    // returns its position in the full grid.
+    int32_t Take(int32_t j) {
+        const int32_t n = static_cast<int32_t>(tree_.size()) - 1;
+        int32_t position = 0;  // the last slot whose prefix holds no more than j candidates
+        for (int32_t step = top_; step > 0; step /= 2) {
+            const int32_t next = position + step;
+            if (next <= n && tree_[static_cast<size_t>(next)] <= j) {
+                position = next;
+                j -= tree_[static_cast<size_t>(next)];
+            }
+        }
+        for (int32_t i = position + 1; i <= n; i += i & -i) --tree_[static_cast<size_t>(i)];
+        --left_;
+        return position;
+    }
+
+private:
+    std::vector<int32_t> tree_;
+    int32_t left_ = 0;
+    int32_t top_ = 1;
+};
+
+constexpr int32_t kSingleDrawReach = RandomGenerator::kMaxDraw + 1;
+
+// A draw that can reach any of `left` candidates: one draw of the generator
+// while it reaches them all, else two of its 15-bit draws as one 30-bit draw.
+int32_t DrawFor(int32_t left, RandomGenerator& generator) {
+    if (left <= kSingleDrawReach) return generator.Draw();
+    const int32_t high = generator.Draw();
+    return (high << 15) | generator.Draw();
+}
+
+// Gives the samples their positions, seeded from the clock at every sampling.
+bool DrawPositions(int32_t s, std::vector<RectSample>* drawn) {
+    std::vector<int32_t> taken;
+    const int32_t n = static_cast<int32_t>(drawn->size());
+    if (!DrawCandidates(s, n, static_cast<uint32_t>(SeedClockSeconds()), &taken)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        RectSample& sample = (*drawn)[static_cast<size_t>(i)];
+        sample.column = taken[static_cast<size_t>(i)] / s;
+        sample.row = taken[static_cast<size_t>(i)] % s;
     }
     return true;
 }
@@ -65,6 +111,25 @@ void CopyBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, std
 }
 
 }  // namespace
+
+bool DrawCandidates(int32_t side, int32_t count, uint32_t seed, std::vector<int32_t>* taken) {
+    taken->clear();
+    const int64_t cells = int64_t{side} * int64_t{side};
+    if (side < 0 || cells > INT32_MAX || count < 0 || count > cells) return false;  // never so for a loaded picture
+    CandidateList candidates;
+    if (!candidates.Fill(static_cast<int32_t>(cells))) return false;
+    try {
+        taken->reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    RandomGenerator generator(seed);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t left = candidates.Left();
+        taken->push_back(candidates.Take(DrawFor(left, generator) % left));
+    }
+    return true;
+}
 
 void Picture::SampleRectangles(int samplePercent) {
     samples.clear();
