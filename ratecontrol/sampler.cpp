@@ -17,16 +17,12 @@ int32_t RectangleCount(int samplePercent, int32_t side) {
 
 namespace {
 
-// `n` samples at (0, 0), each with a zeroed block; false when memory runs out.
+// `n` samples at (0, 0), without blocks yet; false when memory runs out.
 bool AllocateSamples(int32_t n, std::vector<RectSample>* drawn) {
     try {
         drawn->resize(static_cast<size_t>(n));
     } catch (const std::bad_alloc&) {
         return false;
-    }
-    for (RectSample& sample : *drawn) {
-        sample.block.reset(new (std::nothrow) uint8_t[kSampleBlockBytes]());
-        if (!sample.block) return false;
     }
     return true;
 }
@@ -98,16 +94,50 @@ bool DrawPositions(int32_t s, std::vector<RectSample>* drawn) {
     return true;
 }
 
-// Copies each rectangle into its block as a bottom-up 16x16 bitmap: block row
-// k is stored row 16 x row + k of the picture.
-void CopyBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, std::vector<RectSample>* drawn) {
+// Copies 16 rows of `rowBytes` bytes, `stride` apart in the picture, one
+// after the other into `block`.
+template <size_t rowBytes>
+void CopyRows(const uint8_t* source, size_t stride, uint8_t* block) {
+    for (size_t k = 0; k < 16; ++k) std::memcpy(block + k * rowBytes, source + k * stride, rowBytes);
+}
+
+// Gives each sample a zeroed block holding its rectangle as a bottom-up 16x16
+// bitmap: block row k is stored row 16 x row + k of the picture. Blocks are
+// made and filled in the order the picture stores the rectangles, not the
+// order drawn, so that both the picture's rows and the fresh block are read
+// and written through the cache. False when memory runs out.
+bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int32_t s,
+                std::vector<RectSample>* drawn) {
     const size_t rowBytes = 16 * static_cast<size_t>(bytesPerPixel);
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
-    for (RectSample& sample : *drawn) {
-        const size_t first = 16 * static_cast<size_t>(sample.row) * static_cast<size_t>(width) + 16 * static_cast<size_t>(sample.column);
-        const uint8_t* source = pixels + first * static_cast<size_t>(bytesPerPixel);
-        for (size_t k = 0; k < 16; ++k) std::memcpy(sample.block.get() + k * rowBytes, source + k * stride, rowBytes);
+    std::vector<RectSample*> byRow;
+    std::vector<size_t> rowStart;
+    try {
+        byRow.resize(drawn->size());
+        rowStart.resize(static_cast<size_t>(s) + 1, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    // A counting sort by rectangle row.
+    for (const RectSample& sample : *drawn) ++rowStart[static_cast<size_t>(sample.row) + 1];
+    for (size_t r = 1; r < rowStart.size(); ++r) rowStart[r] += rowStart[r - 1];
+    for (RectSample& sample : *drawn) byRow[rowStart[static_cast<size_t>(sample.row)]++] = &sample;
+    for (RectSample* sample : byRow) {
+        // Every byte is written below: the rectangle's rows, then zeros.
+        sample->block.reset(new (std::nothrow) uint8_t[kSampleBlockBytes]);
+        if (!sample->block) return false;
+        const size_t first = 16 * static_cast<size_t>(sample->row) * static_cast<size_t>(width) +
+                             16 * static_cast<size_t>(sample->column);
+        const uint8_t* source = pixels + first * static_cast<size_t>(bytesPerPixel);
+        uint8_t* block = sample->block.get();
+        switch (bytesPerPixel) {  // copies of a fixed length are made inline
+            case 1: CopyRows<16>(source, stride, block); break;
+            case 2: CopyRows<32>(source, stride, block); break;
+            default: CopyRows<48>(source, stride, block); break;
+        }
+        std::memset(block + 16 * rowBytes, 0, kSampleBlockBytes - 16 * rowBytes);
+    }
+    return true;
 }
 
 }  // namespace
@@ -142,10 +172,13 @@ void Picture::SampleRectangles(int samplePercent) {
 
     const int32_t s = pixels != nullptr && bytesPerPixel > 0 ? infoHeader.biHeight / 16 : 0;
     const int32_t n = RectangleCount(samplePercent, s);
+    if (n < 0) return;  // the percentage is never below 1; nothing to draw all the same
     std::vector<RectSample> drawn;
     // Without memory the picture keeps no samples; what was made goes with `drawn`.
-    if (!AllocateSamples(n, &drawn) || !DrawPositions(s, &drawn)) return;
-    CopyBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, &drawn);
+    if (!AllocateSamples(n, &drawn) || !DrawPositions(s, &drawn) ||
+        !FillBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, s, &drawn)) {
+        return;
+    }
     samples = std::move(drawn);
     sampleCount = n;
 }
