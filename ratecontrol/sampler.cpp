@@ -39,10 +39,10 @@ public:
         } catch (const std::bad_alloc&) {
             return false;
         }
-        for (int32_t i = 1; i <= n; ++i) tree_[static_cast<size_t>(i)] = i & -i;  // every candidate present
+        for (size_t i = 1; i < tree_.size(); ++i) tree_[i] = static_cast<int32_t>(LowBit(i));  // all present
         left_ = n;
         top_ = 1;
-        while (top_ * 2 <= n) top_ *= 2;
+        while (top_ <= static_cast<size_t>(n) / 2) top_ *= 2;
         return true;
     }
 
@@ -51,24 +51,26 @@ public:
     // Takes the candidate at place `j` (0 <= j < Left()) of the list and
     // returns its position in the full grid.
     int32_t Take(int32_t j) {
-        const int32_t n = static_cast<int32_t>(tree_.size()) - 1;
-        int32_t position = 0;  // the last slot whose prefix holds no more than j candidates
-        for (int32_t step = top_; step > 0; step /= 2) {
-            const int32_t next = position + step;
-            if (next <= n && tree_[static_cast<size_t>(next)] <= j) {
+        const size_t n = tree_.size() - 1;
+        size_t position = 0;  // the last slot whose prefix holds no more than j candidates
+        for (size_t step = top_; step > 0; step /= 2) {
+            const size_t next = position + step;
+            if (next <= n && tree_[next] <= j) {
                 position = next;
-                j -= tree_[static_cast<size_t>(next)];
+                j -= tree_[next];
             }
         }
-        for (int32_t i = position + 1; i <= n; i += i & -i) --tree_[static_cast<size_t>(i)];
+        for (size_t i = position + 1; i <= n; i += LowBit(i)) --tree_[i];
         --left_;
-        return position;
+        return static_cast<int32_t>(position);
     }
 
 private:
+    static size_t LowBit(size_t i) { return i & (~i + 1); }
+
     std::vector<int32_t> tree_;
     int32_t left_ = 0;
-    int32_t top_ = 1;
+    size_t top_ = 1;
 };
 
 constexpr int32_t kSingleDrawReach = RandomGenerator::kMaxDraw + 1;

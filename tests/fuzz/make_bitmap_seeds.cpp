@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
     // sizes, bytes behind the array, sides that are not accepted.
     std::vector<BitmapRecipe> seeds;
     for (const uint16_t bits : {1, 4, 8, 16, 24, 32}) {
-        for (const uint32_t infoSize : {40u, 52u, 56u, 108u, 124u}) {
+        for (const uint32_t infoSize : {40u, 52u, 56u, 64u, 108u, 124u}) {
             const uint32_t entries = bits <= 8 ? 1u << bits : 0u;
             seeds.push_back({.width = 16, .height = 16, .bitCount = bits, .clrUsed = entries,
                              .colorTableEntries = static_cast<int>(entries), .infoSize = infoSize});
