@@ -79,8 +79,10 @@ bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info);
 // file holds and this program can take.
 BitmapLayout InspectBitmap(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize);
 
-// What the load refuses beyond the check: bit counts other than 8, 16 and 24,
-// and pictures of no pixels. The sides are not tested here.
+// The rules of the load: "BM", sides that are not negative, then the same
+// headers and pixel array checks as the check, then bit counts other than 8,
+// 16 and 24 and pictures of no pixels. Squareness and compression are the
+// check's alone.
 BitmapLayout InspectForLoad(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize);
 
 // The texts of the check's first refusals.
