@@ -7,8 +7,6 @@
 #include <iterator>
 #include <random>
 
-#include <gtest/gtest.h>
-
 namespace tarnwell::test {
 
 std::vector<uint8_t> BitmapPixels(const BitmapRecipe& recipe) {
@@ -85,22 +83,5 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 }
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
-
-std::string CorpusFile(const std::string& name) {
-#ifdef _WIN32
-    // Under Wine the Linux file system is drive Z:.
-    const std::string path = std::string("Z:") + TARNWELL_SHARED_DIR + "/corpus/" + name;
-#else
-    const std::string path = std::string(TARNWELL_SHARED_DIR) + "/corpus/" + name;
-#endif
-    // Without the shared folder a corpus test would only show its symptom (a
-    // load that returns -1); name what is missing and where it is looked for.
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) {
-        ADD_FAILURE() << "corpus picture " << path << " is missing: the tests read real pictures from "
-                      << TARNWELL_SHARED_DIR << "/corpus, the shared folder that must lie beside the clone (../shared)";
-    }
-    return path;
-}
 
 }  // namespace tarnwell::test
