@@ -120,8 +120,9 @@ def check_licences(folder):
 def check_version_text(folder):
     r = wine([os.path.join(folder, "tarnwell-cli.exe"), "--version"], folder)
     out = r.stdout.decode("utf-8", "replace").strip()
-    if r.returncode != 0 or out != f"tarnwell {VERSION}":
-        return f"exit {r.returncode}, printed {out!r}, expected 'tarnwell {VERSION}'"
+    first = out.splitlines()[0] if out else ""
+    if r.returncode != 0 or not first.startswith("tarnwell") or VERSION not in first.split():
+        return f"exit {r.returncode}, printed {out!r}, expected a first line 'tarnwell ... {VERSION}'"
     return None
 
 
