@@ -6,6 +6,7 @@
 #include "cli/cli_options.h"
 #include "cli/commands.h"
 #include "ratecontrol/random.h"
+#include "resources/version.h"
 
 namespace tarnwell::cli {
 
@@ -23,6 +24,11 @@ const char* Verb(Command command) {
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    // The version text of the one header that the window and the resources read too.
+    if (args.size() == 1 && args[0] == "--version") {
+        std::fprintf(out, "tarnwell %s\n", TARNWELL_VERSION_TEXT);
+        return 0;
+    }
     CliOptions options;
     std::string error;
     if (!ParseCommandLine(args, &options, &error)) {

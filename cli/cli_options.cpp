@@ -105,7 +105,8 @@ const char* UsageText() {
     return "usage: tarnwell info FILE.bmp... [--json]\n"
            "       tarnwell curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
            "       tarnwell encode FILE.bmp... (-q QUALITY | -s KBYTES | --max-size KBYTES)\n"
-           "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--json]\n";
+           "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--json]\n"
+           "       tarnwell --version\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
