@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "picture/file_bytes.h"
@@ -98,7 +99,10 @@ int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t headerEnd, 
 
 bool IsAcceptableBitmapFile(const char* path, Display& display) {
     if (path == nullptr || path[0] == '\0') return false;
-    FilePtr f = OpenForReading(path);
+    return IsAcceptableBitmapStream(OpenForReading(path), path, display);
+}
+
+bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display) {
     if (!f) {
         display.ShowMessage(UnableToOpenMessage(path));
         return false;
@@ -121,7 +125,7 @@ bool IsAcceptableBitmapFile(const char* path, Display& display) {
 }
 
 BitmapHandle Picture::LoadBitmapFile() {
-    FilePtr f = OpenForReading(path.c_str());
+    FilePtr f = source_ ? std::move(source_) : OpenForReading(path.c_str());
     if (!f) return nullptr;
     const Headers h = ReadHeaders(f.get());
     fileHeader = h.file;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "picture/display.h"
+#include "picture/file_bytes.h"
 
 namespace tarnwell {
 
@@ -14,6 +15,10 @@ namespace tarnwell {
 // 8, and its pixel array is not compressed. On false the user has been told
 // why, except for an empty path.
 bool IsAcceptableBitmapFile(const char* path, Display& display);
+// The same check on a stream already open (standard input read into memory,
+// for instance); `path` names it in the messages. A null stream is a file
+// that could not be opened.
+bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display);
 
 std::string UnableToOpenMessage(const std::string& path);
 std::string NotBitmapMessage(const std::string& path);

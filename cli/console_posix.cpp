@@ -1,0 +1,13 @@
+#include "cli/console.h"
+
+namespace tarnwell::cli {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+void PrepareConsole() {}
+
+void UseBinaryMode(std::FILE*) {}
+
+}  // namespace tarnwell::cli
