@@ -16,6 +16,7 @@
 #include "cli/picture_job.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/size_search.h"
+#include "picture/file_path.h"
 
 namespace tarnwell::cli {
 
@@ -179,7 +180,7 @@ OutputPlan PlanOutputs(const CliOptions& options) {
             }
         }
         std::error_code error;
-        if (refusal.empty() && !options.force && std::filesystem::exists(std::filesystem::path(output), error)) {
+        if (refusal.empty() && !options.force && std::filesystem::exists(FileSystemPath(output), error)) {
             refusal = output + ": already exists (--force replaces it)";
         }
         plan.outputs.push_back(output);

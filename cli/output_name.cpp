@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "workspace/output_name.h"
+#include "picture/file_path.h"
 
 namespace tarnwell::cli {
 
@@ -22,10 +23,10 @@ std::string OutputPathFor(const std::string& input, const std::string& output, c
 
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code error;
-    if (fs::equivalent(fs::path(a), fs::path(b), error)) return true;
+    if (fs::equivalent(FileSystemPath(a), FileSystemPath(b), error)) return true;
     // equivalent() needs both files to exist; compare the normalised absolute forms otherwise.
-    const fs::path pa = fs::weakly_canonical(fs::absolute(fs::path(a), error), error);
-    const fs::path pb = fs::weakly_canonical(fs::absolute(fs::path(b), error), error);
+    const fs::path pa = fs::weakly_canonical(fs::absolute(FileSystemPath(a), error), error);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(FileSystemPath(b), error), error);
 #ifdef _WIN32
     // Windows file names do not tell case apart.
     auto lower = [](std::wstring s) {
