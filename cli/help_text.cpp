@@ -18,28 +18,37 @@ constexpr const char* kCommon =
     "  --json          one JSON object per input on a line of its own; valid UTF-8\n"
     "                  whatever bytes a file name holds (bytes that are not UTF-8\n"
     "                  become U+FFFD, control characters are escaped)\n"
-    "  --quiet         print only errors\n"
+    "  --quiet         print only errors: no report lines, warnings or progress\n"
+    "                  (not with --json)\n"
     "  --verbose       also tell, on stderr, what was measured: the sample count,\n"
     "                  the predicted bytes, the codings of --max-size, the time taken\n"
     "  -h, --help      this page\n"
     "  --              ends the options: every argument after it is a file\n"
     "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
-    "A FILE of - is standard input: the BMP is read whole from it.\n";
+    "A FILE of - is standard input: the BMP is read whole from it.\n"
+    "tarnwell-cli.exe, the Windows build, expands * and ? in its file names\n"
+    "itself (not within quotes) and takes names in any language.\n";
 
 constexpr const char* kSampling =
+    "Sampling:\n"
     "  --sample-percent P  sample P % of the 16x16 rectangles, 1 to 100 (15)\n"
     "  --seed N        draw the same rectangles on every run (0 to 2147483647)\n";
 
 constexpr const char* kInfo =
     "tarnwell info FILE.bmp... [--json]\n"
     "Prints what the window's Image Information shows for each picture: its\n"
-    "file, side, bit count and the size of its bitmap.\n";
+    "file name, the size of its bitmap file, its height, width and bit count.\n"
+    "--json members: path, side, bitCount, bitmapBytes.\n";
 
 constexpr const char* kCurve =
     "tarnwell curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
     "Prints the rate curve of each 8-bit picture: bits per pixel at the qualities\n"
     "10, 20, ..., 100, measured on a random sample of its 16x16 rectangles, and\n"
     "the file size each predicts. 16 and 24-bit pictures have no curve.\n";
+
+constexpr const char* kCurveJson =
+    "--json members: path, side, bitCount, sampleCount, points (quality,\n"
+    "bitsPerPixel, predictedBytes).\n";
 
 constexpr const char* kEncode =
     "tarnwell encode FILE.bmp... (-q QUALITY | -s KBYTES | --max-size KBYTES)\n"
@@ -61,9 +70,17 @@ constexpr const char* kEncode =
     "  (default)       beside the input, its extension replaced by .jpg\n"
     "                  (photo.bmp gives photo.jpg, scan gives scan.jpg)\n"
     "  -o, --output OUT.jpg  this file, for one input; -o - writes the JPEG to\n"
-    "                  standard output, and the report goes to stderr\n"
+    "                  standard output, and the report goes to stderr. A FILE\n"
+    "                  of - (standard input) needs -o. A JPEG name among the\n"
+    "                  inputs is refused: -o names the output\n"
     "  --out-dir DIR   into this folder, which must exist (it is not created)\n"
     "  --force         replace files that exist; an input is never replaced\n";
+
+constexpr const char* kEncodeJson =
+    "--json members: path, output, side, bitCount, mode (quality, size or\n"
+    "max-size), quality, bytes, target (bytes), ratio (bytes / target),\n"
+    "predictedBytes (the rate curve's, 8-bit only), codings (--max-size);\n"
+    "null where a member does not apply. A failed input: path, error.\n";
 
 constexpr const char* kStatus =
     "Each input's line is printed as soon as it and the inputs before it are done,\n"
@@ -76,8 +93,9 @@ constexpr const char* kStatus =
 std::string HelpText(Command command) {
     switch (command) {
         case Command::kInfo: return std::string(kInfo) + "\n" + kCommon + "\n" + kStatus;
-        case Command::kCurve: return std::string(kCurve) + kSampling + "\n" + kCommon + "\n" + kStatus;
-        case Command::kEncode: return std::string(kEncode) + kSampling + "\n" + kCommon + "\n" + kStatus;
+        case Command::kCurve: return std::string(kCurve) + kSampling + kCurveJson + "\n" + kCommon + "\n" + kStatus;
+        case Command::kEncode:
+            return std::string(kEncode) + kSampling + kEncodeJson + "\n" + kCommon + "\n" + kStatus;
         case Command::kNone: break;
     }
     return VersionText() + ": BMP pictures to baseline JPEG files, by quality or by size.\n\n" + kSynopsis +
