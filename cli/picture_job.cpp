@@ -42,10 +42,10 @@ std::string RefusalReason(const std::string& shown, const std::string& name) {
 // Why a picture that passed the check has no pixels.
 std::string LoadProblem(const Picture& picture) {
     const int bits = picture.infoHeader.biBitCount;
+    if (picture.infoHeader.biWidth == 0) return "the picture has no pixels (0 x 0)";
     if (bits != 8 && bits != 16 && bits != 24) {
         return "a " + std::to_string(bits) + "-bit picture; only 8, 16 and 24-bit pictures can be read";
     }
-    if (picture.infoHeader.biWidth == 0) return "the picture has no pixels (0 x 0)";
     return "the picture could not be loaded (not enough memory)";
 }
 

@@ -217,7 +217,8 @@ TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
     const std::string small = dir.File("small.bmp"), deep = dir.File("deep.bmp");
     WriteFile(small, BuildBitmap(BitmapRecipe{.width = 12, .height = 12}));
     WriteFile(deep, BuildBitmap(BitmapRecipe{.width = 16, .height = 16, .bitCount = 32, .clrUsed = 0}));
-    const std::string missing = dir.File("nope.bmp"), folder = dir.File("folder.bmp");
+    const std::string missing = dir.File("nope.bmp"), folder = dir.File("folder.bmp"), bare = dir.File("bare.bmp");
+    WriteFile(bare, {'B', 'M'});
     const std::string wide = Picture("wide.bmp", 16, 16), colour = Picture("colour.bmp", 16, 24);
     const struct {
         std::vector<std::string> args;
@@ -227,6 +228,7 @@ TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
         {{"info", folder}, folder + ": cannot open: it is a folder"},
         {{"info", small}, small + ": the picture must be square, its side a multiple of 8"},
         {{"info", deep}, deep + ": a 32-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        {{"info", bare}, bare + ": the picture has no pixels (0 x 0)"},
         {{"encode", wide, "-q", "5"}, wide + ": a 16-bit picture; only 8-bit and 24-bit pictures can be coded"},
         {{"curve", colour}, colour + ": a 24-bit picture; only 8-bit pictures have a rate curve"},
         {{"info", "-"}, "standard input: nothing to read (standard input is empty)"},
