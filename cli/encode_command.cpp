@@ -14,6 +14,7 @@
 #include "cli/output_file.h"
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
+#include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/size_search.h"
 #include "picture/file_path.h"
@@ -43,9 +44,7 @@ const char* ModeName(EncodeMode mode) {
 // usable curve. Waits for the curve's worker.
 std::vector<double> CurvePrediction(Picture& picture) {
     picture.WaitForWorker();
-    if (!picture.curveBitsPerPixel || !picture.curveQuality) return {};
-    return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
-                              PixelCount(picture), picture.infoHeader.biBitCount);
+    return CurvePredictedFileBytes(picture);
 }
 
 // The JPEG file for standard output goes into the report's out, which is

@@ -6,6 +6,7 @@
 
 #include "resources/resource.h"
 #include "picture/bitmap_file.h"
+#include "ratecontrol/encode_picture.h"
 #include "workspace/output_name.h"
 #include "workspace/view_geometry.h"
 
@@ -146,6 +147,26 @@ void PictureList::EncodeCurrentPicture(int& quality, int& size) {
     std::string path;
     if (!AskOutputPath(&path)) return;
     picture->EncodePicture(quality, size, path.c_str());
+}
+
+EncodeOutcome PictureList::EncodeCurrentPictureWithinSize(int kbytes, int& quality, int32_t& bytes) {
+    Picture* picture = CurrentPicture();
+    if (picture == nullptr) return EncodeOutcome::kCancelled;
+    if (!picture->HasPixels()) return EncodeOutcome::kFailed;  // nothing loaded: no file is asked for
+    std::string path;
+    if (!AskOutputPath(&path)) return EncodeOutcome::kCancelled;
+    const WithinSizeResult result = EncodePictureWithinSize(*picture, kbytes, path.c_str());
+    switch (result.status) {
+    case WithinSizeStatus::kWritten:
+        quality = result.quality;
+        bytes = result.bytes;
+        return EncodeOutcome::kEncoded;
+    case WithinSizeStatus::kNoneFits:
+        return EncodeOutcome::kNoneFits;
+    case WithinSizeStatus::kFailed:
+        break;
+    }
+    return EncodeOutcome::kFailed;
 }
 
 int32_t PictureList::ImageFileSize() const {

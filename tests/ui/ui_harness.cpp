@@ -82,6 +82,7 @@ DWORD WINAPI UiThreadMain(void*) {
     ui::appInstance = GetModuleHandleA(nullptr);
     PictureList& list = ui::ThePictureList();
     list.samplePercent = 15;
+    list.neverLargerThanSize = false;
     list.current = 0;
     list.dragX = -1;
     list.dragY = -1;

@@ -9,7 +9,8 @@
 //
 // One session at a time. Ending a session answers whatever dialogs are still
 // open, closes every picture, destroys the main window and ends the thread, so
-// each test starts from an empty picture list with samplePercent 15.
+// each test starts from an empty picture list with samplePercent 15 and
+// "Never larger than this size" off.
 #pragma once
 
 #include <windows.h>
