@@ -5,6 +5,8 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdlib>
+
 #include "cli/command_line.h"
 #include "cli/console.h"
 
@@ -40,6 +42,10 @@ std::vector<std::string> FolderNames(const std::string& folder) {
     return names;
 }
 
+UINT consoleCodePage = 0;  // the console's own output code page, given back at exit
+
+void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
+
 }  // namespace
 
 std::vector<std::string> ProgramArguments(int, char**) {
@@ -51,7 +57,11 @@ std::vector<std::string> ProgramArguments(int, char**) {
 
 void PrepareConsole() {
     // Only where a stream is a console: pipes and files get the bytes as they are.
-    if (_isatty(_fileno(stdout)) || _isatty(_fileno(stderr))) SetConsoleOutputCP(CP_UTF8);
+    if (!_isatty(_fileno(stdout)) && !_isatty(_fileno(stderr))) return;
+    consoleCodePage = GetConsoleOutputCP();
+    if (consoleCodePage == 0 || consoleCodePage == CP_UTF8 || !SetConsoleOutputCP(CP_UTF8)) return;
+    // The console outlives the program: leave it as it was found.
+    std::atexit(RestoreConsoleCodePage);
 }
 
 void UseBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
