@@ -57,20 +57,19 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     CliOptions options;
     std::string error;
     if (!ParseCommandLine(args, &options, &error)) {
-        std::fprintf(err, "tarnwell: %s\n%s", error.c_str(), UsageText().c_str());
+        WriteText(err, "tarnwell: " + error + "\n" + UsageText());
         return kExitUsage;
     }
     if (options.help || options.version) {
         const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
-        std::fputs(text.c_str(), out);
-        std::fflush(out);
+        WriteText(out, text);
         return 0;
     }
     const std::vector<std::string>& inputs = options.inputs;
     if (!options.outDir.empty()) {
         const std::string problem = OutDirProblem(options.outDir);
         if (!problem.empty()) {
-            std::fprintf(err, "tarnwell: %s\n", problem.c_str());
+            WriteText(err, "tarnwell: " + problem + "\n");
             return kExitFailed;
         }
     }
@@ -78,7 +77,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
         UseBinaryMode(in);
         if (!ReadAll(in, &standardInput)) {
-            std::fprintf(err, "tarnwell: standard input: cannot read%s\n", SystemReason(errno).c_str());
+            WriteText(err, "tarnwell: standard input: cannot read" + SystemReason(errno) + "\n");
             return kExitFailed;
         }
     }
@@ -104,10 +103,13 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     bool allOk = true;
     // Each report as soon as it is due: flushed, so a pipe sees it at once.
     const std::function<void(size_t, const JobReport&)> deliver = [&](size_t, const JobReport& report) {
-        std::fwrite(report.out.data(), 1, report.out.size(), out);
-        std::fflush(out);
-        std::fwrite(report.err.data(), 1, report.err.size(), err);
-        std::fflush(err);
+        if (WritesToStandardOutput(options)) {
+            std::fwrite(report.out.data(), 1, report.out.size(), out);  // the JPEG file, byte for byte
+            std::fflush(out);
+        } else {
+            WriteText(out, report.out);
+        }
+        WriteText(err, report.err);
         allOk = allOk && report.ok;
     };
     const size_t count = inputs.size();
@@ -115,7 +117,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     RunBatch(count, job, WorkerCount(count), deliver, showProgress ? err : nullptr, Verb(options.command));
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
-        std::fputs("tarnwell: standard output: cannot write\n", err);
+        WriteText(err, "tarnwell: standard output: cannot write\n");
         return kExitFailed;
     }
     return allOk ? 0 : kExitFailed;

@@ -17,6 +17,11 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // Makes text written to a console show as UTF-8 (Windows; nothing elsewhere).
 void PrepareConsole();
 
+// Writes UTF-8 `text` to `stream` and flushes it. A Windows console gets it
+// as UTF-16 (WriteConsoleW), which shows every name whatever the console's
+// code page; everything else gets the bytes as they are.
+void WriteText(std::FILE* stream, const std::string& text);
+
 // Makes `stream` pass bytes unchanged (Windows text mode would turn \n into
 // \r\n and stop at ^Z); nothing elsewhere.
 void UseBinaryMode(std::FILE* stream);

@@ -64,6 +64,23 @@ void PrepareConsole() {
     std::atexit(RestoreConsoleCodePage);
 }
 
+void WriteText(std::FILE* stream, const std::string& text) {
+    std::fflush(stream);
+    const intptr_t handle = _get_osfhandle(_fileno(stream));
+    DWORD mode = 0;
+    if (handle != -1 && GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode)) {
+        const std::wstring wide = Wide(text);
+        DWORD written = 0;
+        if (wide.empty() ||
+            WriteConsoleW(reinterpret_cast<HANDLE>(handle), wide.data(), static_cast<DWORD>(wide.size()), &written,
+                          nullptr)) {
+            return;
+        }
+    }
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+
 void UseBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
 
 }  // namespace tarnwell::cli
