@@ -102,6 +102,7 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"encode", "a.bmp", "-q", "50", "-s", "20"}, "give exactly one of"},
         {{"encode", "a.bmp", "-q", "50", "--quality=60"}, "give exactly one of"},
         {{"encode", "a.bmp", "-q", "101"}, "-q takes a whole number from 0 to 100, not \"101\""},
+        {{"encode", "a.bmp", "-q", "-1"}, "-q takes a whole number from 0 to 100, not \"-1\""},
         {{"encode", "a.bmp", "--quality=-1"}, "--quality takes a whole number from 0 to 100, not \"-1\""},
         {{"encode", "a.bmp", "-q", "5x"}, "not \"5x\""},
         {{"encode", "a.bmp", "-q", " 5"}, "not \" 5\""},
