@@ -1,5 +1,6 @@
 #include "cli/json_text.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -95,9 +96,10 @@ JsonObject& JsonObject::Number(const std::string& key, double value) {
         body_ += "null";
         return *this;
     }
+    // The shortest text that reads back as the same double.
     char text[32];
-    std::snprintf(text, sizeof text, "%.17g", value);
-    body_ += text;
+    const std::to_chars_result written = std::to_chars(text, text + sizeof text, value);
+    body_.append(text, written.ptr);
     return *this;
 }
 

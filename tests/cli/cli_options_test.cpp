@@ -215,6 +215,9 @@ TEST(JsonString, EscapesWhatJsonRequiresAndIsAlwaysUtf8) {
     for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.json;
     EXPECT_EQ(JsonObject().Text("a", "x").Integer("n", int64_t{-3}).Number("f", std::numeric_limits<double>::quiet_NaN()).Integer("e", std::nullopt).Finish(),
               "{\"a\": \"x\", \"n\": -3, \"f\": null, \"e\": null}");
+    // Numbers in the shortest text that reads back as the same double.
+    EXPECT_EQ(JsonObject().Number("r", 0.1).Number("s", 4727.0 / 5120.0).Number("t", 2.0).Finish(),
+              "{\"r\": 0.1, \"s\": 0.9232421875, \"t\": 2}");
 }
 
 }  // namespace
