@@ -1,12 +1,19 @@
 #include "cli/cli.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <functional>
+#include <system_error>
 
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/help_text.h"
+#include "cli/picture_job.h"
 #include "ratecontrol/random.h"
-#include "resources/version.h"
 
 namespace tarnwell::cli {
 
@@ -17,24 +24,64 @@ const char* Verb(Command command) {
         case Command::kInfo: return "info";
         case Command::kCurve: return "curve";
         case Command::kEncode: return "encode";
+        case Command::kNone: break;
     }
     return "";
 }
 
+// Why --out-dir cannot take the files: it must be a folder that exists. It is
+// not made, so that a mistyped name fails instead of scattering files.
+std::string OutDirProblem(const std::string& folder) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) {
+        return folder + ": no such folder for --out-dir (" + std::generic_category().message(errno) +
+               "); it is not created";
+    }
+    if ((info.st_mode & S_IFMT) != S_IFDIR) return folder + ": --out-dir names a file, not a folder";
+    return "";
+}
+
+// The whole of `in`; false when reading fails.
+bool ReadAll(std::FILE* in, std::vector<uint8_t>* bytes) {
+    uint8_t chunk[1 << 16];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, in);
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (got < sizeof chunk) return std::ferror(in) == 0;
+    }
+}
+
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
-    // The version text of the one header that the window and the resources read too.
-    if (args.size() == 1 && args[0] == "--version") {
-        std::fprintf(out, "tarnwell %s\n", TARNWELL_VERSION_TEXT);
-        return 0;
-    }
+int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
     CliOptions options;
     std::string error;
     if (!ParseCommandLine(args, &options, &error)) {
-        std::fprintf(err, "tarnwell: %s\n%s", error.c_str(), UsageText());
+        WriteText(err, "tarnwell: " + error + "\n" + UsageText());
         return kExitUsage;
     }
+    if (options.help || options.version) {
+        const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
+        WriteText(out, text);
+        return 0;
+    }
+    const std::vector<std::string>& inputs = options.inputs;
+    if (!options.outDir.empty()) {
+        const std::string problem = OutDirProblem(options.outDir);
+        if (!problem.empty()) {
+            WriteText(err, "tarnwell: " + problem + "\n");
+            return kExitFailed;
+        }
+    }
+    std::vector<uint8_t> standardInput;
+    if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
+        UseBinaryMode(in);
+        if (!ReadAll(in, &standardInput)) {
+            WriteText(err, "tarnwell: standard input: cannot read" + SystemReason(errno) + "\n");
+            return kExitFailed;
+        }
+    }
+    if (WritesToStandardOutput(options)) UseBinaryMode(out);
     // A fixed seed replaces the clock, so the same rectangles are drawn every run.
     if (options.seed) {
         const int64_t seed = *options.seed;
@@ -42,26 +89,37 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     }
     OutputPlan plan;
     if (options.command == Command::kEncode) plan = PlanOutputs(options);
+    const JobContext context{options, standardInput};
     const std::function<JobReport(size_t)> job = [&](size_t i) {
-        const std::string& input = options.inputs[i];
+        const std::string& input = inputs[i];
         switch (options.command) {
-            case Command::kInfo: return InfoJob(options, input);
-            case Command::kCurve: return CurveJob(options, input);
-            case Command::kEncode: break;
+            case Command::kInfo: return InfoJob(context, input);
+            case Command::kCurve: return CurveJob(context, input);
+            case Command::kEncode:
+            case Command::kNone: break;
         }
-        return EncodeJob(options, input, plan.outputs[i], plan.refusals[i]);
+        return EncodeJob(context, input, plan.outputs[i], plan.refusals[i]);
     };
-    const size_t count = options.inputs.size();
-    std::FILE* progress = count > 1 && IsTerminal(err) ? err : nullptr;
-    const std::vector<JobReport> reports = RunBatch(count, job, WorkerCount(count), progress, Verb(options.command));
     bool allOk = true;
-    for (const JobReport& report : reports) {
-        std::fputs(report.out.c_str(), out);
-        std::fputs(report.err.c_str(), err);
+    // Each report as soon as it is due: flushed, so a pipe sees it at once.
+    const std::function<void(size_t, const JobReport&)> deliver = [&](size_t, const JobReport& report) {
+        if (WritesToStandardOutput(options)) {
+            std::fwrite(report.out.data(), 1, report.out.size(), out);  // the JPEG file, byte for byte
+            std::fflush(out);
+        } else {
+            WriteText(out, report.out);
+        }
+        WriteText(err, report.err);
         allOk = allOk && report.ok;
-    }
-    std::fflush(out);
+    };
+    const size_t count = inputs.size();
+    const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
+    RunBatch(count, job, WorkerCount(count), deliver, showProgress ? err : nullptr, Verb(options.command));
     if (options.seed) SetSeedClock(nullptr);
+    if (std::ferror(out) != 0) {
+        WriteText(err, "tarnwell: standard output: cannot write\n");
+        return kExitFailed;
+    }
     return allOk ? 0 : kExitFailed;
 }
 

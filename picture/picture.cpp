@@ -5,12 +5,20 @@
 #include "picture/picture.h"
 
 #include <system_error>
+#include <utility>
 
 #include "ratecontrol/rate_curve.h"
 
 namespace tarnwell {
 
 Picture::Picture(const char* path_, int samplePercent, Display& display) : path(path_ ? path_ : ""), display_(display) {
+    deviceBitmap = LoadBitmapFile();
+    if (HasPixels()) SampleRectangles(samplePercent);
+    if (bytesPerPixel == 1) StartWorker();
+}
+
+Picture::Picture(FilePtr source, const char* name, int samplePercent, Display& display)
+    : path(name ? name : ""), source_(std::move(source)), display_(display) {
     deviceBitmap = LoadBitmapFile();
     if (HasPixels()) SampleRectangles(samplePercent);
     if (bytesPerPixel == 1) StartWorker();

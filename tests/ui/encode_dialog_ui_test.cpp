@@ -146,9 +146,9 @@ int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
 int SplineQuality(const UiSession& session, int kbytes) {
     int quality = -1;
     session.RunOnUiThread([&] {
-        // The curve exists once the picture's worker has ended; reading it
-        // earlier raced with the worker and found no curve at times.
         Picture& picture = *ui::App().pictures.CurrentPicture();
+        // The curve is the worker's until it has ended: read too early, it is
+        // incomplete and the spline cannot be fitted.
         picture.WaitForWorker();
         const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
         quality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(), picture.curveQuality.get(),
