@@ -19,16 +19,6 @@ namespace tarnwell::cli {
 
 namespace {
 
-const char* Verb(Command command) {
-    switch (command) {
-        case Command::kInfo: return "info";
-        case Command::kCurve: return "curve";
-        case Command::kEncode: return "encode";
-        case Command::kNone: break;
-    }
-    return "";
-}
-
 // Why --out-dir cannot take the files: it must be a folder that exists. It is
 // not made, so that a mistyped name fails instead of scattering files.
 std::string OutDirProblem(const std::string& folder) {
@@ -114,7 +104,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     };
     const size_t count = inputs.size();
     const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
-    RunBatch(count, job, WorkerCount(count), deliver, showProgress ? err : nullptr, Verb(options.command));
+    RunBatch(count, job, WorkerCount(count), deliver, showProgress ? err : nullptr, CommandName(options.command));
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
         WriteText(err, "tarnwell: standard output: cannot write\n");

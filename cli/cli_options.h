@@ -37,6 +37,9 @@ struct CliOptions {
     std::optional<int64_t> seed;
 };
 
+// The command's word on the command line ("info", "curve", "encode"); empty for none.
+const char* CommandName(Command command);
+
 // Parses the arguments after the program name. On false `error` says what is
 // wrong with them (a usage error).
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error);
