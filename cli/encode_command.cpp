@@ -6,13 +6,15 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "cli/output_file.h"
+#include "cli/file_identity.h"
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
+#include "ratecontrol/file_writer.h"
 #include "ratecontrol/size_search.h"
 
 namespace tarnwell::cli {
@@ -50,9 +52,11 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
     int quality = options.mode == EncodeMode::kQuality ? options.quality : -1;
     int size = options.mode == EncodeMode::kQuality ? -1 : options.kbytes;
     if (options.mode == EncodeMode::kSize) outcome->target = int64_t{options.kbytes} * 1024;
-    picture.EncodePicture(quality, size, output.c_str());
+    std::string failure;
+    picture.EncodePicture(quality, size, output.c_str(), &failure);
     if (size <= 0) {
-        Fail(report, output + ": the file could not be written");
+        Fail(report, failure.empty() ? picture.path + ": the picture could not be coded"
+                                     : output + ": cannot write: " + failure);
         return false;
     }
     outcome->quality = quality;
@@ -71,8 +75,13 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
                          " KBytes; nothing written");
         return false;
     }
-    if (found.quality < 0 || !WriteWholeFile(output, found.file)) {
-        Fail(report, output + ": the file could not be written");
+    if (found.quality < 0) {
+        Fail(report, picture.path + ": the picture could not be coded");
+        return false;
+    }
+    const WriteStatus written = WriteFileAtomically(output, found.file);
+    if (!written.ok) {
+        Fail(report, output + ": cannot write: " + written.reason);
         return false;
     }
     outcome->quality = found.quality;
@@ -103,27 +112,54 @@ std::string OutcomeText(const std::string& output, const Outcome& outcome) {
     return text + ")\n";
 }
 
+using Names = std::unordered_map<std::filesystem::path::string_type, size_t>;
+using Files = std::unordered_map<FileIdentity, size_t, FileIdentityHash>;
+
+// The index recorded for a path by its name or, where it exists, by the file
+// it reaches.
+std::optional<size_t> Find(const Names& names, const Names::key_type& key, const Files& files,
+                           const std::optional<FileIdentity>& id) {
+    if (const auto name = names.find(key); name != names.end()) return name->second;
+    if (id) {
+        if (const auto file = files.find(*id); file != files.end()) return file->second;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 OutputPlan PlanOutputs(const CliOptions& options) {
+    // Every path is normalised and examined once, then looked up in hash
+    // tables, so a batch plans in time linear in its inputs.
+    const size_t count = options.inputs.size();
+    Names inputNames, outputNames;
+    Files inputFiles, outputFiles;
+    inputNames.reserve(count);
+    outputNames.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        inputNames.emplace(PathKey(options.inputs[i]), i);
+        if (const auto id = IdentityOf(options.inputs[i])) inputFiles.emplace(*id, i);
+    }
     OutputPlan plan;
-    for (size_t i = 0; i < options.inputs.size(); ++i) {
+    plan.outputs.reserve(count);
+    plan.refusals.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir);
+        const auto key = PathKey(output);
+        // Links followed: a link or hard link to an input is that input.
+        const std::optional<FileIdentity> id = IdentityOf(output);
         std::string refusal;
-        for (const std::string& input : options.inputs) {
-            if (refusal.empty() && SamePath(output, input)) {
-                refusal = output + ": refusing to replace the input file " + input;
-            }
-        }
-        for (size_t k = 0; k < i && refusal.empty(); ++k) {
-            if (SamePath(output, plan.outputs[k])) {
-                refusal = output + ": already the output of " + options.inputs[k];
-            }
-        }
+        const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
+        if (input) refusal = output + ": refusing to replace the input file " + options.inputs[*input];
+        const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
+        if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
         std::error_code error;
-        if (refusal.empty() && !options.force && std::filesystem::exists(std::filesystem::path(output), error)) {
+        // A link is there even when it leads nowhere.
+        if (refusal.empty() && !options.force && std::filesystem::exists(std::filesystem::symlink_status(output, error))) {
             refusal = output + " already exists (--force replaces it)";
         }
+        outputNames.emplace(key, i);
+        if (id) outputFiles.emplace(*id, i);
         plan.outputs.push_back(output);
         plan.refusals.push_back(refusal);
     }

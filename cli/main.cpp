@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "cli/interrupt.h"
 
 int main(int argc, char** argv) {
+    tarnwell::cli::InstallInterruptCleanup();
     const std::vector<std::string> args(argv + 1, argv + argc);
     return tarnwell::cli::RunCli(args, stdout, stderr);
 }

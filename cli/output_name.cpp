@@ -1,8 +1,6 @@
 #include "cli/output_name.h"
 
-#include <cwctype>
 #include <filesystem>
-#include <system_error>
 
 namespace tarnwell::cli {
 
@@ -21,24 +19,6 @@ std::string OutputPathFor(const std::string& input, const std::string& output, c
     const char last = outDir.back();
     const bool separated = last == '/' || last == '\\';
     return outDir + (separated ? "" : "/") + fs::path(name).filename().string();
-}
-
-bool SamePath(const std::string& a, const std::string& b) {
-    std::error_code error;
-    if (fs::equivalent(fs::path(a), fs::path(b), error)) return true;
-    // equivalent() needs both files to exist; compare the normalised absolute forms otherwise.
-    const fs::path pa = fs::weakly_canonical(fs::absolute(fs::path(a), error), error);
-    const fs::path pb = fs::weakly_canonical(fs::absolute(fs::path(b), error), error);
-#ifdef _WIN32
-    // Windows file names do not tell case apart.
-    auto lower = [](std::wstring s) {
-        for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-        return s;
-    };
-    return lower(pa.wstring()) == lower(pb.wstring());
-#else
-    return pa == pb;
-#endif
 }
 
 }  // namespace tarnwell::cli

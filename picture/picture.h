@@ -49,8 +49,9 @@ public:
 
     // Encode request (ratecontrol/encode_picture.cpp): by quality when
     // 0 <= quality <= 100, by size in KBytes otherwise. On return `quality`
-    // holds the factor used and `size` the bytes written (-1 on failure).
-    void EncodePicture(int& quality, int& size, const char* outputPath);
+    // holds the factor used and `size` the bytes written (-1 on failure; when
+    // the file could not be written, `failure`, if given, says why).
+    void EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure = nullptr);
 
     // Blocks, without a time limit, until the rate-curve worker, if one was
     // started, has ended, and releases the thread. Only the thread that owns

@@ -45,9 +45,9 @@ int HighestQualityWithin(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
     return low;
 }
 
-void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
+void Picture::EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure) {
     if (quality >= 0 && quality <= 100) {
-        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality);
+        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality, failure);
         return;
     }
     WaitForWorker();  // the curve is the worker's until it has ended
@@ -65,7 +65,7 @@ void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
         size = -1;
         return;
     }
-    size = EncodeBitmap(outputPath, infoHeader, pixels.get(), q);
+    size = EncodeBitmap(outputPath, infoHeader, pixels.get(), q, failure);
     quality = q;
 }
 

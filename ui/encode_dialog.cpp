@@ -91,12 +91,13 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
     }
     const int qualityIn = quality;
     const int sizeIn = size;
-    list.EncodeCurrentPicture(quality, size);
+    std::string failure;
+    list.EncodeCurrentPicture(quality, size, &failure);
     switch (ClassifyEncode(qualityIn, sizeIn, quality, size)) {
     case EncodeOutcome::kCancelled:
         return;  // nothing was written; the display stays as it was
     case EncodeOutcome::kFailed:
-        SetMessageArea(dialog, EncodeFailureText(picture->infoHeader.biBitCount));
+        SetMessageArea(dialog, EncodeFailureText(picture->infoHeader.biBitCount, failure));
         return;
     case EncodeOutcome::kEncoded:
         ShowEncodeResult(dialog, state, quality, size, byQuality);

@@ -50,12 +50,15 @@ std::string EncodeVerdict(int quality, bool byQuality) {
            "Try to decrease the image size.";
 }
 
-std::string EncodeFailureText(int bitCount) {
+std::string EncodeFailureText(int bitCount, const std::string& writeFailure) {
     if (bitCount != 8 && bitCount != 24) {
         return Format("Picture not encoded: a %d-bit picture cannot be coded as JPEG (only 8 and 24 bits).",
                       bitCount);
     }
-    return "Picture not encoded: the file could not be written.";
+    if (writeFailure.empty()) return "Picture not encoded: the file could not be written.";
+    std::string text = "Picture not encoded: the file could not be written: " + writeFailure;
+    if (text.back() != '.') text += '.';
+    return text;
 }
 
 int32_t ReadDialogInteger(const std::string& text) {

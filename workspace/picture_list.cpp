@@ -139,7 +139,7 @@ bool PictureList::AskOutputPath(std::string* path) {
     return host_.AskSavePath(DefaultOutputName(), path);
 }
 
-void PictureList::EncodeCurrentPicture(int& quality, int& size) {
+void PictureList::EncodeCurrentPicture(int& quality, int& size, std::string* failure) {
     Picture* picture = CurrentPicture();
     if (picture == nullptr) return;
     if (!picture->HasPixels()) {
@@ -149,7 +149,7 @@ void PictureList::EncodeCurrentPicture(int& quality, int& size) {
     }
     std::string path;
     if (!AskOutputPath(&path)) return;
-    picture->EncodePicture(quality, size, path.c_str());
+    picture->EncodePicture(quality, size, path.c_str(), failure);
 }
 
 int32_t PictureList::ImageFileSize() const {

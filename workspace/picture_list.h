@@ -36,7 +36,8 @@ public:
     // Asks for the output file and encodes the current picture; quality and
     // size come back as Picture::EncodePicture leaves them. Cancelled: both
     // unchanged. A picture whose load failed asks nothing and sets size -1.
-    void EncodeCurrentPicture(int& quality, int& size);
+    // When the file could not be written, `failure` (if given) says why.
+    void EncodeCurrentPicture(int& quality, int& size, std::string* failure = nullptr);
     std::string DefaultOutputName() const;
     // The chosen output path, or false when the save dialog was cancelled.
     bool AskOutputPath(std::string* path);
