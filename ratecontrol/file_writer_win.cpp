@@ -32,6 +32,21 @@ std::string Narrow(const std::wstring& text) {
     return narrow;
 }
 
+// A path for the W functions: beyond MAX_PATH, the absolute "\\?\" form,
+// which has no such limit.
+std::wstring WidePath(const std::string& path) {
+    std::wstring wide = Wide(path);
+    if (wide.size() < MAX_PATH - 20 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return wide;
+    std::wstring full(n, L'\0');
+    const DWORD used = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (used == 0 || used >= n) return wide;
+    full.resize(used);
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 WriteStatus Failure(DWORD error) {
     char buffer[512] = "";
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
@@ -106,7 +121,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     if (path.back() == '/' || path.back() == '\\') return Failure(ERROR_DIRECTORY);
     auto state = std::make_unique<State>();
     state->flush = options.flushToDisk;
-    state->target = Wide(path);
+    state->target = WidePath(path);
     if (state->target.empty()) return Failure(ERROR_NO_UNICODE_TRANSLATION);
     std::string folder = FolderOf(path);
     {
@@ -142,7 +157,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     for (unsigned attempt = 0; attempt < 100 && state->file == INVALID_HANDLE_VALUE; ++attempt) {
         const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
         const std::string candidate = folder + name;
-        const std::wstring wide = Wide(candidate);
+        const std::wstring wide = WidePath(candidate);
         // Share-delete, so the console control handler can remove it while it is open.
         state->file = CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
