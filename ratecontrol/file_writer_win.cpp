@@ -92,10 +92,54 @@ void DeleteTemporary(const char* path) {
     if (n > 0) DeleteFileW(wide);  // opened with FILE_SHARE_DELETE: gone once its handle closes
 }
 
+// A new empty file of a random name in `folder`, created exclusively.
+std::wstring ReserveName(const std::string& folder) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::wstring name = WidePath(folder + RandomTemporaryName());
+        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            CloseHandle(file);
+            return name;
+        }
+        if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    return std::wstring();
+}
+
+// ReplaceFileW with a backup name of our own, so that whatever happens the
+// old file is never lost under a name nobody knows: on success the backup
+// is removed; on failure the old file is put back at the target if it left
+// it, and the backup is removed otherwise. (Without a backup name, some
+// implementations move the old file to a temporary name of their own and
+// leave it there when the replacement fails.)
+WriteStatus ReplaceTarget(const std::wstring& target, const std::wstring& replacement, DWORD attributes,
+                          const std::string& folder) {
+    const std::wstring backup = ReserveName(folder);
+    if (backup.empty()) return Failure(GetLastError());
+    // ReplaceFileW refuses a read-only target: lift the flag for the
+    // replacement and put the old attributes back afterwards.
+    const bool readOnly = (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (readOnly) SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    WriteStatus status;
+    if (!ReplaceFileW(target.c_str(), replacement.c_str(), backup.c_str(),
+                      REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr, nullptr)) {
+        status = Failure(GetLastError());
+        if (GetFileAttributesW(target.c_str()) == INVALID_FILE_ATTRIBUTES &&
+            GetFileAttributesW(backup.c_str()) != INVALID_FILE_ATTRIBUTES) {
+            MoveFileExW(backup.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
+        }
+    }
+    SetFileAttributesW(backup.c_str(), FILE_ATTRIBUTE_NORMAL);
+    DeleteFileW(backup.c_str());
+    if (readOnly) SetFileAttributesW(target.c_str(), attributes);
+    return status;
+}
+
 }  // namespace
 
 struct FileWriter::State {
     std::wstring target;
+    std::string folder;  // the target's, as given or as its link resolves
     std::string temporary;
     std::wstring wideTemporary;
     HANDLE file = INVALID_HANDLE_VALUE;
@@ -154,6 +198,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             }
         }
     }
+    state->folder = folder;
     for (unsigned attempt = 0; attempt < 100 && state->file == INVALID_HANDLE_VALUE; ++attempt) {
         const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
         const std::string candidate = folder + name;
@@ -202,17 +247,7 @@ WriteStatus FileWriter::Commit() {
         const wchar_t* target = state_->target.c_str();
         const wchar_t* temporary = state_->wideTemporary.c_str();
         if (state_->exists) {
-            // ReplaceFileW refuses a read-only target: lift the flag for the
-            // replacement and put the old attributes back afterwards.
-            const bool readOnly = (state_->attributes & FILE_ATTRIBUTE_READONLY) != 0;
-            if (readOnly) SetFileAttributesW(target, state_->attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
-            if (ReplaceFileW(target, temporary, nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
-                             nullptr, nullptr)) {
-                if (readOnly) SetFileAttributesW(target, state_->attributes);
-            } else {
-                status = Failure(GetLastError());
-                if (readOnly) SetFileAttributesW(target, state_->attributes);
-            }
+            status = ReplaceTarget(state_->target, state_->wideTemporary, state_->attributes, state_->folder);
         } else if (!MoveFileExW(temporary, target, MOVEFILE_WRITE_THROUGH)) {
             status = Failure(GetLastError());
         }
