@@ -155,7 +155,8 @@ OutputPlan PlanOutputs(const CliOptions& options) {
         if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
         std::error_code error;
         // A link is there even when it leads nowhere.
-        if (refusal.empty() && !options.force && std::filesystem::exists(std::filesystem::symlink_status(output, error))) {
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(output, error));
+        if (refusal.empty() && !options.force && there) {
             refusal = output + " already exists (--force replaces it)";
         }
         outputNames.emplace(key, i);
