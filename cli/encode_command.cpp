@@ -7,15 +7,17 @@
 #include <filesystem>
 #include <optional>
 #include <system_error>
+#include <unordered_map>
 
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "cli/output_file.h"
+#include "cli/file_identity.h"
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
 #include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/file_writer.h"
 #include "ratecontrol/size_search.h"
 #include "picture/file_path.h"
 
@@ -54,9 +56,9 @@ bool Deliver(const std::string& output, const std::vector<uint8_t>& file, JobRep
         report->out.assign(file.begin(), file.end());
         return true;
     }
-    errno = 0;
-    if (WriteWholeFile(output, file)) return true;
-    Fail(report, output + ": cannot write" + SystemReason(errno));
+    const WriteStatus written = WriteFileAtomically(output, file);
+    if (written.ok) return true;
+    Fail(report, output + ": cannot write: " + written.reason);
     return false;
 }
 
@@ -66,17 +68,18 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
     if (bySize) outcome->target = int64_t{options.kbytes} * 1024;
     int quality = bySize ? -1 : options.quality;
     int size = bySize ? options.kbytes : -1;
+    std::string failure;
     if (output == kStandardStream) {
         if (bySize) quality = picture.QualityForSize(options.kbytes);
         std::vector<uint8_t> file;
         size = quality < 0 ? -1 : EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), quality, &file);
         if (size > 0) Deliver(output, file, report);
     } else {
-        errno = 0;
-        picture.EncodePicture(quality, size, output.c_str());
+        picture.EncodePicture(quality, size, output.c_str(), &failure);
     }
     if (size <= 0) {
-        Fail(report, output + ": cannot write the JPEG file" + SystemReason(errno));
+        Fail(report, failure.empty() ? InputName(picture.path) + ": the picture could not be coded"
+                                     : output + ": cannot write: " + failure);
         return false;
     }
     outcome->quality = quality;
@@ -156,32 +159,61 @@ std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t
     return text + SecondsSince(start);
 }
 
+using Names = std::unordered_map<std::filesystem::path::string_type, size_t>;
+using Files = std::unordered_map<FileIdentity, size_t, FileIdentityHash>;
+
+// The index recorded for a path by its name or, where it exists, by the file
+// it reaches.
+std::optional<size_t> Find(const Names& names, const Names::key_type& key, const Files& files,
+                           const std::optional<FileIdentity>& id) {
+    if (const auto name = names.find(key); name != names.end()) return name->second;
+    if (id) {
+        if (const auto file = files.find(*id); file != files.end()) return file->second;
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 OutputPlan PlanOutputs(const CliOptions& options) {
+    // Every path is normalised and examined once, then looked up in hash
+    // tables, so a batch plans in time linear in its inputs.
+    const size_t count = options.inputs.size();
+    Names inputNames, outputNames;
+    Files inputFiles, outputFiles;
+    inputNames.reserve(count);
+    outputNames.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (options.inputs[i] == kStandardStream) continue;  // standard input is no file of the batch
+        inputNames.emplace(PathKey(options.inputs[i]), i);
+        if (const auto id = IdentityOf(options.inputs[i])) inputFiles.emplace(*id, i);
+    }
     OutputPlan plan;
-    for (size_t i = 0; i < options.inputs.size(); ++i) {
+    plan.outputs.reserve(count);
+    plan.refusals.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
         const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir);
+        const auto key = PathKey(output);
+        // Links followed: a link or hard link to an input is that input.
+        const std::optional<FileIdentity> id = IdentityOf(output);
         std::string refusal;
         if (output == kStandardStream) {  // a stream, never a file of the batch
             plan.outputs.push_back(output);
             plan.refusals.push_back(refusal);
             continue;
         }
-        for (const std::string& input : options.inputs) {
-            if (refusal.empty() && input != kStandardStream && SamePath(output, input)) {
-                refusal = output + ": refusing to replace the input file " + input;
-            }
-        }
-        for (size_t k = 0; k < i && refusal.empty(); ++k) {
-            if (SamePath(output, plan.outputs[k])) {
-                refusal = output + ": already the output of " + options.inputs[k];
-            }
-        }
+        const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
+        if (input) refusal = output + ": refusing to replace the input file " + options.inputs[*input];
+        const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
+        if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
         std::error_code error;
-        if (refusal.empty() && !options.force && std::filesystem::exists(FileSystemPath(output), error)) {
+        // A link is there even when it leads nowhere.
+        const bool there = std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(output), error));
+        if (refusal.empty() && !options.force && there) {
             refusal = output + ": already exists (--force replaces it)";
         }
+        outputNames.emplace(key, i);
+        if (id) outputFiles.emplace(*id, i);
         plan.outputs.push_back(output);
         plan.refusals.push_back(refusal);
     }

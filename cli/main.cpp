@@ -4,8 +4,10 @@
 
 #include "cli/cli.h"
 #include "cli/console.h"
+#include "cli/interrupt.h"
 
 int main(int argc, char** argv) {
     tarnwell::cli::PrepareConsole();
+    tarnwell::cli::InstallInterruptCleanup();
     return tarnwell::cli::RunCli(tarnwell::cli::ProgramArguments(argc, argv), stdin, stdout, stderr);
 }

@@ -10,7 +10,4 @@ namespace tarnwell::cli {
 // put into `outDir` (its last component only) when that is given.
 std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir);
 
-// True when both paths name the same file (the file need not exist).
-bool SamePath(const std::string& a, const std::string& b);
-
 }  // namespace tarnwell::cli

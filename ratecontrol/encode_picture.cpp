@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "ratecontrol/file_writer.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/size_search.h"
 #include "ratecontrol/spline.h"
@@ -48,13 +49,15 @@ WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const cha
         return result;
     }
     if (found.quality < 0) return result;
-    // The coder is deterministic, so this writes the very file the search
-    // measured, through the same write path as every other encode.
-    const int32_t bytes = EncodeBitmap(outputPath, picture.infoHeader, picture.pixels.get(), found.quality);
-    if (bytes < 0) return result;
+    // The file the search measured is the one written, by the one write routine.
+    const WriteStatus written = WriteFileAtomically(outputPath, found.file);
+    if (!written.ok) {
+        result.failure = written.reason;
+        return result;
+    }
     result.status = WithinSizeStatus::kWritten;
     result.quality = found.quality;
-    result.bytes = bytes;
+    result.bytes = found.bytes;
     return result;
 }
 
@@ -76,9 +79,9 @@ int Picture::QualityForSize(int kbytes) {
     return q;
 }
 
-void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
+void Picture::EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure) {
     if (quality >= 0 && quality <= 100) {
-        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality);
+        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality, failure);
         return;
     }
     const int q = QualityForSize(size);
@@ -87,7 +90,7 @@ void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
         size = -1;
         return;
     }
-    size = EncodeBitmap(outputPath, infoHeader, pixels.get(), q);
+    size = EncodeBitmap(outputPath, infoHeader, pixels.get(), q, failure);
     quality = q;
 }
 

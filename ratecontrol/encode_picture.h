@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "picture/bitmap_headers.h"
@@ -34,6 +35,7 @@ struct WithinSizeResult {
     WithinSizeStatus status = WithinSizeStatus::kFailed;
     int quality = -1;
     int32_t bytes = -1;
+    std::string failure;  // kFailed: why the file could not be written, when it was the writing
 };
 
 // Writes the picture at the highest quality from 0 to 100 whose complete file

@@ -6,14 +6,14 @@
 // image with a restart marker after each, so the per-image setup of the coder
 // is paid once per run instead of once per rectangle.
 #include "ratecontrol/jpeg_encoder.h"
-#include "picture/file_path.h"
+
+#include "ratecontrol/file_writer.h"
 
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -308,23 +308,6 @@ bool MeasureStrip(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* c
     return SplitEntropySegments(coder->dest.kept, coder->dest.count, count, lengths);
 }
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
-bool WriteFileWhole(const char* path, const std::vector<uint8_t>& bytes) {
-    if (path[0] == '\0') return false;  // no name: nothing may be written in the working folder
-    const std::string temporary = std::string(path) + ".tarnwell-part";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    const bool closed = std::fclose(f) == 0;
-    std::error_code error;
-    if (written && closed) {
-        std::filesystem::rename(FileSystemPath(temporary), FileSystemPath(path), error);
-        if (!error) return true;
-    }
-    std::remove(temporary.c_str());
-    return false;
-}
-
 }  // namespace
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
@@ -354,7 +337,8 @@ bool MeasureRectangles(const BITMAPINFOHEADER& header, const uint8_t* const* blo
     return true;
 }
 
-int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality) {
+int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                     std::string* failure) {
     if (path == nullptr) {
         const int32_t length = Encode(header, pixels, quality, false, CoderUse::kThreadCoder, nullptr);
         if (length < 0) return -1;
@@ -363,7 +347,12 @@ int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uin
     }
     std::vector<uint8_t> file;
     const int32_t size = EncodeBitmapToBuffer(header, pixels, quality, &file);
-    if (size < 0 || !WriteFileWhole(path, file)) return -1;
+    if (size < 0) return -1;
+    const WriteStatus written = WriteFileAtomically(path, file);
+    if (!written.ok) {
+        if (failure != nullptr) *failure = written.reason;
+        return -1;
+    }
     return size;
 }
 

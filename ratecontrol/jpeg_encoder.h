@@ -4,19 +4,22 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "picture/bitmap_headers.h"
 
 namespace tarnwell {
 
-// With a path: writes a complete baseline JFIF file there and returns its
-// size in bytes. The file is written beside the target under another name and
-// renamed over it only when complete, so a failure leaves any earlier file as
-// it was. With a null path: codes into memory and returns the number of bytes
-// of entropy-coded data. Returns -1 when biBitCount is neither 8 nor 24, or
-// when the coder or the file reports any error.
-int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality);
+// With a path: writes a complete baseline JFIF file there through the one
+// file writer (ratecontrol/file_writer.h) and returns its size in bytes; a
+// failure leaves any earlier file as it was and, when the file could not be
+// written and `failure` is given, says why there (it is left alone when the
+// coder failed). With a null path: codes into memory and returns the number
+// of bytes of entropy-coded data. Returns -1 when biBitCount is neither 8 nor
+// 24, or when the coder or the file reports any error.
+int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                     std::string* failure = nullptr);
 
 // Codes a complete JFIF file into `file` (replacing its contents). Returns
 // the file's size, or -1 as EncodeBitmap does.

@@ -74,14 +74,15 @@ void EncodeWithinSizeAction(HWND dialog, const EncodeDialogState& state) {
     const int kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
     int quality = -1;
     int32_t bytes = -1;
-    switch (state.pictures.EncodeCurrentPictureWithinSize(kbytes, quality, bytes)) {
+    std::string failure;
+    switch (state.pictures.EncodeCurrentPictureWithinSize(kbytes, quality, bytes, &failure)) {
     case EncodeOutcome::kCancelled:
         return;
     case EncodeOutcome::kNoneFits:
         SetMessageArea(dialog, NoQualityFitsText(kbytes));
         return;
     case EncodeOutcome::kFailed:
-        SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount));
+        SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount, failure));
         return;
     case EncodeOutcome::kEncoded:
         ShowEncodeResult(dialog, state, quality, bytes, WithinSizeVerdict(quality));
@@ -113,13 +114,14 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
     }
     const int qualityIn = quality;
     const int sizeIn = size;
-    list.EncodeCurrentPicture(quality, size);
+    std::string failure;
+    list.EncodeCurrentPicture(quality, size, &failure);
     switch (ClassifyEncode(qualityIn, sizeIn, quality, size)) {
     case EncodeOutcome::kCancelled:
     case EncodeOutcome::kNoneFits:  // only a request that must fit its size ends so
         return;  // nothing was written; the display stays as it was
     case EncodeOutcome::kFailed:
-        SetMessageArea(dialog, EncodeFailureText(picture.infoHeader.biBitCount));
+        SetMessageArea(dialog, EncodeFailureText(picture.infoHeader.biBitCount, failure));
         return;
     case EncodeOutcome::kEncoded:
         ShowEncodeResult(dialog, state, quality, size, EncodeVerdict(quality, byQuality));

@@ -56,12 +56,15 @@ std::string NoQualityFitsText(int32_t kbytes) {
     return Format("No quality from 0 to 100 fits in %d KBytes; nothing was written.", static_cast<int>(kbytes));
 }
 
-std::string EncodeFailureText(int bitCount) {
+std::string EncodeFailureText(int bitCount, const std::string& writeFailure) {
     if (bitCount != 8 && bitCount != 24) {
         return Format("Picture not encoded: a %d-bit picture cannot be coded as JPEG (only 8 and 24 bits).",
                       bitCount);
     }
-    return "Picture not encoded: the file could not be written.";
+    if (writeFailure.empty()) return "Picture not encoded: the file could not be written.";
+    std::string text = "Picture not encoded: the file could not be written: " + writeFailure;
+    if (text.back() != '.') text += '.';
+    return text;
 }
 
 int32_t ReadDialogInteger(const std::string& text) {

@@ -60,8 +60,8 @@ std::string NoQualityFitsText(int32_t kbytes);
 
 // The message area after a failed encode, with the reason where it is known:
 // only 8- and 24-bit pictures can be coded; otherwise the file could not be
-// written.
-std::string EncodeFailureText(int bitCount);
+// written, followed by `writeFailure` (the system's reason) when there is one.
+std::string EncodeFailureText(int bitCount, const std::string& writeFailure = std::string());
 
 // The message area for a picture whose pixels could not be read.
 inline constexpr char kPictureNotLoadedText[] = "The picture could not be loaded, so it cannot be encoded.";

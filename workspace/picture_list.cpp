@@ -141,7 +141,7 @@ bool PictureList::AskOutputPath(std::string* path) {
     return host_.AskSavePath(DefaultOutputName(), path);
 }
 
-void PictureList::EncodeCurrentPicture(int& quality, int& size) {
+void PictureList::EncodeCurrentPicture(int& quality, int& size, std::string* failure) {
     Picture* picture = CurrentPicture();
     if (picture == nullptr) return;
     if (!picture->HasPixels()) {
@@ -151,10 +151,10 @@ void PictureList::EncodeCurrentPicture(int& quality, int& size) {
     }
     std::string path;
     if (!AskOutputPath(&path)) return;
-    picture->EncodePicture(quality, size, path.c_str());
+    picture->EncodePicture(quality, size, path.c_str(), failure);
 }
 
-EncodeOutcome PictureList::EncodeCurrentPictureWithinSize(int kbytes, int& quality, int32_t& bytes) {
+EncodeOutcome PictureList::EncodeCurrentPictureWithinSize(int kbytes, int& quality, int32_t& bytes, std::string* failure) {
     Picture* picture = CurrentPicture();
     if (picture == nullptr) return EncodeOutcome::kCancelled;
     if (!picture->HasPixels()) return EncodeOutcome::kFailed;  // nothing loaded: no file is asked for
@@ -169,6 +169,7 @@ EncodeOutcome PictureList::EncodeCurrentPictureWithinSize(int kbytes, int& quali
     case WithinSizeStatus::kNoneFits:
         return EncodeOutcome::kNoneFits;
     case WithinSizeStatus::kFailed:
+        if (failure != nullptr) *failure = result.failure;
         break;
     }
     return EncodeOutcome::kFailed;

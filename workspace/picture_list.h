@@ -42,12 +42,14 @@ public:
     // Asks for the output file and encodes the current picture; quality and
     // size come back as Picture::EncodePicture leaves them. Cancelled: both
     // unchanged. A picture whose load failed asks nothing and sets size -1.
-    void EncodeCurrentPicture(int& quality, int& size);
+    // When the file could not be written, `failure` (if given) says why.
+    void EncodeCurrentPicture(int& quality, int& size, std::string* failure = nullptr);
     // Asks for the output file and writes the current picture at the highest
     // quality whose whole file is at most `kbytes` KBytes; `quality` and
     // `bytes` get what was written. Cancelled, or no quality fits: nothing is
-    // written, and an existing file stays as it was.
-    EncodeOutcome EncodeCurrentPictureWithinSize(int kbytes, int& quality, int32_t& bytes);
+    // written, and an existing file stays as it was. When the file could not
+    // be written, `failure` (if given) says why.
+    EncodeOutcome EncodeCurrentPictureWithinSize(int kbytes, int& quality, int32_t& bytes, std::string* failure = nullptr);
     std::string DefaultOutputName() const;
     // The chosen output path, or false when the save dialog was cancelled.
     bool AskOutputPath(std::string* path);

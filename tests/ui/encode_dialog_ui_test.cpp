@@ -695,8 +695,14 @@ TEST_F(EncodeDialogTest, UnwritableFileShowsTheError) {
         }
         return false;
     }));
-    EXPECT_EQ(MessageArea(dialog), EncodeFailureText(8));
+    // The system's reason follows the text, as the writer gave it.
+    const std::string said = MessageArea(dialog);
+    const std::string text = "Picture not encoded: the file could not be written: ";
+    EXPECT_EQ(said.rfind(text, 0), 0u) << said;
+    EXPECT_GT(said.size(), text.size() + 1) << said;
+    EXPECT_EQ(said.back(), '.') << said;
     EXPECT_EQ(StatusTexts(dialog), opening);
+    SaveShotIfAsked(session, dialog, "encode-unwritable");
 }
 
 // Guards against encoding a picture whose pixels were never read.

@@ -101,6 +101,11 @@ TEST(EncodeFailureText, SaysWhyWhereKnown) {
     EXPECT_NE(EncodeFailureText(8).find("could not be written"), std::string::npos);
     EXPECT_NE(EncodeFailureText(24).find("could not be written"), std::string::npos);
     EXPECT_EQ(EncodeFailureText(24).find("Picture Encoded"), std::string::npos);
+    // The system's reason follows the text, ending the sentence once.
+    EXPECT_EQ(EncodeFailureText(8, "No space left on device"),
+              "Picture not encoded: the file could not be written: No space left on device.");
+    EXPECT_EQ(EncodeFailureText(24, "Access is denied."),
+              "Picture not encoded: the file could not be written: Access is denied.");
 }
 
 TEST(ReadDialogInteger, ReadsSignedNumbersAndZeroOtherwise) {

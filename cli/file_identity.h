@@ -1,0 +1,37 @@
+// What tells two paths apart for output planning: a normalised form of the
+// name, and the identity of the file it reaches (device and inode; on
+// Windows volume serial number and file index), which also sees through
+// links and hard links.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tarnwell::cli {
+
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileIdentityHash {
+    size_t operator()(const FileIdentity& id) const {
+        return std::hash<uint64_t>()(id.file ^ (id.device * 0x9E3779B97F4A7C15ull));
+    }
+};
+
+// The identity of the file `path` reaches, links followed; none when nothing
+// is there or it cannot be examined.
+std::optional<FileIdentity> IdentityOf(const std::string& path);
+
+// `path` made absolute, with "." and ".." and the links of its existing part
+// resolved; on Windows also in lower case, as file names there do not tell
+// case apart. Two names of one file (that need not exist) give one key.
+std::filesystem::path::string_type PathKey(const std::string& path);
+
+}  // namespace tarnwell::cli

@@ -1,0 +1,13 @@
+#include <sys/stat.h>
+
+#include "cli/file_identity.h"
+
+namespace tarnwell::cli {
+
+std::optional<FileIdentity> IdentityOf(const std::string& path) {
+    struct stat seen {};
+    if (path.empty() || stat(path.c_str(), &seen) != 0) return std::nullopt;
+    return FileIdentity{static_cast<uint64_t>(seen.st_dev), static_cast<uint64_t>(seen.st_ino)};
+}
+
+}  // namespace tarnwell::cli

@@ -1,0 +1,32 @@
+#include <signal.h>
+
+#include "cli/interrupt.h"
+#include "ratecontrol/file_writer.h"
+
+namespace tarnwell::cli {
+
+namespace {
+
+// Runs once per process: SA_RESETHAND has put the default action back, and
+// SA_NODEFER leaves the signal unblocked, so raising it again ends the process.
+void RemoveTemporariesAndEnd(int signal) {
+    RemoveTemporariesInProgress();
+    raise(signal);
+}
+
+}  // namespace
+
+void InstallInterruptCleanup() {
+    struct sigaction action {};
+    action.sa_handler = RemoveTemporariesAndEnd;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction previous {};
+        // A signal ignored when the tool started (nohup, a background job) stays ignored.
+        if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+        sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace tarnwell::cli

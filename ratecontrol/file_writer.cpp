@@ -1,0 +1,76 @@
+// What both platforms' writers share: the registry of temporary names in
+// progress, the random names, and the whole-buffer write.
+#include <atomic>
+#include <cstring>
+#include <random>
+
+#include "ratecontrol/file_writer.h"
+#include "ratecontrol/temporary_registry.h"
+
+namespace tarnwell {
+
+namespace {
+
+enum SlotState : int { kFree = 0, kFilling = 1, kActive = 2, kHandled = 3 };
+
+struct Slot {
+    std::atomic<int> state{kFree};
+    char path[kTemporaryPathBytes];
+};
+
+Slot slots[kTemporarySlots];
+
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
+
+}  // namespace
+
+int RegisterTemporary(const char* path) {
+    const size_t length = std::strlen(path);
+    if (length >= kTemporaryPathBytes) return -1;
+    for (size_t i = 0; i < kTemporarySlots; ++i) {
+        int expected = kFree;
+        if (slots[i].state.compare_exchange_strong(expected, kFilling)) {
+            std::memcpy(slots[i].path, path, length + 1);
+            slots[i].state.store(kActive);
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void UnregisterTemporary(int slot) {
+    if (slot < 0 || slot >= static_cast<int>(kTemporarySlots)) return;
+    int expected = kActive;
+    // A slot a handler has taken stays taken: its name may be in use there.
+    slots[slot].state.compare_exchange_strong(expected, kFree);
+}
+
+void ForEachTemporary(void (*remove)(const char* path)) {
+    for (Slot& slot : slots) {
+        int expected = kActive;
+        if (slot.state.compare_exchange_strong(expected, kHandled)) remove(slot.path);
+    }
+}
+
+std::string RandomTemporaryName() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 generator = [] {
+        std::random_device device;
+        std::seed_seq seed{device(), device(), device(), device()};
+        return std::mt19937_64(seed);
+    }();
+    std::string name = ".tarnwell-";
+    for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
+    return name + ".tmp";
+}
+
+WriteStatus WriteFileAtomically(const std::string& path, const uint8_t* data, size_t count,
+                                const WriteOptions& options) {
+    FileWriter writer;
+    WriteStatus status = writer.Open(path, options);
+    if (status.ok) status = writer.Write(data, count);
+    if (status.ok) status = writer.Commit();
+    return status;
+}
+
+}  // namespace tarnwell

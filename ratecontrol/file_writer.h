@@ -1,0 +1,90 @@
+// The one routine that writes files, for the window and the tool. A file is
+// written under a new temporary name beside its target, flushed to disk and
+// only then renamed over the target, so a reader sees the old file or the new
+// one and never part of one:
+//
+//     FileWriter writer;
+//     WriteStatus status = writer.Open("out/x.jpg");
+//     while (status.ok && more) status = writer.Write(chunk, chunkBytes);
+//     if (status.ok) status = writer.Commit();   // else: destroying it abandons
+//
+// The temporary file is created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW, or
+// CREATE_NEW on Windows) under a short random name, ".tarnwell-XXXXXX.tmp",
+// so no file, link or device that was already there is ever opened. A target
+// that is a symbolic link is written through: the link's final target is
+// replaced and the link stays a link. A target that exists and is not a
+// regular file (a folder, device, FIFO or socket) is refused by Open, and a
+// regular file keeps its permission bits (and owner where the process may
+// keep it; on Windows its attributes and ACL). Paths are narrow strings, UTF-8
+// on Windows (the process code page).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+// How a step went. `reason` says why a step failed, in the system's words
+// where the system gave them ("No space left on device", "Access is
+// denied"), without a final full stop.
+struct WriteStatus {
+    bool ok = true;
+    std::string reason;
+};
+
+struct WriteOptions {
+    // Flush the file (and on POSIX its folder) to the disk before the rename.
+    // Only benchmarks turn it off, to measure what the flush costs.
+    bool flushToDisk = true;
+    // Temporary names to try, for tests that need a name taken beforehand:
+    // called with 0, 1, ... until a name is free; null gives random names.
+    std::string (*temporaryName)(unsigned attempt) = nullptr;
+};
+
+class FileWriter {
+public:
+    FileWriter();
+    ~FileWriter();  // abandons a file that was opened and not committed
+    FileWriter(const FileWriter&) = delete;
+    FileWriter& operator=(const FileWriter&) = delete;
+
+    // Decides the final target of `path` and creates the temporary file
+    // beside it. Refuses an empty name, a dangling link, and a target that is
+    // not a regular file; nothing is created then.
+    WriteStatus Open(const std::string& path, const WriteOptions& options = {});
+    // Appends `count` bytes. After a failure every further Write and Commit
+    // returns that failure.
+    WriteStatus Write(const void* data, size_t count);
+    // Flushes, closes and renames the temporary file over the target. On
+    // failure the temporary file is removed and the target is as it was.
+    WriteStatus Commit();
+    // Removes the temporary file; the target stays as it was.
+    void Abandon();
+
+    // The temporary file's path while one is open (for tests).
+    const std::string& TemporaryPath() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// Writes `count` bytes as the whole new contents of `path` through a FileWriter.
+WriteStatus WriteFileAtomically(const std::string& path, const uint8_t* data, size_t count,
+                                const WriteOptions& options = {});
+inline WriteStatus WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes,
+                                       const WriteOptions& options = {}) {
+    return WriteFileAtomically(path, bytes.data(), bytes.size(), options);
+}
+
+// Removes every temporary file that a FileWriter of this process has open.
+// Async-signal-safe on POSIX (names are kept in fixed buffers; it only
+// unlinks), for a signal handler that ends the process; on Windows it is
+// called from a console control handler. Writers go on as they were: this is
+// for a process about to end.
+void RemoveTemporariesInProgress();
+
+}  // namespace tarnwell

@@ -1,0 +1,207 @@
+// FileWriter on POSIX: open(O_CREAT|O_EXCL|O_NOFOLLOW), write, fsync, rename.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "ratecontrol/file_writer.h"
+#include "ratecontrol/temporary_registry.h"
+
+namespace tarnwell {
+
+namespace {
+
+// strerror_r comes in two shapes (XSI returns int, GNU returns the text).
+[[maybe_unused]] const char* ErrorText(int result, const char* buffer) { return result == 0 ? buffer : "unknown error"; }
+[[maybe_unused]] const char* ErrorText(const char* text, const char*) { return text; }
+
+WriteStatus Failure(int error) {
+    char buffer[256] = "";
+    return {false, ErrorText(strerror_r(error, buffer, sizeof buffer), buffer)};
+}
+
+WriteStatus Failure(const char* reason) { return {false, reason}; }
+
+const char* KindOf(mode_t mode) {
+    if (S_ISCHR(mode)) return "a character device is there, not a regular file";
+    if (S_ISBLK(mode)) return "a block device is there, not a regular file";
+    if (S_ISFIFO(mode)) return "a FIFO is there, not a regular file";
+    if (S_ISSOCK(mode)) return "a socket is there, not a regular file";
+    return "something other than a regular file is there";
+}
+
+// The folder part of `path` with its separator ("a/b.jpg" gives "a/", "b.jpg" gives "").
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Blocks the signals whose handler removes temporary files, so a file is
+// never created without its name being recorded.
+class HoldCleanupSignals {
+public:
+    HoldCleanupSignals() {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &held, &saved_);
+    }
+    ~HoldCleanupSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
+
+private:
+    sigset_t saved_;
+};
+
+void UnlinkTemporary(const char* path) { unlink(path); }
+
+}  // namespace
+
+struct FileWriter::State {
+    std::string target;     // the file that the rename replaces
+    std::string temporary;  // empty once committed or abandoned
+    int fd = -1;
+    int slot = -1;
+    bool flush = true;
+    WriteStatus failed;     // the first failure of a Write
+};
+
+FileWriter::FileWriter() = default;
+
+FileWriter::~FileWriter() { Abandon(); }
+
+const std::string& FileWriter::TemporaryPath() const {
+    static const std::string none;
+    return state_ ? state_->temporary : none;
+}
+
+WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& options) {
+    Abandon();
+    if (path.empty()) return Failure("no file name was given");
+    if (path.back() == '/') return Failure(EISDIR);
+    auto state = std::make_unique<State>();
+    state->flush = options.flushToDisk;
+    state->target = path;
+    struct stat seen {};
+    bool exists = false;
+    if (lstat(path.c_str(), &seen) == 0) {
+        exists = true;
+        if (S_ISLNK(seen.st_mode)) {
+            // Written through: the link's final target is what gets replaced.
+            char* resolved = realpath(path.c_str(), nullptr);
+            if (resolved == nullptr) {
+                const int error = errno;
+                if (error == ENOENT) return Failure("it is a symbolic link to a file that does not exist");
+                return Failure(error);
+            }
+            state->target = resolved;
+            std::free(resolved);
+            if (stat(state->target.c_str(), &seen) != 0) return Failure(errno);
+        }
+        if (S_ISDIR(seen.st_mode)) return Failure(EISDIR);
+        if (!S_ISREG(seen.st_mode)) return Failure(KindOf(seen.st_mode));
+    } else if (errno != ENOENT) {
+        return Failure(errno);
+    }
+    const std::string folder = FolderOf(state->target);
+    {
+        HoldCleanupSignals hold;
+        for (unsigned attempt = 0; attempt < 100 && state->fd < 0; ++attempt) {
+            const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
+            const std::string candidate = folder + name;
+            state->fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (state->fd >= 0) {
+                state->temporary = candidate;
+                state->slot = RegisterTemporary(candidate.c_str());
+            } else if (errno != EEXIST) {
+                return Failure(errno);
+            }
+        }
+    }
+    if (state->fd < 0) return Failure(EEXIST);
+    state_ = std::move(state);
+    if (exists) {
+        // The new file takes the old one's owner where the process may give
+        // it, then its permission bits (after the owner: a change of owner
+        // clears set-id bits). Set-id and sticky bits are not carried over to
+        // the new contents. This happens before any byte is written.
+        if (fchown(state_->fd, seen.st_uid, seen.st_gid) != 0) {
+            [[maybe_unused]] const int ignored = fchown(state_->fd, static_cast<uid_t>(-1), seen.st_gid);
+        }
+        if (fchmod(state_->fd, seen.st_mode & 0777) != 0) {
+            const WriteStatus status = Failure(errno);
+            Abandon();
+            return status;
+        }
+    }
+    return {};
+}
+
+WriteStatus FileWriter::Write(const void* data, size_t count) {
+    if (!state_ || state_->fd < 0) return Failure("no file is open for writing");
+    if (!state_->failed.ok) return state_->failed;
+    const char* bytes = static_cast<const char*>(data);
+    while (count > 0) {
+        const size_t piece = count < size_t{1} << 30 ? count : size_t{1} << 30;
+        const ssize_t written = write(state_->fd, bytes, piece);
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            state_->failed = Failure(errno);
+            return state_->failed;
+        }
+        if (written == 0) {
+            state_->failed = Failure(EIO);
+            return state_->failed;
+        }
+        bytes += written;
+        count -= static_cast<size_t>(written);
+    }
+    return {};
+}
+
+WriteStatus FileWriter::Commit() {
+    if (!state_ || state_->fd < 0) return Failure("no file is open for writing");
+    WriteStatus status = state_->failed;
+    if (status.ok && state_->flush && fsync(state_->fd) != 0) status = Failure(errno);
+    // close reports errors that some file systems keep until then.
+    if (close(state_->fd) != 0 && status.ok) status = Failure(errno);
+    state_->fd = -1;
+    if (status.ok && rename(state_->temporary.c_str(), state_->target.c_str()) != 0) status = Failure(errno);
+    if (!status.ok) {
+        Abandon();
+        return status;
+    }
+    UnregisterTemporary(state_->slot);
+    if (state_->flush) {
+        // The rename itself lasts once the folder is on disk too.
+        const std::string folder = FolderOf(state_->target);
+        const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dir >= 0) {
+            fsync(dir);
+            close(dir);
+        }
+    }
+    state_.reset();
+    return status;
+}
+
+void FileWriter::Abandon() {
+    if (!state_) return;
+    if (state_->fd >= 0) close(state_->fd);
+    {
+        HoldCleanupSignals hold;
+        if (!state_->temporary.empty()) unlink(state_->temporary.c_str());
+        UnregisterTemporary(state_->slot);
+    }
+    state_.reset();
+}
+
+void RemoveTemporariesInProgress() { ForEachTemporary(UnlinkTemporary); }
+
+}  // namespace tarnwell

@@ -1,0 +1,149 @@
+// The tool ended by SIGINT, SIGTERM or SIGHUP: temporary files of writes in
+// progress are removed, the process ends by that signal (status 128 + signal
+// in a shell), and files already written stay complete.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cli/interrupt.h"
+#include "ratecontrol/file_writer.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/disk_snapshot.h"
+
+extern char** environ;
+
+namespace tarnwell::cli {
+namespace {
+
+using test::DiskSnapshot;
+using test::ReadFile;
+using test::SnapshotDifference;
+using test::SnapshotOf;
+using test::TempDir;
+using test::WriteFile;
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+// Regression: a signal during the write left OUT.tarnwell-part behind.
+TEST(Interrupt, RemovesTemporaryFilesAndEndsByTheSignal) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        TempDir dir;
+        const Bytes old = {1, 2, 3};
+        WriteFile(dir.File("out.jpg"), old);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Two writes in progress, one finished, then wait for the signal.
+            InstallInterruptCleanup();
+            FileWriter first, second;
+            const Bytes chunk(100000, 0x77);
+            bool ok = WriteFileAtomically(dir.File("done.jpg"), chunk).ok;
+            ok = ok && first.Open(dir.File("out.jpg")).ok && first.Write(chunk.data(), chunk.size()).ok;
+            ok = ok && second.Open(dir.File("new.jpg")).ok && second.Write(chunk.data(), chunk.size()).ok;
+            const char state = ok ? 'y' : 'n';
+            if (write(ready[1], &state, 1) != 1) _exit(3);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char state = 0;
+        ASSERT_EQ(read(ready[0], &state, 1), 1);
+        close(ready[0]);
+        ASSERT_EQ(state, 'y');
+        EXPECT_EQ(SnapshotOf(dir.path()).size(), 4u);  // out.jpg, done.jpg and two temporary files
+        ASSERT_EQ(kill(child, signal), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status)) << status;
+        EXPECT_EQ(WTERMSIG(status), signal);
+        DiskSnapshot expected;
+        expected["out.jpg"] = SnapshotOf(dir.path())["out.jpg"];
+        expected["done.jpg"] = SnapshotOf(dir.path())["done.jpg"];
+        EXPECT_EQ(expected["out.jpg"].bytes, old);
+        EXPECT_EQ(expected["done.jpg"].bytes, Bytes(100000, 0x77));
+        const DiskSnapshot actual = SnapshotOf(dir.path());
+        EXPECT_TRUE(actual == expected) << SnapshotDifference(expected, actual);
+    }
+}
+
+// The real tool, stopped at different moments of a batch: whatever it has
+// written is a whole JPEG file, and no temporary file is left.
+TEST(Interrupt, AStoppedBatchLeavesOnlyWholeFiles) {
+    TempDir dir;
+    constexpr int kSide = 1024;
+    test::BitmapRecipe recipe{.width = kSide, .height = kSide, .bitCount = 8, .clrUsed = 256};
+    recipe.pixel = [](size_t k) { return static_cast<uint8_t>((k * 2654435761u) >> 11); };
+    const Bytes bitmap = test::BuildBitmap(recipe);
+    Bytes jpeg;
+    const BITMAPINFOHEADER header{.biSize = 40, .biWidth = kSide, .biHeight = kSide, .biPlanes = 1, .biBitCount = 8};
+    EncodeBitmapToBuffer(header, test::BitmapPixels(recipe).data(), 90, &jpeg);
+    std::vector<std::string> args = {TARNWELL_CLI_PATH, "encode", "-q", "90", "--force", "--out-dir", dir.File("out")};
+    fs::create_directory(dir.File("out"));
+    for (int i = 0; i < 16; ++i) {
+        args.push_back(dir.File("p" + std::to_string(i) + ".bmp"));
+        WriteFile(args.back(), bitmap);
+    }
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // Runs the tool, sends SIGTERM after `delay` (none when negative) and
+    // returns its wait status.
+    auto runTool = [&](std::chrono::duration<double> delay) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        pid_t tool = 0;
+        EXPECT_EQ(posix_spawn(&tool, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        if (delay.count() >= 0) {
+            std::this_thread::sleep_for(delay);
+            kill(tool, SIGTERM);
+        }
+        int status = 0;
+        EXPECT_EQ(waitpid(tool, &status, 0), tool);
+        return status;
+    };
+    auto checkOutputs = [&] {
+        for (const auto& [name, entry] : SnapshotOf(dir.File("out"))) {
+            EXPECT_EQ(name.rfind("p", 0), 0u) << "left behind: " << name;
+            EXPECT_TRUE(entry.bytes == jpeg) << name << " is not the whole file";
+        }
+        fs::remove_all(dir.File("out"));
+        fs::create_directory(dir.File("out"));
+    };
+    const auto start = std::chrono::steady_clock::now();
+    const int whole = runTool(std::chrono::seconds(-1));
+    const std::chrono::duration<double> full = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << whole;
+    EXPECT_EQ(SnapshotOf(dir.File("out")).size(), 16u);
+    checkOutputs();
+    int stopped = 0;
+    for (const double fraction : {0.1, 0.3, 0.5, 0.7, 0.8, 0.9}) {
+        SCOPED_TRACE(fraction);
+        const int status = runTool(full * fraction);
+        // Ended by the signal, or finished before it came.
+        EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) ||
+                    (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+            << status;
+        stopped += WIFSIGNALED(status) ? 1 : 0;
+        checkOutputs();
+    }
+    EXPECT_GT(stopped, 0) << "the batch always finished before the signal";
+}
+
+}  // namespace
+}  // namespace tarnwell::cli

@@ -1,0 +1,84 @@
+// Output planning: an output is refused when it is an input or an earlier
+// input's output under another name, through a hard link, or (POSIX) through
+// a symbolic link; decided before anything is coded.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+#include "tests/support/bitmap_builder.h"
+
+namespace tarnwell::cli {
+namespace {
+
+using test::TempDir;
+using test::WriteFile;
+namespace fs = std::filesystem;
+
+CliOptions Encode(std::vector<std::string> inputs, std::string output = "", std::string outDir = "") {
+    CliOptions options;
+    options.command = Command::kEncode;
+    options.inputs = std::move(inputs);
+    options.output = std::move(output);
+    options.outDir = std::move(outDir);
+    options.force = true;
+    return options;
+}
+
+TEST(PlanOutputs, RefusesAnInputOrAnEarlierOutputByAnyName) {
+    TempDir dir;
+    fs::create_directory(dir.File("sub"));
+    const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp");
+    WriteFile(a, {1});
+    WriteFile(b, {2});
+    fs::create_hard_link(a, dir.File("hard.jpg"));
+    WriteFile(dir.File("one.jpg"), {3});
+    fs::create_hard_link(dir.File("one.jpg"), dir.File("two.jpg"));
+    struct Case {
+        const char* name;
+        CliOptions options;
+        std::vector<std::string> refusals;  // words of each input's refusal; "" for none
+    };
+    const std::vector<Case> cases = {
+        {"the input's own name", Encode({a}, a), {"refusing to replace the input file " + a}},
+        {"the input through . and ..", Encode({a}, dir.File("sub/.././a.bmp")), {"refusing to replace the input file"}},
+#ifdef _WIN32
+        {"the input in other letter case", Encode({a}, dir.File("A.BMP")), {"refusing to replace the input file"}},
+#endif
+        {"a hard link to the input", Encode({a}, dir.File("hard.jpg")), {"refusing to replace the input file " + a}},
+        {"another input's name", Encode({a, b}, "", ""), {"", ""}},
+        {"one input twice, by two names, into one folder",
+         Encode({a, dir.File("sub/../a.bmp")}, "", dir.File("sub")),
+         {"", "already the output of " + a}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const OutputPlan plan = PlanOutputs(c.options);
+        ASSERT_EQ(plan.refusals.size(), c.refusals.size());
+        for (size_t i = 0; i < c.refusals.size(); ++i) {
+            if (c.refusals[i].empty()) {
+                EXPECT_EQ(plan.refusals[i], "") << i;
+            } else {
+                EXPECT_NE(plan.refusals[i].find(c.refusals[i]), std::string::npos) << i << ": " << plan.refusals[i];
+            }
+        }
+    }
+    // Two outputs that are one file through a hard link: only the first is written.
+    CliOptions linked = Encode({a, b});
+    linked.outDir = dir.File("sub");
+    OutputPlan plan = PlanOutputs(linked);
+    EXPECT_EQ(plan.refusals[0], "");
+    EXPECT_EQ(plan.refusals[1], "");
+    fs::create_directory(dir.File("o"));
+    WriteFile(dir.File("o/a.jpg"), {4});
+    fs::create_hard_link(dir.File("o/a.jpg"), dir.File("o/b.jpg"));
+    linked.outDir = dir.File("o");
+    plan = PlanOutputs(linked);
+    EXPECT_EQ(plan.refusals[0], "");
+    EXPECT_NE(plan.refusals[1].find("already the output of " + a), std::string::npos) << plan.refusals[1];
+}
+
+}  // namespace
+}  // namespace tarnwell::cli

@@ -1,0 +1,255 @@
+// The file writer against what POSIX file systems hold at an output name:
+// links, devices, FIFOs, sockets, modes and owners, a read-only and a full
+// file system. Each row states the whole folder afterwards, byte for byte.
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ratecontrol/file_writer.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/disk_snapshot.h"
+
+namespace tarnwell {
+namespace {
+
+using test::DiskEntry;
+using test::DiskSnapshot;
+using test::ReadFile;
+using test::SnapshotDifference;
+using test::SnapshotOf;
+using test::TempDir;
+using test::WriteFile;
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes NewContents(size_t n = 5000) {
+    Bytes bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    return bytes;
+}
+
+void MakeFile(const std::string& path, const Bytes& bytes, mode_t mode) {
+    WriteFile(path, bytes);
+    ASSERT_EQ(chmod(path.c_str(), mode), 0);
+}
+
+bool IsRoot() { return geteuid() == 0; }
+
+std::string Victim(unsigned attempt) { return attempt == 0 ? ".taken-link" : ".fresh.tmp"; }
+
+struct Row {
+    const char* situation;
+    std::function<std::string(const std::string& folder)> prepare;  // returns the path to write
+    const char* replaced;  // the file that holds the new bytes afterwards; null: refused, nothing changes
+    unsigned permissions;  // the replaced file's afterwards
+    const char* reason;    // for a refusal: words of the reason
+    bool needsRoot = false;
+    std::string (*names)(unsigned) = nullptr;
+};
+
+TEST(FileWriterPosix, LinksDevicesAndModesAtTheOutputName) {
+    const Bytes contents = NewContents();
+    const Bytes old = {1, 2, 3, 4};
+    const Row rows[] = {
+        {"a link to a file in another folder",
+         [&](const std::string& d) {
+             fs::create_directory(d + "/elsewhere");
+             MakeFile(d + "/elsewhere/real.jpg", old, 0640);
+             fs::create_symlink("elsewhere/real.jpg", d + "/out.jpg");
+             return d + "/out.jpg";
+         },
+         "elsewhere/real.jpg", 0640, ""},
+        {"a chain of two links",
+         [&](const std::string& d) {
+             MakeFile(d + "/real.jpg", old, 0644);
+             fs::create_symlink("real.jpg", d + "/middle.jpg");
+             fs::create_symlink(d + "/middle.jpg", d + "/out.jpg");
+             return d + "/out.jpg";
+         },
+         "real.jpg", 0644, ""},
+        {"a dangling link",
+         [](const std::string& d) {
+             fs::create_symlink("nowhere.jpg", d + "/out.jpg");
+             return d + "/out.jpg";
+         },
+         nullptr, 0, "does not exist"},
+        {"a link to a folder",
+         [](const std::string& d) {
+             fs::create_directory(d + "/folder");
+             fs::create_symlink("folder", d + "/out.jpg");
+             return d + "/out.jpg";
+         },
+         nullptr, 0, "Is a directory"},
+        // Regression: --force replaced a device (even /dev/full) with a plain file.
+        {"a character device",
+         [](const std::string& d) {
+             EXPECT_EQ(mknod((d + "/out.jpg").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+             return d + "/out.jpg";
+         },
+         nullptr, 0, "character device", true},
+        {"a FIFO",
+         [](const std::string& d) {
+             EXPECT_EQ(mkfifo((d + "/out.jpg").c_str(), 0644), 0);
+             return d + "/out.jpg";
+         },
+         nullptr, 0, "FIFO"},
+        {"a socket",
+         [](const std::string& d) {
+             const int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             const std::string name = d + "/out.jpg";
+             std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+             EXPECT_EQ(bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+             close(s);
+             return name;
+         },
+         nullptr, 0, "socket"},
+        // Regression: a replaced file came back as 0644 whatever it was.
+        {"a file of mode 0600",
+         [&](const std::string& d) {
+             MakeFile(d + "/out.jpg", old, 0600);
+             return d + "/out.jpg";
+         },
+         "out.jpg", 0600, ""},
+        {"a file of mode 0444",
+         [&](const std::string& d) {
+             MakeFile(d + "/out.jpg", old, 0444);
+             return d + "/out.jpg";
+         },
+         "out.jpg", 0444, ""},
+        {"a set-user-id file: the bit is not carried over to new contents",
+         [&](const std::string& d) {
+             MakeFile(d + "/out.jpg", old, 04755);
+             return d + "/out.jpg";
+         },
+         "out.jpg", 0755, ""},
+        // Regression: a link at the temporary name was followed and its target overwritten.
+        {"a link to another file at a temporary name",
+         [&](const std::string& d) {
+             MakeFile(d + "/photo.bmp", old, 0644);
+             fs::create_symlink("photo.bmp", d + "/.taken-link");
+             return d + "/out.jpg";
+         },
+         "out.jpg", 0, "", false, Victim},
+    };
+    mode_t mask = umask(0);
+    umask(mask);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.situation);
+        if (row.needsRoot && !IsRoot()) {
+            std::printf("[ NOTE     ] \"%s\" not run: making a device needs root\n", row.situation);
+            continue;
+        }
+        TempDir dir;
+        const std::string path = row.prepare(dir.path());
+        DiskSnapshot expected = SnapshotOf(dir.path());
+        const WriteStatus status = WriteFileAtomically(path, contents, WriteOptions{.temporaryName = row.names});
+        EXPECT_EQ(status.ok, row.replaced != nullptr) << status.reason;
+        if (row.replaced != nullptr) {
+            DiskEntry& entry = expected[row.replaced];
+            entry.kind = "file";
+            entry.bytes = contents;
+            entry.permissions = row.permissions != 0 ? row.permissions : (0666 & ~mask);
+        } else {
+            EXPECT_NE(status.reason.find(row.reason), std::string::npos) << status.reason;
+        }
+        const DiskSnapshot actual = SnapshotOf(dir.path());
+        EXPECT_TRUE(actual == expected) << SnapshotDifference(expected, actual);
+    }
+}
+
+TEST(FileWriterPosix, AReplacedFileKeepsItsOwner) {
+    if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
+    TempDir dir;
+    const std::string out = dir.File("out.jpg");
+    WriteFile(out, {1});
+    ASSERT_EQ(chown(out.c_str(), 1234, 4321), 0);
+    ASSERT_TRUE(WriteFileAtomically(out, NewContents()).ok);
+    struct stat seen {};
+    ASSERT_EQ(stat(out.c_str(), &seen), 0);
+    EXPECT_EQ(seen.st_uid, 1234u);
+    EXPECT_EQ(seen.st_gid, 4321u);
+    EXPECT_EQ(ReadFile(out), NewContents());
+}
+
+// A small file system of its own for a test, unmounted afterwards.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& folder) : folder_(folder) {
+        fs::create_directory(folder);
+        mounted_ = mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") == 0;
+        if (!mounted_) why_ = std::string("mounting a tmpfs failed: ") + std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& why() const { return why_; }
+    bool MakeReadOnly() {
+        return mount("tmpfs", folder_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, "size=64k") == 0;
+    }
+
+private:
+    std::string folder_;
+    bool mounted_ = false;
+    std::string why_;
+};
+
+TEST(FileWriterPosix, AFullDiskKeepsTheEarlierFileByteForByte) {
+    TempDir dir;
+    SmallFileSystem small(dir.File("small"));
+    if (!small.mounted()) GTEST_SKIP() << small.why();
+    const std::string out = dir.File("small/out.jpg");
+    const Bytes old(1000, 0x42);
+    WriteFile(out, old);
+    const DiskSnapshot before = SnapshotOf(dir.File("small"));
+    const WriteStatus status = WriteFileAtomically(out, NewContents(200000));
+    EXPECT_FALSE(status.ok);
+    EXPECT_EQ(status.reason, "No space left on device");
+    const DiskSnapshot after = SnapshotOf(dir.File("small"));
+    EXPECT_TRUE(after == before) << SnapshotDifference(before, after);
+}
+
+TEST(FileWriterPosix, AReadOnlyFolderIsRefusedWithTheSystemsReason) {
+    TempDir dir;
+    const std::string folder = dir.File("small");
+    SmallFileSystem small(folder);
+    std::string expectedReason = "Read-only file system";
+    if (small.mounted()) {
+        WriteFile(folder + "/out.jpg", {5, 6});
+        ASSERT_TRUE(small.MakeReadOnly()) << std::strerror(errno);
+    } else if (!IsRoot()) {
+        // Without root, a folder without write permission does the same.
+        WriteFile(folder + "/out.jpg", {5, 6});
+        ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+        expectedReason = "Permission denied";
+    } else {
+        GTEST_SKIP() << small.why();
+    }
+    const DiskSnapshot before = SnapshotOf(folder);
+    for (const char* name : {"/out.jpg", "/new.jpg"}) {
+        const WriteStatus status = WriteFileAtomically(folder + name, NewContents());
+        EXPECT_FALSE(status.ok) << name;
+        EXPECT_EQ(status.reason, expectedReason) << name;
+    }
+    const DiskSnapshot after = SnapshotOf(folder);
+    EXPECT_TRUE(after == before) << SnapshotDifference(before, after);
+    chmod(folder.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,137 @@
+// The file writer on Windows (run under Wine here): replacing a read-only
+// file, and a file that another process holds open, and a device name.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ratecontrol/file_writer.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/disk_snapshot.h"
+
+namespace tarnwell {
+namespace {
+
+using test::DiskSnapshot;
+using test::ReadFile;
+using test::SnapshotDifference;
+using test::SnapshotOf;
+using test::TempDir;
+using test::WriteFile;
+using Bytes = std::vector<uint8_t>;
+
+Bytes NewContents() {
+    Bytes bytes(5000);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    return bytes;
+}
+
+// The helper program next to this test program.
+std::wstring HelperPath() {
+    wchar_t self[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self, n);
+    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"hold_open.exe";
+}
+
+// Another process that holds a file open while it lives.
+class HeldOpen {
+public:
+    HeldOpen(const std::string& path, const char* share) {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        HANDLE childIn = nullptr, childOut = nullptr;
+        if (!CreatePipe(&childIn, &input_, &inherit, 0) || !CreatePipe(&output_, &childOut, &inherit, 0)) return;
+        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = childIn;
+        startup.hStdOutput = childOut;
+        startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+        std::wstring command = L"\"" + HelperPath() + L"\" \"" + std::filesystem::path(path).wstring() + L"\" " +
+                               std::filesystem::path(share).wstring();
+        PROCESS_INFORMATION process{};
+        const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                                            &startup, &process) != 0;
+        CloseHandle(childIn);
+        CloseHandle(childOut);
+        if (!started) return;
+        process_ = process.hProcess;
+        CloseHandle(process.hThread);
+        char c = 0;
+        DWORD got = 0;
+        while (::ReadFile(output_, &c, 1, &got, nullptr) && got == 1 && c != '\n') said_ += c;
+        while (!said_.empty() && said_.back() == '\r') said_.pop_back();
+    }
+    ~HeldOpen() {
+        if (input_ != nullptr) CloseHandle(input_);  // the helper's stdin ends: it closes the file
+        if (process_ != nullptr) {
+            WaitForSingleObject(process_, 20000);
+            CloseHandle(process_);
+        }
+        if (output_ != nullptr) CloseHandle(output_);
+    }
+    bool held() const { return said_ == "held"; }
+    const std::string& said() const { return said_; }
+
+private:
+    HANDLE input_ = nullptr;
+    HANDLE output_ = nullptr;
+    HANDLE process_ = nullptr;
+    std::string said_;
+};
+
+TEST(FileWriterWindows, AReadOnlyFileIsReplacedAndStaysReadOnly) {
+    TempDir dir;
+    const std::string out = dir.File("out.jpg");
+    WriteFile(out, {1, 2, 3});
+    const std::wstring wide = std::filesystem::path(out).wstring();
+    ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
+    const WriteStatus status = WriteFileAtomically(out, NewContents());
+    EXPECT_TRUE(status.ok) << status.reason;
+    EXPECT_EQ(ReadFile(out), NewContents());
+    EXPECT_TRUE(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY);
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u);
+    SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(FileWriterWindows, AFileAnotherProcessHoldsOpen) {
+    TempDir dir;
+    const std::string out = dir.File("out.jpg");
+    const Bytes old = {1, 2, 3};
+    {
+        // Shared for reading only, as a viewer opens it: it cannot be
+        // replaced now; the writer says why and leaves everything as it was.
+        WriteFile(out, old);
+        HeldOpen viewer(out, "read");
+        ASSERT_TRUE(viewer.held()) << viewer.said();
+        const DiskSnapshot before = SnapshotOf(dir.path());
+        const WriteStatus status = WriteFileAtomically(out, NewContents());
+        EXPECT_FALSE(status.ok);
+        EXPECT_FALSE(status.reason.empty());
+        const DiskSnapshot after = SnapshotOf(dir.path());
+        EXPECT_TRUE(after == before) << SnapshotDifference(before, after);
+    }
+    {
+        // Shared for deleting too: the replacement goes through.
+        HeldOpen reader(out, "all");
+        ASSERT_TRUE(reader.held()) << reader.said();
+        const WriteStatus status = WriteFileAtomically(out, NewContents());
+        EXPECT_TRUE(status.ok) << status.reason;
+        EXPECT_EQ(ReadFile(out), NewContents());
+    }
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u);
+}
+
+TEST(FileWriterWindows, ADeviceNameIsRefused) {
+    const WriteStatus status = WriteFileAtomically("NUL", NewContents());
+    EXPECT_FALSE(status.ok);
+    EXPECT_NE(status.reason.find("device"), std::string::npos) << status.reason;
+}
+
+}  // namespace
+}  // namespace tarnwell

@@ -1,0 +1,31 @@
+// Everything under a folder as it is on disk, links not followed: each
+// entry's kind, permission bits, bytes (files) or link text (links). Tests
+// take one before and after an operation and compare them whole, so any
+// stray or damaged file shows.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace tarnwell::test {
+
+struct DiskEntry {
+    std::string kind;  // "file", "folder", "link", "character device", "block device", "fifo", "socket"
+    unsigned permissions = 0;
+    std::vector<uint8_t> bytes;  // a file's contents
+    std::string linkTarget;      // a link's text
+    bool operator==(const DiskEntry&) const = default;
+};
+
+// Keyed by the path relative to the folder, with '/' separators.
+using DiskSnapshot = std::map<std::string, DiskEntry>;
+
+DiskSnapshot SnapshotOf(const std::string& folder);
+
+// One line per entry that differs, for a failure message.
+std::string SnapshotDifference(const DiskSnapshot& expected, const DiskSnapshot& actual);
+
+}  // namespace tarnwell::test
