@@ -17,13 +17,18 @@ struct JobReport {
 };
 
 // Runs job(0) ... job(count - 1) on up to `workers` threads (at least one)
-// and returns the reports by index. When `progress` is given, a line on it
-// counts the finished jobs.
+// and returns the reports by index. The jobs start in the order of `order`
+// (a permutation of 0 .. count - 1; empty for index order). When `progress`
+// is given, a line on it counts the finished jobs.
 std::vector<JobReport> RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
-                                std::FILE* progress, const char* verb);
+                                std::FILE* progress, const char* verb, const std::vector<size_t>& order = {});
 
-// One worker per core, no more than there are jobs.
-unsigned WorkerCount(size_t jobs);
+// `requested` workers (0: one per core), no more than there are jobs, at least one.
+unsigned WorkerCount(size_t jobs, unsigned requested = 0);
+
+// The indices of `sizes`, largest first; equal sizes keep their order. A batch
+// that starts its largest pictures first does not end waiting for one of them.
+std::vector<size_t> LargestFirst(const std::vector<uint64_t>& sizes);
 
 // True when `stream` is a terminal (progress lines go only there).
 bool IsTerminal(std::FILE* stream);

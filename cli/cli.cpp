@@ -1,6 +1,8 @@
 #include "cli/cli.h"
 
+#include <filesystem>
 #include <functional>
+#include <system_error>
 
 #include "cli/batch.h"
 #include "cli/cli_options.h"
@@ -47,7 +49,14 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     };
     const size_t count = options.inputs.size();
     std::FILE* progress = count > 1 && IsTerminal(err) ? err : nullptr;
-    const std::vector<JobReport> reports = RunBatch(count, job, WorkerCount(count), progress, Verb(options.command));
+    std::vector<uint64_t> sizes;
+    for (const std::string& input : options.inputs) {
+        std::error_code unknown;
+        const uintmax_t size = std::filesystem::file_size(std::filesystem::path(input), unknown);
+        sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
+    }
+    const std::vector<JobReport> reports = RunBatch(count, job, WorkerCount(count, options.jobs), progress,
+                                                    Verb(options.command), LargestFirst(sizes));
     bool allOk = true;
     for (const JobReport& report : reports) {
         std::fputs(report.out.c_str(), out);

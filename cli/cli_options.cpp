@@ -68,6 +68,11 @@ struct Parser {
             return TextValue(a, &options->outDir);
         } else if (encode && a == "--force") {
             options->force = true;
+        } else if (encode && a == "--predict") {
+            options->predict = true;
+        } else if (a == "--jobs") {
+            if (!IntegerValue(a, 1, 1024, &v)) return false;
+            options->jobs = static_cast<unsigned>(v);
         } else if (sampling && a == "--sample-percent") {
             if (!IntegerValue(a, 1, 100, &v)) return false;
             options->samplePercent = static_cast<int>(v);
@@ -93,6 +98,9 @@ struct Parser {
         if (options->inputs.empty()) return Fail("no input file");
         if (options->command != Command::kEncode) return true;
         if (modes != 1) return Fail("give exactly one of -q, -s and --max-size");
+        if (options->predict && options->mode != EncodeMode::kQuality) {
+            return Fail("--predict goes with -q (-s and --max-size always predict)");
+        }
         if (!options->output.empty() && !options->outDir.empty()) return Fail("-o and --out-dir exclude each other");
         if (!options->output.empty() && options->inputs.size() != 1) return Fail("-o takes one input only");
         return true;
@@ -102,10 +110,10 @@ struct Parser {
 }  // namespace
 
 const char* UsageText() {
-    return "usage: tarnwell info FILE.bmp... [--json]\n"
-           "       tarnwell curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
-           "       tarnwell encode FILE.bmp... (-q QUALITY | -s KBYTES | --max-size KBYTES)\n"
-           "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--json]\n";
+    return "usage: tarnwell info FILE.bmp... [--jobs N] [--json]\n"
+           "       tarnwell curve FILE.bmp... [--sample-percent P] [--seed N] [--jobs N] [--json]\n"
+           "       tarnwell encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
+           "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--jobs N] [--json]\n";
 }
 
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error) {

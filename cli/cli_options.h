@@ -23,7 +23,9 @@ struct CliOptions {
     std::string outDir;   // --out-dir
     bool force = false;   // replace existing outputs
     bool json = false;
+    bool predict = false; // --predict: -q also measures the rate curve for predictedBytes
     int samplePercent = 15;
+    unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
     std::optional<int64_t> seed;
 };
 

@@ -60,7 +60,7 @@ std::string CurveJson(const Picture& picture) {
 JobReport CurveJob(const CliOptions& options, const std::string& input) {
     JobReport report;
     ConsoleDisplay display;
-    std::unique_ptr<Picture> picture = OpenPicture(input, options.samplePercent, display, &report);
+    std::unique_ptr<Picture> picture = OpenPicture(input, Needs::kRateCurve, options.samplePercent, display, &report);
     if (picture) {
         picture->WaitForWorker();
         if (!picture->curveBitsPerPixel || !picture->curveQuality) {

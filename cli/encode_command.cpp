@@ -13,6 +13,7 @@
 #include "cli/output_file.h"
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
+#include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
 
 namespace tarnwell::cli {
@@ -37,13 +38,22 @@ const char* ModeName(EncodeMode mode) {
 }
 
 // File size at every quality as the rate curve predicts it; empty without a
-// usable curve. Waits for the curve's worker.
+// usable curve. An 8-bit picture's curve comes from its worker (waited for); a
+// colour picture's is measured here from its sample in the same way.
 std::vector<double> CurvePrediction(Picture& picture) {
     picture.WaitForWorker();
+    if (picture.bytesPerPixel == 3) {
+        const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
+        return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
+                                  PixelCount(picture), picture.infoHeader.biBitCount);
+    }
     if (!picture.curveBitsPerPixel || !picture.curveQuality) return {};
     return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
                               PixelCount(picture), picture.infoHeader.biBitCount);
 }
+
+// -q needs neither sample nor curve unless --predict asks for predictedBytes.
+bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
 
 bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const std::string& output, Outcome* outcome,
                            JobReport* report) {
@@ -138,14 +148,15 @@ JobReport EncodeJob(const CliOptions& options, const std::string& input, const s
     if (!refusal.empty()) {
         Fail(&report, refusal);
     } else {
-        picture = OpenPicture(input, options.samplePercent, display, &report);
+        picture = OpenPicture(input, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels, options.samplePercent,
+                              display, &report);
     }
     if (picture && picture->bytesPerPixel != 1 && picture->bytesPerPixel != 3) {
         Fail(&report, input + ": only 8-bit and 24-bit pictures can be coded");
     }
     Outcome outcome;
     if (report.ok) {
-        const std::vector<double> predicted = CurvePrediction(*picture);
+        const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(*picture) : std::vector<double>();
         const bool done = options.mode == EncodeMode::kMaxSize
                               ? EncodeWithinSize(options, *picture, output, predicted, &outcome, &report)
                               : EncodeByQualityOrSize(options, *picture, output, &outcome, &report);

@@ -10,7 +10,7 @@ namespace tarnwell::cli {
 JobReport InfoJob(const CliOptions& options, const std::string& input) {
     JobReport report;
     ConsoleDisplay display;
-    std::unique_ptr<Picture> picture = OpenPicture(input, options.samplePercent, display, &report);
+    std::unique_ptr<Picture> picture = OpenPicture(input, Needs::kPixels, options.samplePercent, display, &report);
     if (!picture) {
         if (options.json) report.out = ErrorJson(input, report) + "\n";
         return report;

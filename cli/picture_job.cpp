@@ -21,7 +21,7 @@ int64_t PixelCount(const Picture& picture) {
     return int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
 }
 
-std::unique_ptr<Picture> OpenPicture(const std::string& path, int samplePercent, ConsoleDisplay& display,
+std::unique_ptr<Picture> OpenPicture(const std::string& path, Needs needs, int samplePercent, ConsoleDisplay& display,
                                      JobReport* report) {
     const bool accepted = IsAcceptableBitmapFile(path.c_str(), display);
     report->err += display.messages;
@@ -31,7 +31,8 @@ std::unique_ptr<Picture> OpenPicture(const std::string& path, int samplePercent,
         if (path.empty()) Fail(report, "an empty file name");
         return nullptr;
     }
-    auto picture = std::make_unique<Picture>(path.c_str(), samplePercent, display);
+    auto picture = needs == Needs::kPixels ? std::make_unique<Picture>(path.c_str(), display)
+                                           : std::make_unique<Picture>(path.c_str(), samplePercent, display);
     report->err += display.messages;
     display.messages.clear();
     if (!picture->HasPixels()) {

@@ -12,9 +12,16 @@ namespace tarnwell::cli {
 
 class ConsoleDisplay;
 
-// The picture at `path`, sampled at `samplePercent`; null when the file is
-// refused or cannot be read, with the reason added to `report` (marked failed).
-std::unique_ptr<Picture> OpenPicture(const std::string& path, int samplePercent, ConsoleDisplay& display,
+// What a command needs of a picture besides its pixels.
+enum class Needs {
+    kPixels,     // coding by quality, the headers: no sample, no worker
+    kRateCurve,  // a sample and, for 8-bit pictures, the rate-curve worker
+};
+
+// The picture at `path`, sampled at `samplePercent` when `needs` asks for the
+// rate curve; null when the file is refused or cannot be read, with the
+// reason added to `report` (marked failed).
+std::unique_ptr<Picture> OpenPicture(const std::string& path, Needs needs, int samplePercent, ConsoleDisplay& display,
                                      JobReport* report);
 
 // Marks `report` failed with one line of text for stderr.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/file_bytes.h"
+#include "picture/pixel_buffer.h"
 #include "picture/picture.h"
 
 namespace tarnwell {
@@ -149,7 +150,7 @@ BitmapHandle Picture::LoadBitmapFile() {
     if (sizeImage == 0) return nullptr;
 
     const size_t pixelBytes = static_cast<size_t>(sizeImage);
-    pixels.reset(new (std::nothrow) uint8_t[pixelBytes]);
+    pixels = NewPixelBuffer(pixelBytes);
     if (!pixels) return nullptr;
     const int64_t start = PixelArrayOffset(FileSize(f.get()), fileHeader.bfOffBits, headerEnd, sizeImage);
     ReadAt(f.get(), start, pixels.get(), pixelBytes);

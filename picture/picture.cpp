@@ -6,6 +6,7 @@
 
 #include <system_error>
 
+#include "picture/pixel_buffer.h"
 #include "ratecontrol/rate_curve.h"
 
 namespace tarnwell {
@@ -16,9 +17,14 @@ Picture::Picture(const char* path_, int samplePercent, Display& display) : path(
     if (bytesPerPixel == 1) StartWorker();
 }
 
+Picture::Picture(const char* path_, Display& display) : path(path_ ? path_ : ""), display_(display) {
+    deviceBitmap = LoadBitmapFile();
+}
+
 Picture::~Picture() {
     WaitForWorker();
     ReleaseDisplayObjects();
+    ReleasePixelBuffer(std::move(pixels));
 }
 
 void Picture::StartWorker() {

@@ -29,6 +29,10 @@ public:
     // Loads the file at `path` (which the open-time check accepted), samples
     // its rectangles and, for an 8-bit picture, starts the rate-curve worker.
     Picture(const char* path, int samplePercent, Display& display);
+    // Loads the file only: no rectangles are sampled and no worker is started,
+    // for callers that code by quality or read the headers (the tool's `-q`
+    // and `info`).
+    Picture(const char* path, Display& display);
     ~Picture();  // waits for the worker, then releases everything it holds
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;

@@ -196,9 +196,10 @@ bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, 
 }
 
 // Codes with the given coder; on success `count` holds the stream length and,
-// when `out` is given, the stream's bytes.
-bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* count) {
-    coder->dest.keep = out != nullptr;
+// when `out` is given, the stream's bytes. With `keep` the bytes stay in the
+// coder's own buffer.
+bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* count, bool keep = false) {
+    coder->dest.keep = keep || out != nullptr;
     if (!CompressImage(coder, &frame)) return false;
     *count = coder->dest.count;
     if (out != nullptr) out->assign(coder->dest.kept, coder->dest.kept + coder->dest.count);
@@ -307,13 +308,13 @@ bool MeasureStrip(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* c
     return SplitEntropySegments(coder->dest.kept, coder->dest.count, count, lengths);
 }
 
-// Writes `bytes` to a new file beside `path` and renames it over `path`.
-bool WriteFileWhole(const char* path, const std::vector<uint8_t>& bytes) {
+// Writes `count` bytes to a new file beside `path` and renames it over `path`.
+bool WriteFileWhole(const char* path, const uint8_t* bytes, size_t count) {
     if (path[0] == '\0') return false;  // no name: nothing may be written in the working folder
     const std::string temporary = std::string(path) + ".tarnwell-part";
     std::FILE* f = std::fopen(temporary.c_str(), "wb");
     if (f == nullptr) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    const bool written = std::fwrite(bytes, 1, count, f) == count;
     const bool closed = std::fclose(f) == 0;
     std::error_code error;
     if (written && closed) {
@@ -322,6 +323,22 @@ bool WriteFileWhole(const char* path, const std::vector<uint8_t>& bytes) {
     }
     std::remove(temporary.c_str());
     return false;
+}
+
+// Codes a whole JFIF file with this thread's coder, whose buffer keeps the
+// bytes until its next call: no copy of the file is made. Returns the size, or
+// -1 with `bytes` unset.
+int32_t EncodeInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, const uint8_t** bytes) {
+    Frame frame{};
+    if (pixels == nullptr || !MakeFrame(header, quality, true, &frame)) return -1;
+    frame.pixels = pixels;
+    Coder* coder = threadCoder.Get();
+    size_t count = 0;
+    if (coder == nullptr || !Run(coder, frame, nullptr, &count, true) || count > static_cast<size_t>(INT32_MAX)) {
+        return -1;
+    }
+    *bytes = coder->dest.kept;
+    return static_cast<int32_t>(count);
 }
 
 }  // namespace
@@ -360,9 +377,9 @@ int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uin
         // SOI, SOF0 and SOS for n components, and EOI: 22 + 5n bytes.
         return length - (header.biBitCount == 8 ? 27 : 37);
     }
-    std::vector<uint8_t> file;
-    const int32_t size = EncodeBitmapToBuffer(header, pixels, quality, &file);
-    if (size < 0 || !WriteFileWhole(path, file)) return -1;
+    const uint8_t* bytes = nullptr;
+    const int32_t size = EncodeInCoder(header, pixels, quality, &bytes);
+    if (size < 0 || !WriteFileWhole(path, bytes, static_cast<size_t>(size))) return -1;
     return size;
 }
 

@@ -23,6 +23,20 @@ void RateCurveWorker(Picture* picture) {
 
 int RunningRateCurveWorkers() { return runningWorkers.load(); }
 
+std::vector<double> CurveQualities() {
+    std::vector<double> quality;
+    for (int i = 1; i <= kCurveLength; ++i) quality.push_back(static_cast<double>(10 * i));
+    return quality;
+}
+
+std::vector<double> MeasureCurveNow(const Picture& picture) {
+    std::vector<double> bitsPerPixel;
+    for (const double q : CurveQualities()) {
+        bitsPerPixel.push_back(picture.MeanBlockBytes(static_cast<int>(q)) * (1.0 / 256.0) * 8.0);
+    }
+    return bitsPerPixel;
+}
+
 void Picture::ComputeRateCurve() {
     std::unique_ptr<double[]> bitsPerPixel(new (std::nothrow) double[static_cast<size_t>(curveLength)]);
     std::unique_ptr<double[]> quality(new (std::nothrow) double[static_cast<size_t>(curveLength)]);
