@@ -41,6 +41,12 @@ TEST(ParseCommandLine, AcceptsWhatTheUsageShows) {
     ASSERT_TRUE(ParseCommandLine({"curve", "a.bmp", "--seed", "12", "--sample-percent", "1"}, &options, &error));
     EXPECT_EQ(options.seed, 12);
     EXPECT_EQ(options.samplePercent, 1);
+    EXPECT_EQ(options.jobs, 0u);
+    ASSERT_TRUE(ParseCommandLine({"encode", "a.bmp", "-q", "5", "--predict", "--jobs", "3"}, &options, &error));
+    EXPECT_TRUE(options.predict);
+    EXPECT_EQ(options.jobs, 3u);
+    ASSERT_TRUE(ParseCommandLine({"info", "a.bmp", "--jobs", "1"}, &options, &error));
+    EXPECT_EQ(options.jobs, 1u);
 }
 
 TEST(ParseCommandLine, RefusesUsageErrors) {
@@ -64,6 +70,10 @@ TEST(ParseCommandLine, RefusesUsageErrors) {
         {"curve", "a.bmp", "-q", "5"},                        // encode options only for encode
         {"info", "a.bmp", "--seed", "1"},
         {"info", ""},
+        {"info", "a.bmp", "--jobs", "0"},
+        {"encode", "a.bmp", "-q", "5", "--jobs"},
+        {"encode", "a.bmp", "--max-size", "5", "--predict"},  // --predict goes with -q
+        {"info", "a.bmp", "--predict"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(testing::PrintToString(args));

@@ -168,6 +168,25 @@ TEST_F(CliRunTest, CurveListsTenPointsForGreyPicturesOnly) {
     EXPECT_NE(r.out.find("\"path\": " + JsonString(c) + ", \"error\""), std::string::npos) << r.out;
 }
 
+// -q measures no curve unless --predict asks for the predicted size, which
+// colour pictures get from a curve of their own; --jobs changes nothing but
+// the pace.
+TEST_F(CliRunTest, QualityPredictsOnlyWhenAsked) {
+    const std::string a = Picture("a.bmp", 128), c = Picture("c.bmp", 128, 24);
+    const Result plain = Run({"encode", a, c, "-q", "60", "--out-dir", dir.File("."), "--force", "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const size_t first = plain.out.find("\"predictedBytes\": null");
+    ASSERT_NE(first, std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\"predictedBytes\": null", first + 1), std::string::npos) << plain.out;
+    const std::vector<uint8_t> grey = ReadFile(dir.File("a.jpg")), colour = ReadFile(dir.File("c.jpg"));
+    const Result asked = Run({"encode", a, c, "-q", "60", "--predict", "--jobs", "1", "--out-dir", dir.File("."),
+                              "--force", "--json"});
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    EXPECT_EQ(asked.out.find("\"predictedBytes\": null"), std::string::npos) << asked.out;
+    EXPECT_EQ(ReadFile(dir.File("a.jpg")), grey);
+    EXPECT_EQ(ReadFile(dir.File("c.jpg")), colour);
+}
+
 TEST_F(CliRunTest, UsageErrorsExitTwo) {
     const Result r = Run({"encode", Picture("a.bmp"), "-q", "101"});
     EXPECT_EQ(r.status, kExitUsage);
