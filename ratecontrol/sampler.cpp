@@ -1,6 +1,7 @@
 // Picks a percentage of a picture's 16x16 rectangles at random, each at most
 // once, and copies each picked rectangle's pixels into a block of its own.
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -16,17 +17,17 @@ int32_t RectangleCount(int samplePercent, int32_t side) {
 
 namespace {
 
-// `n` samples at (0, 0), each with a zeroed block; false when memory runs out.
-bool AllocateSamples(int32_t n, std::vector<RectSample>* drawn) {
+// `n` samples at (0, 0), each with a zeroed block in `blocks`, one buffer for
+// all; false when memory runs out.
+bool AllocateSamples(int32_t n, std::vector<RectSample>* drawn, std::unique_ptr<uint8_t[]>* blocks) {
     try {
         drawn->resize(static_cast<size_t>(n));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (RectSample& sample : *drawn) {
-        sample.block.reset(new (std::nothrow) uint8_t[kSampleBlockBytes]());
-        if (!sample.block) return false;
-    }
+    blocks->reset(new (std::nothrow) uint8_t[static_cast<size_t>(n) * kSampleBlockBytes]());
+    if (!*blocks) return false;
+    for (size_t k = 0; k < drawn->size(); ++k) (*drawn)[k].block.data = blocks->get() + k * kSampleBlockBytes;
     return true;
 }
 
@@ -68,6 +69,7 @@ void CopyBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, std
 
 void Picture::SampleRectangles(int samplePercent) {
     samples.clear();
+    sampleBlocks.reset();
     sampleCount = 0;
 
     sampleHeader = infoHeader;
@@ -78,10 +80,12 @@ void Picture::SampleRectangles(int samplePercent) {
     const int32_t s = pixels != nullptr && bytesPerPixel > 0 ? infoHeader.biHeight / 16 : 0;
     const int32_t n = RectangleCount(samplePercent, s);
     std::vector<RectSample> drawn;
-    // Without memory the picture keeps no samples; what was made goes with `drawn`.
-    if (!AllocateSamples(n, &drawn) || !DrawPositions(s, &drawn)) return;
+    std::unique_ptr<uint8_t[]> blocks;
+    // Without memory the picture keeps no samples; what was made goes with `drawn` and `blocks`.
+    if (!AllocateSamples(n, &drawn, &blocks) || !DrawPositions(s, &drawn)) return;
     CopyBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, &drawn);
     samples = std::move(drawn);
+    sampleBlocks = std::move(blocks);
     sampleCount = n;
 }
 
