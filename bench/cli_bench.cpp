@@ -280,8 +280,17 @@ void BatchTable(const Tools& tools, const std::vector<BenchPicture>& pictures, c
             }
         }
     }
-    const Run all = Batch(tools, big, outDir, {});
-    const Run serial = Batch(tools, big, outDir, {"--jobs", "1"});
+    // Three alternating runs of each; the median run counts.
+    std::vector<Run> alls, serials;
+    for (int r = 0; r < 3; ++r) {
+        alls.push_back(Batch(tools, big, outDir, {}));
+        serials.push_back(Batch(tools, big, outDir, {"--jobs", "1"}));
+    }
+    auto median = [](std::vector<Run> runs) {
+        std::sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) { return a.seconds < b.seconds; });
+        return runs[runs.size() / 2];
+    };
+    const Run all = median(alls), serial = median(serials);
     const double processes = OneByOne(tools, big, outDir, nullptr);
     std::printf("60 pictures of side 2048: one call %.0f ms (%.1f cores busy)\n", 1e3 * all.seconds,
                 all.cpuSeconds / all.seconds);
@@ -292,6 +301,17 @@ void BatchTable(const Tools& tools, const std::vector<BenchPicture>& pictures, c
         std::printf("  --jobs 1: not supported by this tool (exit %d)\n", serial.status);
     }
     std::printf("  one process per picture: %.0f ms, speed-up %.2fx\n", 1e3 * processes, processes / all.seconds);
+    // The same call without --force: every output exists, so each picture is
+    // refused after the planning of the outputs, and what remains is that
+    // planning (the same in both calls above).
+    std::vector<std::string> refused = {tools.tarnwell, "encode"};
+    refused.insert(refused.end(), big.begin(), big.end());
+    refused.insert(refused.end(), {"-q", "75", "--out-dir", outDir});
+    const Run planning = Measure(refused);
+    if (serial.status == 0 && planning.seconds < all.seconds) {
+        std::printf("  planning the outputs alone: %.0f ms; coding alone, one call against --jobs 1: %.2fx\n",
+                    1e3 * planning.seconds, (serial.seconds - planning.seconds) / (all.seconds - planning.seconds));
+    }
 
     // Mixed: the corpus and the pictures above (every side, grey and colour).
     std::vector<std::string> mixed;

@@ -140,12 +140,15 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
     std::vector<double> beta(axis.size()), gamma(axis.size()), delta(axis.size());
     if (SplineFit(n, axis.data(), logRate.data(), beta.data(), gamma.data(), delta.data()) != 0) return {};
     std::vector<double> bytes(kQualities);
+    // Below the first point (qualities under 10, where the scale grows to
+    // 5000) the line through the first two points goes on; a cubic's end
+    // piece would swing that far out.
+    const double slope = (logRate[1] - logRate[0]) / (axis[1] - axis[0]);
     for (int q = 0; q < kQualities; ++q) {
-        double value = 0;
+        const double x = ScaleAxis(q);
+        double value = logRate[0] + slope * (x - axis[0]);
         int interval = 0;
-        // Outside the points the end pieces extrapolate.
-        SplineEval(n, axis.data(), logRate.data(), beta.data(), gamma.data(), delta.data(), ScaleAxis(q), interval,
-                   value);
+        if (x >= axis[0]) SplineEval(n, axis.data(), logRate.data(), beta.data(), gamma.data(), delta.data(), x, interval, value);
         bytes[static_cast<size_t>(q)] = std::exp(value) * static_cast<double>(pixelCount) / 8.0 + overhead;
     }
     return bytes;
