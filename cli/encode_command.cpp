@@ -13,6 +13,7 @@
 #include "cli/output_file.h"
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
+#include "ratecontrol/encode_picture.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
 
@@ -42,13 +43,9 @@ const char* ModeName(EncodeMode mode) {
 // colour picture's is measured here from its sample in the same way.
 std::vector<double> CurvePrediction(Picture& picture) {
     picture.WaitForWorker();
-    if (picture.bytesPerPixel == 3) {
-        const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
-        return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
-                                  PixelCount(picture), picture.infoHeader.biBitCount);
-    }
-    if (!picture.curveBitsPerPixel || !picture.curveQuality) return {};
-    return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
+    if (picture.bytesPerPixel != 3) return CurvePredictedFileBytes(picture);
+    const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
+    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
                               PixelCount(picture), picture.infoHeader.biBitCount);
 }
 

@@ -36,7 +36,8 @@ std::unique_ptr<Picture> OpenPicture(const std::string& path, Needs needs, int s
     report->err += display.messages;
     display.messages.clear();
     if (!picture->HasPixels()) {
-        Fail(report, "The file " + path + " could not be loaded: only 8, 16 and 24-bit pictures can be read");
+        const std::string reason = FaultMessage(path, picture->fileLayout);
+        Fail(report, reason.empty() ? "The file " + path + " could not be loaded" : reason);
         return nullptr;
     }
     return picture;

@@ -15,7 +15,6 @@ namespace tarnwell {
 
 namespace {
 
-constexpr int kHeadersBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
 constexpr int kColorMaskBytes = 12;  // red, green and blue masks of a BI_BITFIELDS picture
 
 struct Headers {
@@ -63,40 +62,6 @@ PaletteHandle MakePalette(Display& display, const uint8_t* colorTable, uint32_t 
 
 }  // namespace
 
-std::string UnableToOpenMessage(const std::string& path) {
-    return "Unable to open file " + path;
-}
-
-std::string NotBitmapMessage(const std::string& path) {
-    return "The file " + path + " is not a valid Bitmap file";
-}
-
-std::string NotSquareMessage(const std::string& path) {
-    return "The file " + path + " is invalid. The picture must be a square and the dimensions a power of 2";
-}
-
-std::string CompressedMessage(const std::string& path) {
-    return "The file " + path + " is compressed. Only uncompressed bitmaps can be opened";
-}
-
-bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info) {
-    return info.biCompression == kCompressionNone ||
-           (info.biCompression == kCompressionBitFields && info.biBitCount == 16);
-}
-
-int64_t InfoHeaderEnd(const BITMAPINFOHEADER& info) {
-    return int64_t{sizeof(BITMAPFILEHEADER)} + std::max<int64_t>(info.biSize, sizeof(BITMAPINFOHEADER));
-}
-
-int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t headerEnd, int64_t sizeImage) {
-    const bool offBitsUsable = offBits >= headerEnd && offBits <= fileSize;
-    if (offBitsUsable && fileSize - offBits >= sizeImage) return offBits;
-    if (fileSize - sizeImage >= headerEnd) return fileSize - sizeImage;
-    // Truncated: the rows start where the file says, or right after the headers.
-    // Bytes past the end of the file read as zero.
-    return offBitsUsable ? int64_t{offBits} : headerEnd;
-}
-
 bool IsAcceptableBitmapFile(const char* path, Display& display) {
     if (path == nullptr || path[0] == '\0') return false;
     FilePtr f = OpenForReading(path);
@@ -105,55 +70,50 @@ bool IsAcceptableBitmapFile(const char* path, Display& display) {
         return false;
     }
     const Headers h = ReadHeaders(f.get());
+    const BitmapLayout layout = InspectBitmap(h.file, h.info, FileSize(f.get()));
     f.reset();
-    if (h.file.bfType != kBitmapFileType) {
-        display.ShowMessage(NotBitmapMessage(path));
-        return false;
-    }
-    if (h.info.biWidth != h.info.biHeight || h.info.biWidth < 0 || h.info.biWidth % 8 != 0) {
-        display.ShowMessage(NotSquareMessage(path));
-        return false;
-    }
-    if (!IsUncompressedPixelArray(h.info)) {
-        display.ShowMessage(CompressedMessage(path));
-        return false;
-    }
-    return true;
+    if (layout.fault == BitmapFault::kNone) return true;
+    display.ShowMessage(FaultMessage(path, layout));
+    return false;
 }
 
 BitmapHandle Picture::LoadBitmapFile() {
     FilePtr f = OpenForReading(path.c_str());
-    if (!f) return nullptr;
+    if (!f) {
+        fileLayout.fault = BitmapFault::kUnableToOpen;
+        return nullptr;
+    }
     const Headers h = ReadHeaders(f.get());
+    // Everything the headers claim is checked against the file before
+    // anything is allocated; the file may have changed since the check.
+    fileLayout = InspectForLoad(h.file, h.info, FileSize(f.get()));
     fileHeader = h.file;
-    if (fileHeader.bfType != kBitmapFileType) return nullptr;
+    if (fileLayout.fault == BitmapFault::kNotBitmap) return nullptr;
     infoHeader = h.info;
-    const int64_t headerEnd = InfoHeaderEnd(infoHeader);
     // What the picture holds is the 40-byte header, and GDI reads biSize to
     // find the colour entries behind it: a longer header is held as its
     // first 40 bytes, so it shows exactly like the classic layout.
     infoHeader.biSize = sizeof(BITMAPINFOHEADER);
-
-    const int bitCount = infoHeader.biBitCount;
-    // Sides are never negative here (the check refuses them); a product that
-    // does not fit in 32 bits is refused. Widen before multiplying.
-    if (infoHeader.biWidth < 0 || infoHeader.biHeight < 0) return nullptr;
-    const int64_t sizeImage = int64_t{bitCount / 8} * int64_t{infoHeader.biHeight} * int64_t{infoHeader.biWidth};
-    if (sizeImage > int64_t{UINT32_MAX} || static_cast<uint64_t>(sizeImage) > SIZE_MAX) return nullptr;
-    infoHeader.biSizeImage = static_cast<uint32_t>(sizeImage);
+    if (fileLayout.sizeImage <= int64_t{UINT32_MAX}) infoHeader.biSizeImage = static_cast<uint32_t>(fileLayout.sizeImage);
+    if (fileLayout.fault != BitmapFault::kNone && fileLayout.fault != BitmapFault::kBitCount &&
+        fileLayout.fault != BitmapFault::kNoPixels) {
+        return nullptr;
+    }
 
     std::vector<uint8_t> bitmapInfo(sizeof(BITMAPINFOHEADER) + kColorTableBytes, 0);
     uint8_t* colorTable = bitmapInfo.data() + sizeof(BITMAPINFOHEADER);
-    ReadColorEntries(f.get(), infoHeader, headerEnd, colorTable);
-    if (bitCount != 8 && bitCount != 16 && bitCount != 24) return nullptr;
-    // A picture with no pixel bytes (a 0 x 0 file) has nothing to show or code.
-    if (sizeImage == 0) return nullptr;
+    ReadColorEntries(f.get(), infoHeader, fileLayout.headerEnd, colorTable);
+    // Other bit counts, and a 0 x 0 picture, have nothing to show or code.
+    if (fileLayout.fault != BitmapFault::kNone) return nullptr;
 
-    const size_t pixelBytes = static_cast<size_t>(sizeImage);
+    const int bitCount = infoHeader.biBitCount;
+    const size_t pixelBytes = static_cast<size_t>(fileLayout.sizeImage);
     pixels = NewPixelBuffer(pixelBytes);
-    if (!pixels) return nullptr;
-    const int64_t start = PixelArrayOffset(FileSize(f.get()), fileHeader.bfOffBits, headerEnd, sizeImage);
-    ReadAt(f.get(), start, pixels.get(), pixelBytes);
+    if (!pixels) {
+        fileLayout.fault = BitmapFault::kOutOfMemory;
+        return nullptr;
+    }
+    ReadAt(f.get(), fileLayout.pixelOffset, pixels.get(), pixelBytes);
     f.reset();
 
     // GDI reads biClrUsed colour entries behind the header; this BITMAPINFO holds 256.

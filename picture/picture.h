@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture/bitmap_headers.h"
+#include "picture/bitmap_layout.h"
 #include "picture/display.h"
 
 namespace tarnwell {
@@ -93,6 +94,9 @@ public:
     std::unique_ptr<double[]> curveQuality;
     std::thread workerThread;  // joinable from its start until it is waited for
     std::thread::id workerThreadId;
+    // What the load found in the file: where its parts are and, when no
+    // pixels were read, why (FaultMessage names it).
+    BitmapLayout fileLayout;
 
 private:
     void StartWorker();

@@ -1,5 +1,6 @@
 // EncodePicture: by quality, or by a target size through the spline fitted to
-// the picture's rate curve.
+// the picture's rate curve; EncodePictureWithinSize: by a size that the whole
+// file must not exceed.
 #include "ratecontrol/encode_picture.h"
 
 #include <cmath>
@@ -8,6 +9,7 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/size_search.h"
 #include "ratecontrol/spline.h"
 
 namespace tarnwell {
@@ -28,21 +30,32 @@ int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, d
     return static_cast<int>(value);
 }
 
-int HighestQualityWithin(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes) {
-    std::vector<uint8_t> file;
-    // Invariant: `low` fits (or is 0), everything above `high` does not.
-    int low = 0, high = 100;
-    while (low < high) {
-        const int middle = (low + high + 1) / 2;
-        const int32_t size = EncodeBitmapToBuffer(header, pixels, middle, &file);
-        if (size < 0) return -1;
-        if (size <= maxBytes) {
-            low = middle;
-        } else {
-            high = middle - 1;
-        }
+std::vector<double> CurvePredictedFileBytes(const Picture& picture) {
+    if (picture.infoHeader.biBitCount != 8 || !picture.curveBitsPerPixel || !picture.curveQuality) return {};
+    const int64_t pixelCount = int64_t{picture.infoHeader.biHeight} * int64_t{picture.infoHeader.biWidth};
+    return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
+                              pixelCount, picture.infoHeader.biBitCount);
+}
+
+WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const char* outputPath) {
+    WithinSizeResult result;
+    if (!picture.HasPixels()) return result;
+    picture.WaitForWorker();  // the curve is the worker's until it has ended
+    const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(),
+                                                            int64_t{kbytes} * 1024, CurvePredictedFileBytes(picture));
+    if (found.quality == -1) {
+        result.status = WithinSizeStatus::kNoneFits;
+        return result;
     }
-    return low;
+    if (found.quality < 0) return result;
+    // The coder is deterministic, so this writes the very file the search
+    // measured, through the same write path as every other encode.
+    const int32_t bytes = EncodeBitmap(outputPath, picture.infoHeader, picture.pixels.get(), found.quality);
+    if (bytes < 0) return result;
+    result.status = WithinSizeStatus::kWritten;
+    result.quality = found.quality;
+    result.bytes = bytes;
+    return result;
 }
 
 void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
@@ -57,8 +70,12 @@ void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
         q = QualityFromCurve(curveLength, curveBitsPerPixel.get(), curveQuality.get(), TargetBitsPerPixel(size, pixelCount));
     }
     if (q < 0 && HasPixels()) {
-        // No spline (flat curve, empty sample, no curve): search the whole picture.
-        q = HighestQualityWithin(infoHeader, pixels.get(), int64_t{size} * 1024);
+        // No spline (flat curve, empty sample, no curve): search the whole
+        // picture for the highest quality that fits; when none does, quality
+        // 0 is written, the nearest the request can come.
+        const SizeSearchResult found = HighestQualityWithinSize(infoHeader, pixels.get(), int64_t{size} * 1024,
+                                                                CurvePredictedFileBytes(*this));
+        q = found.quality == -1 ? 0 : found.quality;
     }
     if (q < 0) {
         quality = 0;

@@ -2,10 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "picture/bitmap_headers.h"
 
 namespace tarnwell {
+
+class Picture;
 
 // Bits per pixel that a file of `kbytes` KBytes would have for `pixelCount`
 // pixels: ((kbytes * 1024.0) / P) * 8.0.
@@ -16,9 +19,28 @@ double TargetBitsPerPixel(int kbytes, int64_t pixelCount);
 // or NaNs from an empty sample).
 int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, double targetBitsPerPixel);
 
-// The highest quality from 0 to 100 whose complete file is at most
-// `maxBytes`, found by coding the picture into memory (at most 7 codings);
-// 0 when none fits. -1 when the picture cannot be coded.
-int HighestQualityWithin(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes);
+// Whole-file sizes at qualities 0..100 that the picture's rate curve
+// predicts, to guide the size search; empty for a picture that is not 8-bit
+// or whose curve is missing or unusable. Call it once the worker has ended.
+std::vector<double> CurvePredictedFileBytes(const Picture& picture);
+
+// How an encode that must fit a size turned out.
+enum class WithinSizeStatus {
+    kWritten,   // written at `quality`, `bytes` long
+    kNoneFits,  // even quality 0 is larger than the target: nothing written
+    kFailed,    // the picture cannot be coded, or the file could not be written
+};
+struct WithinSizeResult {
+    WithinSizeStatus status = WithinSizeStatus::kFailed;
+    int quality = -1;
+    int32_t bytes = -1;
+};
+
+// Writes the picture at the highest quality from 0 to 100 whose complete file
+// is at most `kbytes` KBytes (1 KByte = 1024 bytes), found by the same search
+// the command line's --max-size uses. When no quality fits, or the picture
+// cannot be coded, nothing is written and an existing file at `outputPath`
+// stays as it was. Waits for the picture's rate-curve worker.
+WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const char* outputPath);
 
 }  // namespace tarnwell

@@ -1,5 +1,6 @@
 // Picks a percentage of a picture's 16x16 rectangles at random, each at most
-// once, and copies each picked rectangle's pixels into a block of its own.
+// once, and copies each picked rectangle's pixels into a block of its own
+// (all blocks in one buffer of the picture).
 #include <cstring>
 #include <memory>
 #include <new>
@@ -7,6 +8,7 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/random.h"
+#include "ratecontrol/sampler.h"
 
 namespace tarnwell {
 
@@ -17,55 +19,155 @@ int32_t RectangleCount(int samplePercent, int32_t side) {
 
 namespace {
 
-// `n` samples at (0, 0), each with a zeroed block in `blocks`, one buffer for
-// all; false when memory runs out.
-bool AllocateSamples(int32_t n, std::vector<RectSample>* drawn, std::unique_ptr<uint8_t[]>* blocks) {
+// `n` samples at (0, 0), without blocks yet; false when memory runs out.
+bool AllocateSamples(int32_t n, std::vector<RectSample>* drawn) {
     try {
         drawn->resize(static_cast<size_t>(n));
     } catch (const std::bad_alloc&) {
         return false;
     }
-    blocks->reset(new (std::nothrow) uint8_t[static_cast<size_t>(n) * kSampleBlockBytes]());
-    if (!*blocks) return false;
-    for (size_t k = 0; k < drawn->size(); ++k) (*drawn)[k].block.data = blocks->get() + k * kSampleBlockBytes;
     return true;
 }
 
-// Gives the samples their positions: candidate k of the s x s grid is
-// (k / s, k mod s), so the list runs up the first column of rectangles, then
-// up the second; each draw takes the candidate at (draw mod candidates left)
-// and removes it, the ones behind it moving down a place.
+// The candidates still in the list, as a Fenwick tree over their positions:
+// slot i counts the candidates left among the positions (i - lowbit(i), i].
+// Finding the j-th one left and taking it out cost O(log n) each, where
+// moving the ones behind it down a place cost O(n).
+class CandidateList {
+public:
+    bool Fill(int32_t n) {
+        try {
+            tree_.resize(static_cast<size_t>(n) + 1);
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        for (size_t i = 1; i < tree_.size(); ++i) tree_[i] = static_cast<int32_t>(LowBit(i));  // all present
+        left_ = n;
+        top_ = 1;
+        while (top_ <= static_cast<size_t>(n) / 2) top_ *= 2;
+        return true;
+    }
+
+    int32_t Left() const { return left_; }
+
+    // Takes the candidate at place `j` (0 <= j < Left()) of the list and
+    // returns its position in the full grid.
+    int32_t Take(int32_t j) {
+        const size_t n = tree_.size() - 1;
+        size_t position = 0;  // the last slot whose prefix holds no more than j candidates
+        for (size_t step = top_; step > 0; step /= 2) {
+            const size_t next = position + step;
+            if (next <= n && tree_[next] <= j) {
+                position = next;
+                j -= tree_[next];
+            }
+        }
+        for (size_t i = position + 1; i <= n; i += LowBit(i)) --tree_[i];
+        --left_;
+        return static_cast<int32_t>(position);
+    }
+
+private:
+    static size_t LowBit(size_t i) { return i & (~i + 1); }
+
+    std::vector<int32_t> tree_;
+    int32_t left_ = 0;
+    size_t top_ = 1;
+};
+
+constexpr int32_t kSingleDrawReach = RandomGenerator::kMaxDraw + 1;
+
+// A draw that can reach any of `left` candidates: one draw of the generator
+// while it reaches them all, else two of its 15-bit draws as one 30-bit draw.
+int32_t DrawFor(int32_t left, RandomGenerator& generator) {
+    if (left <= kSingleDrawReach) return generator.Draw();
+    const int32_t high = generator.Draw();
+    return (high << 15) | generator.Draw();
+}
+
+// Gives the samples their positions, seeded from the clock at every sampling.
 bool DrawPositions(int32_t s, std::vector<RectSample>* drawn) {
-    std::vector<int32_t> candidates;
+    std::vector<int32_t> taken;
+    const int32_t n = static_cast<int32_t>(drawn->size());
+    if (!DrawCandidates(s, n, static_cast<uint32_t>(SeedClockSeconds()), &taken)) return false;
+    for (int32_t i = 0; i < n; ++i) {
+        RectSample& sample = (*drawn)[static_cast<size_t>(i)];
+        sample.column = taken[static_cast<size_t>(i)] / s;
+        sample.row = taken[static_cast<size_t>(i)] % s;
+    }
+    return true;
+}
+
+// Copies 16 rows of `rowBytes` bytes, `stride` apart in the picture, one
+// after the other into `block`.
+template <size_t rowBytes>
+void CopyRows(const uint8_t* source, size_t stride, uint8_t* block) {
+    for (size_t k = 0; k < 16; ++k) std::memcpy(block + k * rowBytes, source + k * stride, rowBytes);
+}
+
+// Gives each sample a zeroed block holding its rectangle as a bottom-up 16x16
+// bitmap: block row k is stored row 16 x row + k of the picture. Blocks are
+// made and filled in the order the picture stores the rectangles, not the
+// order drawn, so that both the picture's rows and the fresh block are read
+// and written through the cache. All blocks live in `blocks`, one buffer, in
+// that same order. False when memory runs out.
+bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int32_t s,
+                std::vector<RectSample>* drawn, std::unique_ptr<uint8_t[]>* blocks) {
+    const size_t rowBytes = 16 * static_cast<size_t>(bytesPerPixel);
+    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
+    std::vector<RectSample*> byRow;
+    std::vector<size_t> rowStart;
     try {
-        candidates.resize(static_cast<size_t>(s) * static_cast<size_t>(s));
+        byRow.resize(drawn->size());
+        rowStart.resize(static_cast<size_t>(s) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    for (size_t k = 0; k < candidates.size(); ++k) candidates[k] = static_cast<int32_t>(k);
-    RandomGenerator generator(static_cast<uint32_t>(SeedClockSeconds()));  // seeded at every sampling
-    for (RectSample& sample : *drawn) {
-        const size_t j = static_cast<size_t>(generator.Draw()) % candidates.size();
-        sample.column = candidates[j] / s;
-        sample.row = candidates[j] % s;
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(j));
+    blocks->reset(new (std::nothrow) uint8_t[drawn->size() * kSampleBlockBytes]);
+    if (!*blocks) return false;
+    uint8_t* next = blocks->get();
+    // A counting sort by rectangle row.
+    for (const RectSample& sample : *drawn) ++rowStart[static_cast<size_t>(sample.row) + 1];
+    for (size_t r = 1; r < rowStart.size(); ++r) rowStart[r] += rowStart[r - 1];
+    for (RectSample& sample : *drawn) byRow[rowStart[static_cast<size_t>(sample.row)]++] = &sample;
+    for (RectSample* sample : byRow) {
+        // Every byte is written below: the rectangle's rows, then zeros.
+        sample->block.data = next;
+        next += kSampleBlockBytes;
+        const size_t first = 16 * static_cast<size_t>(sample->row) * static_cast<size_t>(width) +
+                             16 * static_cast<size_t>(sample->column);
+        const uint8_t* source = pixels + first * static_cast<size_t>(bytesPerPixel);
+        uint8_t* block = sample->block.get();
+        switch (bytesPerPixel) {  // copies of a fixed length are made inline
+            case 1: CopyRows<16>(source, stride, block); break;
+            case 2: CopyRows<32>(source, stride, block); break;
+            default: CopyRows<48>(source, stride, block); break;
+        }
+        std::memset(block + 16 * rowBytes, 0, kSampleBlockBytes - 16 * rowBytes);
     }
     return true;
 }
 
-// Copies each rectangle into its block as a bottom-up 16x16 bitmap: block row
-// k is stored row 16 x row + k of the picture.
-void CopyBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, std::vector<RectSample>* drawn) {
-    const size_t rowBytes = 16 * static_cast<size_t>(bytesPerPixel);
-    const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
-    for (RectSample& sample : *drawn) {
-        const size_t first = 16 * static_cast<size_t>(sample.row) * static_cast<size_t>(width) + 16 * static_cast<size_t>(sample.column);
-        const uint8_t* source = pixels + first * static_cast<size_t>(bytesPerPixel);
-        for (size_t k = 0; k < 16; ++k) std::memcpy(sample.block.get() + k * rowBytes, source + k * stride, rowBytes);
-    }
-}
-
 }  // namespace
+
+bool DrawCandidates(int32_t side, int32_t count, uint32_t seed, std::vector<int32_t>* taken) {
+    taken->clear();
+    const int64_t cells = int64_t{side} * int64_t{side};
+    if (side < 0 || cells > INT32_MAX || count < 0 || count > cells) return false;  // never so for a loaded picture
+    CandidateList candidates;
+    if (!candidates.Fill(static_cast<int32_t>(cells))) return false;
+    try {
+        taken->reserve(static_cast<size_t>(count));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    RandomGenerator generator(seed);
+    for (int32_t i = 0; i < count; ++i) {
+        const int32_t left = candidates.Left();
+        taken->push_back(candidates.Take(DrawFor(left, generator) % left));
+    }
+    return true;
+}
 
 void Picture::SampleRectangles(int samplePercent) {
     samples.clear();
@@ -79,11 +181,14 @@ void Picture::SampleRectangles(int samplePercent) {
 
     const int32_t s = pixels != nullptr && bytesPerPixel > 0 ? infoHeader.biHeight / 16 : 0;
     const int32_t n = RectangleCount(samplePercent, s);
+    if (n < 0) return;  // the percentage is never below 1; nothing to draw all the same
     std::vector<RectSample> drawn;
     std::unique_ptr<uint8_t[]> blocks;
     // Without memory the picture keeps no samples; what was made goes with `drawn` and `blocks`.
-    if (!AllocateSamples(n, &drawn, &blocks) || !DrawPositions(s, &drawn)) return;
-    CopyBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, &drawn);
+    if (!AllocateSamples(n, &drawn) || !DrawPositions(s, &drawn) ||
+        !FillBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, s, &drawn, &blocks)) {
+        return;
+    }
     samples = std::move(drawn);
     sampleBlocks = std::move(blocks);
     sampleCount = n;

@@ -46,6 +46,7 @@
 #define IDC_SIZE_GROUP 1019
 #define IDC_QUALITY_EDIT 1021
 #define IDC_MESSAGE_AREA 1023
+#define IDC_NEVER_LARGER 1026
 
 // Options dialog controls
 #define IDC_PERCENT_LABEL 1024

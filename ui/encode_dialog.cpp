@@ -1,6 +1,8 @@
-// The Encode dialog: by quality with the trackbar, or (8-bit pictures) by a
-// target size in KBytes; a three-part status bar shows the file, the bytes
-// written and the quality used, and the message area a short verdict.
+// The Encode dialog: by quality with the trackbar, or by a target size in
+// KBytes: through the rate curve's spline (8-bit pictures), or, with "Never
+// larger than this size" checked, at the highest quality whose whole file
+// fits (8- and 24-bit pictures). A three-part status bar shows the file, the
+// bytes written and the quality used, and the message area a short verdict.
 #include "ui/encode_dialog.h"
 
 #include <commctrl.h>
@@ -63,11 +65,32 @@ void ShowQuality(HWND dialog, const EncodeDialogState& state, int quality) {
 void EnableControl(HWND dialog, int id, bool enabled) { EnableWindow(GetDlgItem(dialog, id), enabled ? TRUE : FALSE); }
 
 // Writes the new part texts, quality and verdict after a successful encode.
-void ShowEncodeResult(HWND dialog, const EncodeDialogState& state, int quality, int size, bool byQuality) {
+void ShowEncodeResult(HWND dialog, const EncodeDialogState& state, int quality, int32_t size,
+                      const std::string& verdict) {
     SetStatusText(state.encodeStatusBar, 1, StatusEncodedSizeText(size));
     SetStatusText(state.encodeStatusBar, 2, StatusQualityText(quality));
     ShowQuality(dialog, state, quality);
-    SetMessageArea(dialog, EncodeVerdict(quality, byQuality));
+    SetMessageArea(dialog, verdict);
+}
+
+// Encodes at the highest quality whose whole file is at most the target.
+void EncodeWithinSizeAction(HWND dialog, const EncodeDialogState& state, const Picture& picture) {
+    const int kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
+    int quality = -1;
+    int32_t bytes = -1;
+    switch (ThePictureList().EncodeCurrentPictureWithinSize(kbytes, quality, bytes)) {
+    case EncodeOutcome::kCancelled:
+        return;
+    case EncodeOutcome::kNoneFits:
+        SetMessageArea(dialog, NoQualityFitsText(kbytes));
+        return;
+    case EncodeOutcome::kFailed:
+        SetMessageArea(dialog, EncodeFailureText(picture.infoHeader.biBitCount));
+        return;
+    case EncodeOutcome::kEncoded:
+        ShowEncodeResult(dialog, state, quality, bytes, WithinSizeVerdict(quality));
+        return;
+    }
 }
 
 // The Encode action of the OK and Encode buttons: asks for the output file
@@ -81,6 +104,10 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
         return;
     }
     const bool byQuality = IsDlgButtonChecked(dialog, IDC_BY_QUALITY) == BST_CHECKED;
+    if (!byQuality && list.neverLargerThanSize) {
+        EncodeWithinSizeAction(dialog, state, *picture);
+        return;
+    }
     int quality = -1;
     int size = byQuality ? kSizeNotRequested : -1;
     if (byQuality) {
@@ -94,12 +121,13 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
     list.EncodeCurrentPicture(quality, size);
     switch (ClassifyEncode(qualityIn, sizeIn, quality, size)) {
     case EncodeOutcome::kCancelled:
+    case EncodeOutcome::kNoneFits:  // only a request that must fit its size ends so
         return;  // nothing was written; the display stays as it was
     case EncodeOutcome::kFailed:
         SetMessageArea(dialog, EncodeFailureText(picture->infoHeader.biBitCount));
         return;
     case EncodeOutcome::kEncoded:
-        ShowEncodeResult(dialog, state, quality, size, byQuality);
+        ShowEncodeResult(dialog, state, quality, size, EncodeVerdict(quality, byQuality));
         return;
     }
 }
@@ -109,6 +137,25 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
 void CreateSizeUpDown(HWND dialog, HWND sizeEdit) {
     CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 0, 0, dialog,
                         IDC_SIZE_EDIT, appInstance, sizeEdit, kSizeMax, kSizeMin, kSizeStart);
+}
+
+bool IsEightBit(const Picture* picture) { return picture != nullptr && picture->infoHeader.biBitCount == 8; }
+
+// By size is offered for an 8-bit picture always, and for any other picture
+// only with "Never larger than this size" checked. Where it is not offered,
+// the "Image Size" group, its radio button and the size edit are disabled and
+// the dialog is by quality; the check box itself stays available.
+void ShowSizeAvailability(HWND dialog, const EncodeDialogState& state) {
+    const bool offered = IsEightBit(ThePictureList().CurrentPicture()) || ThePictureList().neverLargerThanSize;
+    const bool bySize = IsDlgButtonChecked(dialog, IDC_BY_SIZE) == BST_CHECKED;
+    if (!offered && bySize) {
+        CheckDlgButton(dialog, IDC_BY_SIZE, BST_UNCHECKED);
+        CheckDlgButton(dialog, IDC_BY_QUALITY, BST_CHECKED);
+        EnableWindow(state.trackbar, TRUE);
+    }
+    EnableControl(dialog, IDC_SIZE_GROUP, offered);
+    EnableControl(dialog, IDC_BY_SIZE, offered);
+    EnableWindow(state.sizeEdit, offered && bySize ? TRUE : FALSE);
 }
 
 void SetUpTrackbar(HWND trackbar) {
@@ -124,8 +171,9 @@ BOOL OnInitDialog(HWND dialog) {
     state->encodeStatusBar = CreateEncodeStatusBar(dialog);
 
     const Picture* picture = ThePictureList().CurrentPicture();
-    const bool eightBit = picture != nullptr && picture->infoHeader.biBitCount == 8;
+    const bool eightBit = IsEightBit(picture);
     CheckDlgButton(dialog, eightBit ? IDC_BY_SIZE : IDC_BY_QUALITY, BST_CHECKED);
+    CheckDlgButton(dialog, IDC_NEVER_LARGER, ThePictureList().neverLargerThanSize ? BST_CHECKED : BST_UNCHECKED);
 
     state->trackbar = GetDlgItem(dialog, IDC_QUALITY_TRACKBAR);
     SetUpTrackbar(state->trackbar);
@@ -134,13 +182,8 @@ BOOL OnInitDialog(HWND dialog) {
     state->sizeEdit = GetDlgItem(dialog, IDC_SIZE_EDIT);
     CreateSizeUpDown(dialog, state->sizeEdit);
 
-    if (eightBit) {
-        EnableWindow(state->trackbar, FALSE);
-    } else {
-        EnableControl(dialog, IDC_SIZE_GROUP, false);
-        EnableControl(dialog, IDC_BY_SIZE, false);
-        EnableWindow(state->sizeEdit, FALSE);
-    }
+    if (eightBit) EnableWindow(state->trackbar, FALSE);
+    ShowSizeAvailability(dialog, *state);
     if (picture != nullptr && !picture->HasPixels()) SetMessageArea(dialog, kPictureNotLoadedText);
     return TRUE;
 }
@@ -164,6 +207,10 @@ BOOL OnCommand(HWND dialog, EncodeDialogState& state, int id) {
     case IDC_BY_SIZE:
         EnableWindow(state.trackbar, FALSE);
         EnableWindow(state.sizeEdit, TRUE);
+        return FALSE;
+    case IDC_NEVER_LARGER:
+        ThePictureList().neverLargerThanSize = IsDlgButtonChecked(dialog, IDC_NEVER_LARGER) == BST_CHECKED;
+        ShowSizeAvailability(dialog, state);
         return FALSE;
     default:
         return FALSE;

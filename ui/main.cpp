@@ -1,8 +1,10 @@
-// Tarnwell's entry point: the main window, the splash, the message loop.
+// Tarnwell's entry point: the main window, the splash, the pictures named on
+// the command line, the message loop.
 #include <windows.h>
 
 #include "ui/app.h"
 #include "ui/main_window.h"
+#include "ui/shell_files.h"
 #include "ui/splash_dialog.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int showCommand) {
@@ -15,5 +17,6 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLi
     HACCEL accelerators = LoadMainAccelerators();
     ShowMainWindow(window, showCommand);
     ShowSplash();
+    OpenPictureFiles(CommandLineFiles());
     return RunMessageLoop(accelerators);
 }

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include <string>
+#include <vector>
 
 #include "picture/image_information.h"
 #include "resources/resource.h"
@@ -11,7 +12,9 @@
 #include "ui/app.h"
 #include "ui/encode_dialog.h"
 #include "ui/options_dialog.h"
+#include "ui/shell_files.h"
 #include "ui/splash_dialog.h"
+#include "ui/tab_strip.h"
 #include "workspace/shell_geometry.h"
 
 #ifndef TARNWELL_HOME_PAGE
@@ -43,12 +46,9 @@ INT_PTR ShowDialog(int templateId, DLGPROC procedure) {
 LRESULT OnCreate(HWND window) {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
-    RECT client{};
-    GetClientRect(window, &client);
-    tabControl = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
-                                 client.right - client.left, client.bottom - client.top, window, nullptr, appInstance,
-                                 nullptr);
+    tabControl = CreateTabStrip(window);
     GetSystemInfo(&systemInfo);
+    DragAcceptFiles(window, TRUE);
     return 0;
 }
 
@@ -125,6 +125,13 @@ void OnCommand(int id) {
     }
 }
 
+// Files dropped on the window open as if chosen in File, Open, in order.
+void OnDropFiles(HDROP drop) {
+    const std::vector<std::string> files = DroppedFiles(drop);
+    DragFinish(drop);
+    OpenPictureFiles(files);
+}
+
 void OnMouseMove(WPARAM wParam, LPARAM lParam) {
     if (wParam & MK_LBUTTON) {
         SetCursor(GrabbingCursor());
@@ -170,6 +177,9 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         break;
     case WM_TIMER:
         if (wParam == kSplashTimerId) OnSplashTimer();
+        return 0;
+    case WM_DROPFILES:
+        OnDropFiles(reinterpret_cast<HDROP>(wParam));
         return 0;
     case WM_MOUSEMOVE:
         OnMouseMove(wParam, lParam);

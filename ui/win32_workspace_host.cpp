@@ -61,6 +61,11 @@ void Win32WorkspaceHost::InsertTab(int index, const std::string& label) {
 
 void Win32WorkspaceHost::DeleteTab(int index) {
     SendMessageA(tabControl, TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
+    // The closed picture was drawn over the tab control, which repaints only
+    // its strip when a tab goes: the whole window is drawn again, so that
+    // neither the picture, its rectangles nor the old tab stay on the screen
+    // (after the last close nothing else would draw over them).
+    RedrawWindow(mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void Win32WorkspaceHost::SetCurrentTab(int index) {

@@ -50,6 +50,12 @@ std::string EncodeVerdict(int quality, bool byQuality) {
            "Try to decrease the image size.";
 }
 
+std::string WithinSizeVerdict(int quality) { return EncodeVerdict(quality, true); }
+
+std::string NoQualityFitsText(int32_t kbytes) {
+    return Format("No quality from 0 to 100 fits in %d KBytes; nothing was written.", static_cast<int>(kbytes));
+}
+
 std::string EncodeFailureText(int bitCount) {
     if (bitCount != 8 && bitCount != 24) {
         return Format("Picture not encoded: a %d-bit picture cannot be coded as JPEG (only 8 and 24 bits).",

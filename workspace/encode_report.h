@@ -37,6 +37,7 @@ enum class EncodeOutcome {
     kCancelled,  // the save dialog was cancelled: nothing written, nothing to show
     kFailed,     // a file was chosen but nothing could be coded or written
     kEncoded,    // a file was written; size holds its bytes, quality the factor used
+    kNoneFits,   // never larger than the size: no quality fits, nothing written
 };
 
 // Compares the quality and size handed to the encode request with what came
@@ -48,6 +49,14 @@ EncodeOutcome ClassifyEncode(int32_t qualityIn, int32_t sizeIn, int32_t qualityO
 // Encoded." (below 87, or by quality), or the warning about by-size
 // encoding at 87 or more.
 std::string EncodeVerdict(int quality, bool byQuality);
+
+// The message area after an encode that had to fit its size and did: as by
+// quality (the quality-0 warning, else "Picture Encoded."). The warning about
+// quality 87 and above belongs to the spline and is not given.
+std::string WithinSizeVerdict(int quality);
+
+// The message area when not even quality 0 fits the target.
+std::string NoQualityFitsText(int32_t kbytes);
 
 // The message area after a failed encode, with the reason where it is known:
 // only 8- and 24-bit pictures can be coded; otherwise the file could not be

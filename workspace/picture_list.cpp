@@ -6,6 +6,7 @@
 
 #include "resources/resource.h"
 #include "picture/bitmap_file.h"
+#include "ratecontrol/encode_picture.h"
 #include "workspace/view_geometry.h"
 
 namespace tarnwell {
@@ -51,8 +52,13 @@ void PictureList::SetSwapCommand(const Picture& picture) {
 void PictureList::OpenPicture() {
     std::string path;
     if (!host_.AskOpenPath(&path)) return;
-    if (!IsAcceptableBitmapFile(path.c_str(), host_.display())) return;
+    OpenPictureFile(path);
+}
+
+bool PictureList::OpenPictureFile(const std::string& path) {
+    if (!IsAcceptableBitmapFile(path.c_str(), host_.display())) return false;
     AddPicture(path.c_str());
+    return true;
 }
 
 void PictureList::AddPicture(const char* path) {
@@ -150,6 +156,26 @@ void PictureList::EncodeCurrentPicture(int& quality, int& size) {
     std::string path;
     if (!AskOutputPath(&path)) return;
     picture->EncodePicture(quality, size, path.c_str());
+}
+
+EncodeOutcome PictureList::EncodeCurrentPictureWithinSize(int kbytes, int& quality, int32_t& bytes) {
+    Picture* picture = CurrentPicture();
+    if (picture == nullptr) return EncodeOutcome::kCancelled;
+    if (!picture->HasPixels()) return EncodeOutcome::kFailed;  // nothing loaded: no file is asked for
+    std::string path;
+    if (!AskOutputPath(&path)) return EncodeOutcome::kCancelled;
+    const WithinSizeResult result = EncodePictureWithinSize(*picture, kbytes, path.c_str());
+    switch (result.status) {
+    case WithinSizeStatus::kWritten:
+        quality = result.quality;
+        bytes = result.bytes;
+        return EncodeOutcome::kEncoded;
+    case WithinSizeStatus::kNoneFits:
+        return EncodeOutcome::kNoneFits;
+    case WithinSizeStatus::kFailed:
+        break;
+    }
+    return EncodeOutcome::kFailed;
 }
 
 int32_t PictureList::ImageFileSize() const {

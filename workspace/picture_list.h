@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "workspace/encode_report.h"
 #include "workspace/workspace_host.h"
 
 namespace tarnwell {
@@ -25,7 +26,12 @@ public:
     explicit PictureList(WorkspaceHost& host) : host_(host) {}
     ~PictureList();  // releases every entry, each picture after its worker ended
 
+    // File, Open: asks for a path, then opens it as OpenPictureFile does.
     void OpenPicture();
+    // Opens a file named by the user (in the open dialog, on the command line,
+    // dropped on the window): the open-time check, which tells the user why a
+    // file is refused, then AddPicture. True when the picture was added.
+    bool OpenPictureFile(const std::string& path);
     void AddPicture(const char* path);
     void CloseCurrentPicture();
     void SelectPicture(int index);
@@ -37,6 +43,11 @@ public:
     // size come back as Picture::EncodePicture leaves them. Cancelled: both
     // unchanged. A picture whose load failed asks nothing and sets size -1.
     void EncodeCurrentPicture(int& quality, int& size);
+    // Asks for the output file and writes the current picture at the highest
+    // quality whose whole file is at most `kbytes` KBytes; `quality` and
+    // `bytes` get what was written. Cancelled, or no quality fits: nothing is
+    // written, and an existing file stays as it was.
+    EncodeOutcome EncodeCurrentPictureWithinSize(int kbytes, int& quality, int32_t& bytes);
     std::string DefaultOutputName() const;
     // The chosen output path, or false when the save dialog was cancelled.
     bool AskOutputPath(std::string* path);
@@ -66,6 +77,9 @@ public:
     int32_t clientWidth = 0;
     int32_t clientHeight = 0;
     int32_t samplePercent = 15;
+    // The Encode dialog's "Never larger than this size": off at start, kept
+    // for the run, never stored.
+    bool neverLargerThanSize = false;
 
 private:
     bool IsEntry(int index) const { return index >= 0 && index < static_cast<int>(tabs.size()); }

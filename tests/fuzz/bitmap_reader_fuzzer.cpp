@@ -1,22 +1,29 @@
 // libFuzzer target: any bytes as a BMP file. The open-time check runs first;
-// a file it accepts becomes a whole Picture (load, sampling, worker, red/blue
-// exchange, release), any other file goes through the load alone, since the
-// rest of the picture relies on what the check guarantees.
+// a file it accepts becomes a whole Picture (load, sampling, worker), is
+// sampled again at a percentage taken from the input, has its red and blue
+// exchanged and, when small enough, is coded once in memory. Any other file
+// goes through the load alone, since the rest of the picture relies on what
+// the check guarantees. Claimed sides of any size are let through: the check
+// and the load refuse what the file does not hold before allocating it, and
+// the run's memory limits (-rss_limit_mb, -malloc_limit_mb) catch any that
+// slips past.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
 #include "picture/bitmap_file.h"
 #include "picture/picture.h"
+#include "ratecontrol/jpeg_encoder.h"
 #include "tests/support/fake_display.h"
 
 namespace {
 
-constexpr int32_t kLargestSide = 4096;  // keeps each run's memory bounded
+constexpr int32_t kLargestCodedSide = 256;  // one whole-picture coding per input stays quick
 
 const std::string& InputPath() {
     static const std::string path = [] {
@@ -36,36 +43,44 @@ bool WriteInput(const uint8_t* data, size_t size) {
     return std::fclose(f) == 0 && written;
 }
 
-int32_t Field(const uint8_t* data, size_t size, size_t offset) {
-    int32_t value = 0;
-    if (offset + 4 <= size) std::memcpy(&value, data + offset, 4);
-    return value;
-}
+// A percentage from 1 to 100 and a quality from 0 to 100, from the input's
+// last two bytes (inside the pixel array, or past it).
+int TakePercent(const uint8_t* data, size_t size) { return size == 0 ? 15 : 1 + data[size - 1] % 100; }
+int TakeQuality(const uint8_t* data, size_t size) { return size < 2 ? 75 : data[size - 2] % 101; }
 
-bool SidesTooLarge(const uint8_t* data, size_t size) {
-    const int64_t width = Field(data, size, 18), height = Field(data, size, 22);
-    return width > kLargestSide || height > kLargestSide || width < -kLargestSide || height < -kLargestSide;
+void ExercisePicture(tarnwell::Picture& picture, const uint8_t* data, size_t size) {
+    if (!picture.HasPixels()) return;
+    picture.Resample(TakePercent(data, size));  // waits for the first worker, may start another
+    if (picture.bytesPerPixel != 1) {
+        picture.SwapRedBlue();
+        picture.SwapRedBlue();
+    }
+    if (picture.infoHeader.biWidth <= kLargestCodedSide) {
+        std::vector<uint8_t> jpeg;
+        const int32_t bytes = tarnwell::EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(),
+                                                             TakeQuality(data, size), &jpeg);
+        // 16-bit pictures are not coded; every other one is.
+        if ((bytes < 0) != (picture.bytesPerPixel == 2)) std::abort();
+    }
+    picture.WaitForWorker();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (SidesTooLarge(data, size) || !WriteInput(data, size)) return 0;
+    if (!WriteInput(data, size)) return 0;
     const char* path = InputPath().c_str();
     tarnwell::test::FakeDisplay display;
     if (tarnwell::IsAcceptableBitmapFile(path, display)) {
-        const int side = Field(data, size, 18);
-        tarnwell::Picture picture(path, side > 512 ? 1 : 15, display);
-        if (picture.HasPixels() && picture.bytesPerPixel != 1) {
-            picture.SwapRedBlue();
-            picture.SwapRedBlue();
-        }
+        tarnwell::Picture picture(path, 15, display);
+        ExercisePicture(picture, data, size);
     } else {
         // Constructed empty (no path), then loaded: no sampling of a picture
         // the check refused.
         tarnwell::Picture picture("", 15, display);
         picture.path = path;
         picture.deviceBitmap = picture.LoadBitmapFile();
+        if (picture.HasPixels() && picture.fileLayout.fault != tarnwell::BitmapFault::kNone) std::abort();
     }
     if (display.LiveBitmaps() != 0 || display.LivePalettes() != 0) std::abort();  // a display object leaked
     return 0;

@@ -54,6 +54,7 @@ struct LoadCase {
     uint32_t sizeImage;
     // The pixels expected from the edited file; empty: BitmapPixels(recipe).
     std::function<Bytes(const Bytes& file)> pixels;
+    BitmapFault fault = BitmapFault::kNone;  // why no pixels were read
 };
 
 void SetOffBits(Bytes& file, uint32_t offBits) { std::memcpy(file.data() + 10, &offBits, 4); }
@@ -75,19 +76,31 @@ TEST(LoadBitmapFile, ReadsThePixelArray) {
          [](Bytes& f) { SetOffBits(f, 0); }, 1, 256, [](const Bytes& f) { return Tail(f, 256); }},
         {"offset past the file: last bytes of the file", {.bitCount = 24, .clrUsed = 0, .trailer = {1, 2, 3}},
          [](Bytes& f) { SetOffBits(f, 0x7FFFFFF0u); }, 3, 768, [](const Bytes& f) { return Tail(f, 768); }},
-        {"array cut short", {.bitCount = 24, .clrUsed = 0}, [](Bytes& f) { f.resize(54 + 500); }, 3, 768,
-         [](const Bytes& f) { return From(f, 54, 768); }},
-        {"headers only", {}, [](Bytes& f) { f.resize(54); }, 1, 256, [](const Bytes&) { return Bytes(256, 0); }},
-        {"header cut inside the colour table", {}, [](Bytes& f) { f.resize(300); }, 1, 256,
-         [](const Bytes& f) { return From(f, 54, 256); }},
-        {"32-bit", {.bitCount = 32, .clrUsed = 0}, nullptr, 0, 1024, nullptr},
-        {"1-bit", {.bitCount = 1, .clrUsed = 2, .colorTableEntries = 2}, nullptr, 0, 0, nullptr},
-        {"4-bit", {.bitCount = 4, .clrUsed = 16, .colorTableEntries = 16}, nullptr, 0, 0, nullptr},
-        {"0x0", {.width = 0, .height = 0}, nullptr, 0, 0, nullptr},
-        {"negative sides", {.width = -16, .height = -16}, nullptr, 0, 0, nullptr},
+        // Regression: a file that held only part of its pixel array was loaded
+        // with zeros for the rest (and a side claimed far beyond the file
+        // allocated in full before anything was read).
+        {"array cut short", {.bitCount = 24, .clrUsed = 0}, [](Bytes& f) { f.resize(54 + 500); }, 0, 0, nullptr,
+         BitmapFault::kIncomplete},
+        {"8-bit array 2 bytes short", {}, [](Bytes& f) { f.resize(f.size() - 2); }, 0, 0, nullptr,
+         BitmapFault::kIncomplete},
+        {"headers only", {}, [](Bytes& f) { f.resize(54); }, 0, 0, nullptr, BitmapFault::kIncomplete},
+        {"header cut inside the colour table", {}, [](Bytes& f) { f.resize(300); }, 0, 0, nullptr,
+         BitmapFault::kIncomplete},
+        {"headers cut", {}, [](Bytes& f) { f.resize(30); }, 0, 0, nullptr, BitmapFault::kHeadersCut},
+        {"biSize past the end of the file", {}, [](Bytes& f) { f[17] = 0xFF; }, 0, 0, nullptr,
+         BitmapFault::kHeaderTooLong},
+        {"32-bit", {.bitCount = 32, .clrUsed = 0}, nullptr, 0, 1024, nullptr, BitmapFault::kBitCount},
+        {"32-bit colour masks", {.bitCount = 32, .clrUsed = 0, .compression = 3}, nullptr, 0, 1024, nullptr,
+         BitmapFault::kBitCount},
+        {"1-bit", {.bitCount = 1, .clrUsed = 2, .colorTableEntries = 2}, nullptr, 0, 0, nullptr,
+         BitmapFault::kBitCount},
+        {"4-bit", {.bitCount = 4, .clrUsed = 16, .colorTableEntries = 16}, nullptr, 0, 0, nullptr,
+         BitmapFault::kBitCount},
+        {"0x0", {.width = 0, .height = 0}, nullptr, 0, 0, nullptr, BitmapFault::kNoPixels},
+        {"negative sides", {.width = -16, .height = -16}, nullptr, 0, 0, nullptr, BitmapFault::kNotSquare},
         {"product over 32 bits", {.width = 40000, .height = 40000, .bitCount = 24, .clrUsed = 0},
-         [](Bytes& f) { f.resize(54); }, 0, 0, nullptr},
-        {"not BM", {}, [](Bytes& f) { f[1] = 'X'; }, 0, 0, nullptr},
+         [](Bytes& f) { f.resize(54); }, 0, 0, nullptr, BitmapFault::kIncomplete},
+        {"not BM", {}, [](Bytes& f) { f[1] = 'X'; }, 0, 0, nullptr, BitmapFault::kNotBitmap},
     };
     TempDir dir;
     for (const LoadCase& c : cases) {
@@ -105,6 +118,7 @@ TEST(LoadBitmapFile, ReadsThePixelArray) {
         const auto opened = OpenBytes(dir, file);
         const Picture& p = *opened->picture;
         EXPECT_EQ(p.bytesPerPixel, c.bytesPerPixel);
+        EXPECT_EQ(p.fileLayout.fault, c.fault);
         if (c.bytesPerPixel == 0) {
             EXPECT_EQ(p.pixels, nullptr);
             EXPECT_EQ(p.deviceBitmap, nullptr);

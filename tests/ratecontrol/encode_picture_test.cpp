@@ -196,6 +196,95 @@ TEST_F(EncodePictureTest, UnfittableCurveFallsBackToTheWholePicture) {
     }
 }
 
+// Guards against the fallback's own bisection, which stopped below a dip in
+// file size: on the 96x96 picture at 2 KBytes it chose 35 where 39 fits. The
+// 64x64 picture's sizes dip too (36 is smaller than 35); a bisection missed
+// 4 of its 101 measured sizes as limits, which the size search's own test
+// covers byte by byte.
+TEST_F(EncodePictureTest, FallbackGivesTheHighestQualityThatFits) {
+    struct Case {
+        int side;
+        size_t multiplier;
+        int shift;
+    };
+    for (const Case c : {Case{64, 131, 3}, Case{96, 257, 4}}) {
+        BitmapRecipe recipe{.width = c.side, .height = c.side};
+        recipe.pixel = [c](size_t k) { return static_cast<uint8_t>((k * c.multiplier) ^ (k >> c.shift)); };
+        auto picture = Open(recipe);
+        SetCurve(*picture, std::vector<double>(kCurveLength, std::numeric_limits<double>::quiet_NaN()));
+        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
+        ASSERT_EQ(SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
+                            gamma.data(), delta.data()),
+                  -2);
+        std::vector<uint8_t> largest;
+        const int kbytesAbove = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), 100, &largest) / 1024 + 1;
+        for (int kbytes = 0; kbytes <= kbytesAbove; ++kbytes) {
+            SCOPED_TRACE(testing::Message() << c.side << "x" << c.side << ", " << kbytes << " KBytes");
+            const int oracle = OracleQuality(*picture, int64_t{kbytes} * 1024);
+            const std::string out = dir.File("fallback.jpg");
+            int quality = -1, size = kbytes;
+            picture->EncodePicture(quality, size, out.c_str());
+            EXPECT_EQ(quality, oracle < 0 ? 0 : oracle);  // nothing fits: the nearest, quality 0
+            EXPECT_EQ(size, static_cast<int>(ReadFile(out).size()));
+            if (oracle >= 0) {
+                EXPECT_LE(size, kbytes * 1024);
+            }
+        }
+    }
+}
+
+TEST_F(EncodePictureTest, WithinSizeWritesTheHighestQualityThatFits) {
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (uint16_t bits : {8, 24}) {
+        auto picture = Open(Textured(128, bits));
+        // Grey pictures guide the search with their rate curve; colour ones have none.
+        EXPECT_EQ(CurvePredictedFileBytes(*picture).size(), bits == 8 ? 101u : 0u);
+        std::vector<uint8_t> largest;
+        const int kbytesAbove = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), 100, &largest) / 1024 + 1;
+        for (int kbytes : {-3, 0, 1, 2, 3, 5, 8, 13, 21, kbytesAbove}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << kbytes << " KBytes");
+            const int oracle = OracleQuality(*picture, int64_t{kbytes} * 1024);
+            const std::string out = dir.File("fit.jpg");
+            WriteFile(out, earlier);
+            const WithinSizeResult result = EncodePictureWithinSize(*picture, kbytes, out.c_str());
+            if (oracle < 0) {
+                EXPECT_EQ(result.status, WithinSizeStatus::kNoneFits);
+                EXPECT_EQ(ReadFile(out), earlier);  // neither written nor replaced
+                continue;
+            }
+            EXPECT_EQ(result.status, WithinSizeStatus::kWritten);
+            EXPECT_EQ(result.quality, oracle);
+            std::vector<uint8_t> expected;
+            EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), oracle, &expected);
+            EXPECT_EQ(ReadFile(out), expected);
+            EXPECT_EQ(result.bytes, static_cast<int32_t>(expected.size()));
+            EXPECT_LE(result.bytes, kbytes * 1024);
+        }
+    }
+}
+
+TEST_F(EncodePictureTest, WithinSizeFailuresWriteNothing) {
+    auto sixteen = Open(Textured(32, 16));
+    auto grey = Open(Textured(64));
+    struct Case {
+        const char* name;
+        Picture* picture;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"16-bit picture", sixteen.get(), dir.File("16.jpg")},
+        {"missing folder", grey.get(), dir.File("missing/grey.jpg")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const WithinSizeResult result = EncodePictureWithinSize(*c.picture, 100, c.out.c_str());
+        EXPECT_EQ(result.status, WithinSizeStatus::kFailed);
+        EXPECT_EQ(result.quality, -1);
+        EXPECT_EQ(result.bytes, -1);
+        EXPECT_FALSE(FileExists(c.out));
+    }
+}
+
 TEST_F(EncodePictureTest, SixteenBitPictureIsNotCoded) {
     auto picture = Open(Textured(32, 16));
     const std::string out = dir.File("16.jpg");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/random.h"
+#include "ratecontrol/sampler.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
 
@@ -101,36 +103,131 @@ TEST_F(SamplerTest, FullSampleTakesEveryRectangleOnce) {
     EXPECT_EQ(distinct.size(), 64u);  // 64 different rectangles of the 8 x 8 grid: all of them
 }
 
-// An independent model of the selection: column-major candidates, each draw
-// taken modulo the candidates left, the taken one removed in place.
-std::vector<Position> ModelSelection(int32_t s, int32_t n, uint32_t seed) {
-    std::vector<Position> candidates;
-    for (int32_t column = 0; column < s; ++column) {
-        for (int32_t row = 0; row < s; ++row) candidates.emplace_back(column, row);
+// FNV-1a (64 bits) over the drawn candidate numbers, 4 bytes each, low first.
+uint64_t SelectionChecksum(const std::vector<int32_t>& taken) {
+    uint64_t hash = 14695981039346656037ull;
+    for (int32_t k : taken) {
+        for (int b = 0; b < 4; ++b) {
+            hash ^= (static_cast<uint32_t>(k) >> (8 * b)) & 0xFFu;
+            hash *= 1099511628211ull;
+        }
     }
-    RandomGenerator generator(seed);
-    std::vector<Position> taken;
-    for (int32_t i = 0; i < n; ++i) {
-        const size_t j = static_cast<size_t>(generator.Draw()) % candidates.size();
-        taken.push_back(candidates[j]);
-        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(j));
-    }
-    return taken;
+    return hash;
 }
 
-TEST_F(SamplerTest, TakesCandidatesInColumnMajorOrderByDrawModRemaining) {
+std::vector<Position> AsPositions(const std::vector<int32_t>& taken, int32_t s) {
+    std::vector<Position> positions;
+    for (int32_t k : taken) positions.emplace_back(k / s, k % s);
+    return positions;
+}
+
+// The positions the sampler took, for seed 1700000000, before it kept its
+// candidates in a tree: a 256 x 256 picture at 15 per cent.
+const std::vector<Position> kSide256At15 = {
+    {2, 14},  {0, 7},  {3, 11}, {9, 3},  {13, 5}, {7, 2},   {2, 8},   {4, 1},  {3, 6},   {13, 7},
+    {4, 0},   {2, 5},  {11, 10}, {9, 2}, {14, 9}, {15, 9},  {7, 8},   {7, 12}, {12, 14}, {9, 9},
+    {0, 4},   {12, 1}, {15, 10}, {1, 2}, {0, 11}, {11, 12}, {5, 8},   {0, 3},  {9, 7},   {12, 15},
+    {3, 14},  {11, 0}, {5, 11}, {6, 2},  {10, 14}, {11, 2}, {8, 5},   {0, 9},
+};
+
+// Regression: the candidate list once moved every candidate behind the one
+// taken (quadratic time). The tree must take exactly the same rectangles in
+// the same order for every grid of up to 32768 rectangles; the checksums were
+// computed from the list that moved its candidates.
+TEST(DrawCandidates, TakesWhatTheMovingListTookOnGridsUpTo32768) {
     struct Case {
         int side;
         int percent;
+        uint32_t seed;
+        int32_t count;
+        uint64_t checksum;
     };
-    // 2912 pixels: 33124 candidates, more than a draw can index at first.
-    const Case cases[] = {{256, 15}, {160, 29}, {48, 100}, {2912, 1}};
+    const Case cases[] = {
+        {256, 15, 1700000000u, 38, 0x23fa61de0c63cf0bull},   {48, 100, 1u, 9, 0x84b1add907e29f2dull},
+        {160, 29, 42u, 28, 0x345b9989ce90112aull},           {512, 100, 99u, 1024, 0xb4920703b01d86fdull},
+        {1024, 15, 1700000000u, 614, 0xb1f562c67a8e188aull}, {2048, 50, 7u, 8192, 0x979c5da77f1531eaull},
+        {2896, 100, 1700000000u, 32761, 0x579b991824b003c4ull},  // 181 x 181: the largest such grid
+        {2896, 15, 123456789u, 4914, 0x0c87ea1a72361b68ull}, {2896, 1, 0u, 327, 0xa21ddfb13aefb805ull},
+    };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.side << " at " << c.percent << "%");
-        auto picture = Open(Square(c.side), c.percent);
+        SCOPED_TRACE(testing::Message() << c.side << " at " << c.percent << "%, seed " << c.seed);
         const int32_t s = c.side / 16;
-        EXPECT_EQ(Positions(*picture), ModelSelection(s, RectangleCount(c.percent, s), static_cast<uint32_t>(seconds)));
+        std::vector<int32_t> taken;
+        ASSERT_TRUE(DrawCandidates(s, RectangleCount(c.percent, s), c.seed, &taken));
+        ASSERT_EQ(static_cast<int32_t>(taken.size()), c.count);
+        EXPECT_EQ(SelectionChecksum(taken), c.checksum);
     }
+    std::vector<int32_t> taken;
+    ASSERT_TRUE(DrawCandidates(16, 38, 1700000000u, &taken));
+    EXPECT_EQ(AsPositions(taken, 16), kSide256At15);
+    ASSERT_TRUE(DrawCandidates(3, 9, 1u, &taken));
+    EXPECT_EQ(AsPositions(taken, 3),
+              (std::vector<Position>{{1, 2}, {1, 0}, {2, 2}, {2, 0}, {2, 1}, {0, 0}, {0, 1}, {0, 2}, {1, 1}}));
+}
+
+TEST_F(SamplerTest, PictureTakesTheDrawOfItsSecond) {
+    auto picture = Open(Square(256), 15);
+    EXPECT_EQ(Positions(*picture), kSide256At15);
+}
+
+// Regression: a single 15-bit draw reached only the first 32768 candidates
+// still in the list, so on larger grids the right part of the picture was
+// never sampled at small percentages.
+TEST(DrawCandidates, EveryColumnOfALargeGridCanBeDrawn) {
+    struct Case {
+        int32_t s;
+        int percent;
+        bool everyColumn;  // enough samples that each column holds some
+    };
+    // 256 x 256 (a 4096 picture) and 182 x 182 (2912 pixels, 33124 rectangles).
+    const Case cases[] = {{256, 15, true}, {256, 1, false}, {182, 15, true}, {182, 100, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.s << " x " << c.s << " at " << c.percent << "%");
+        std::vector<int32_t> taken;
+        const int32_t n = RectangleCount(c.percent, c.s);
+        ASSERT_TRUE(DrawCandidates(c.s, n, 1700000000u, &taken));
+        ASSERT_EQ(static_cast<int32_t>(taken.size()), n);
+        EXPECT_EQ(std::set<int32_t>(taken.begin(), taken.end()).size(), static_cast<size_t>(n));
+        std::vector<int> perColumn(static_cast<size_t>(c.s), 0);
+        for (int32_t k : taken) ++perColumn[static_cast<size_t>(k / c.s)];
+        if (c.everyColumn) {
+            for (int32_t column = 0; column < c.s; ++column) {
+                EXPECT_GT(perColumn[static_cast<size_t>(column)], 0) << "column " << column;
+            }
+        }
+        // The right half of the grid gets its even share, within six standard deviations.
+        const auto inRightHalf =
+            std::count_if(taken.begin(), taken.end(), [&](int32_t k) { return k / c.s >= c.s / 2; });
+        EXPECT_NEAR(static_cast<double>(inRightHalf), n / 2.0, 6 * std::sqrt(n / 4.0) + 1);
+    }
+}
+
+// Regression: on a 4096 picture that is flat where x < 2752 and noise beyond,
+// every sample once fell in the flat part, and the curve came out flat (0.09375
+// bits per pixel at every quality). A third of the samples lie in the noise.
+TEST_F(SamplerTest, CurveOfALargePictureMeasuresItsRightPart) {
+    BitmapRecipe recipe = Square(4096);
+    recipe.pixel = [](size_t k) {
+        if (k % 4096 < 2752) return uint8_t{128};
+        uint32_t h = static_cast<uint32_t>(k) * 2654435761u;
+        h ^= h >> 15;
+        return static_cast<uint8_t>((h * 2246822519u) >> 24);
+    };
+    auto picture = Open(recipe, 15);
+    ASSERT_EQ(picture->sampleCount, 9830);
+    const auto inNoise = std::count_if(picture->samples.begin(), picture->samples.end(),
+                                       [](const RectSample& sample) { return 16 * sample.column >= 2752; });
+    EXPECT_NEAR(static_cast<double>(inNoise) / picture->sampleCount, 1344.0 / 4096.0, 0.03);
+    ASSERT_NE(picture->curveBitsPerPixel, nullptr);
+    for (int i = 0; i < picture->curveLength; ++i) EXPECT_GT(picture->curveBitsPerPixel[i], 3 * 0.09375) << i;
+}
+
+TEST(DrawCandidates, RefusesCountsBeyondTheGrid) {
+    std::vector<int32_t> taken;
+    EXPECT_FALSE(DrawCandidates(4, 17, 1u, &taken));
+    EXPECT_FALSE(DrawCandidates(1 << 16, 1, 1u, &taken));  // 2^32 candidates
+    EXPECT_TRUE(DrawCandidates(0, 0, 1u, &taken));
+    EXPECT_TRUE(taken.empty());
 }
 
 // Checks every block against the pixel bytes the file was built from.

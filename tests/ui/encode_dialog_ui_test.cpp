@@ -6,12 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/ui/ui_harness.h"
@@ -135,6 +139,82 @@ int64_t FileBytes(const std::string& path) {
 
 bool FolderEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
 
+// The highest quality whose whole file is at most `maxBytes`, by coding the
+// current picture at every quality; -1 when none fits.
+int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
+    int best = -1;
+    session.RunOnUiThread([&] {
+        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        std::vector<uint8_t> file;
+        for (int q = 0; q <= 100; ++q) {
+            if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
+        }
+    });
+    return best;
+}
+
+// The quality the spline through the current picture's rate curve gives for
+// a target in KBytes.
+int SplineQuality(const UiSession& session, int kbytes) {
+    int quality = -1;
+    session.RunOnUiThread([&] {
+        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
+        quality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(), picture.curveQuality.get(),
+                                   TargetBitsPerPixel(kbytes, pixels));
+    });
+    return quality;
+}
+
+void SetSizeText(HWND dialog, const std::string& text) { SetWindowTextA(SizeEdit(dialog), text.c_str()); }
+void ClearMessageArea(HWND dialog) { SetWindowTextA(GetDlgItem(dialog, IDC_MESSAGE_AREA), ""); }
+
+RECT ScreenRect(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+bool Inside(const RECT& inner, const RECT& outer) {
+    return inner.left >= outer.left && inner.right <= outer.right && inner.top >= outer.top &&
+           inner.bottom <= outer.bottom;
+}
+
+bool Overlap(const RECT& a, const RECT& b) {
+    RECT common{};
+    return IntersectRect(&common, &a, &b) != FALSE;
+}
+
+// The mnemonic letters of the dialog's controls, upper-cased, in child order.
+std::string Mnemonics(HWND dialog) {
+    std::string letters;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const std::string text = WindowText(child);
+        for (size_t i = 0; i + 1 < text.size(); ++i) {
+            if (text[i] != '&') continue;
+            if (text[i + 1] != '&') letters += static_cast<char>(std::toupper(static_cast<unsigned char>(text[i + 1])));
+            ++i;
+        }
+    }
+    return letters;
+}
+
+// Checks "Never larger than this size" unless it is (it is kept from an
+// earlier opening) and chooses By Size, as a user would by clicking.
+bool ChooseWithinSize(HWND dialog) {
+    if (!Checked(dialog, IDC_NEVER_LARGER)) PressButton(dialog, IDC_NEVER_LARGER);
+    if (!WaitUntil([&] { return Checked(dialog, IDC_NEVER_LARGER) && Enabled(dialog, IDC_BY_SIZE); })) return false;
+    PressButton(dialog, IDC_BY_SIZE);
+    return WaitUntil([&] { return IsWindowEnabled(SizeEdit(dialog)) != FALSE; });
+}
+
+// Whether the box is checked as the list keeps it for the run.
+bool NeverLargerKept(const UiSession& session) {
+    bool kept = false;
+    session.RunOnUiThread([&] { kept = ui::ThePictureList().neverLargerThanSize; });
+    return kept;
+}
+
 class EncodeDialogTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(session.started()); }
@@ -193,6 +273,73 @@ TEST_F(EncodeDialogTest, EightBitPictureOpensBySize) {
     POINT bottomRight{client.right, client.bottom};
     ClientToScreen(dialog, &bottomRight);
     EXPECT_EQ(bar.bottom, bottomRight.y);
+}
+
+TEST_F(EncodeDialogTest, NeverLargerBoxSitsInTheSizeGroupAndIsKeptForTheRun) {
+    AddPictureOnUiThread(session, Corpus("coins_288_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    HWND box = GetDlgItem(dialog, IDC_NEVER_LARGER);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(box), "&Never larger than this size");
+    EXPECT_EQ(GetWindowLongA(box, GWL_STYLE) & BS_TYPEMASK, BS_AUTOCHECKBOX);
+    EXPECT_FALSE(Checked(dialog, IDC_NEVER_LARGER));
+    EXPECT_TRUE(Enabled(dialog, IDC_NEVER_LARGER));
+    // Inside "Image Size", clear of its other controls.
+    const RECT boxRect = ScreenRect(box);
+    EXPECT_TRUE(Inside(boxRect, ScreenRect(GetDlgItem(dialog, IDC_SIZE_GROUP))));
+    for (HWND other : {GetDlgItem(dialog, IDC_BY_SIZE), SizeEdit(dialog), SizeUpDown(dialog)}) {
+        EXPECT_FALSE(Overlap(boxRect, ScreenRect(other))) << WindowText(other);
+    }
+    EXPECT_FALSE(Overlap(boxRect, ScreenRect(StatusBar(dialog))));
+    // Each mnemonic belongs to one control only.
+    std::string letters = Mnemonics(dialog);
+    EXPECT_EQ(letters.size(), 6u) << letters;
+    std::sort(letters.begin(), letters.end());
+    EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end()) << letters;
+
+    // Checked, closed and opened again: still checked, as long as the program runs.
+    PressButton(dialog, IDC_NEVER_LARGER);
+    ASSERT_TRUE(WaitUntil([&] { return NeverLargerKept(session); }));
+    PressButton(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitForWindowGone(dialog));
+    dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(Checked(dialog, IDC_NEVER_LARGER));
+    PressButton(dialog, IDC_NEVER_LARGER);
+    EXPECT_TRUE(WaitUntil([&] { return !NeverLargerKept(session); }));
+    EXPECT_FALSE(Checked(dialog, IDC_NEVER_LARGER));
+}
+
+// A colour picture has no spline, so by size is offered only with the box.
+TEST_F(EncodeDialogTest, ColourPictureOffersBySizeOnlyWithTheBox) {
+    AddPictureOnUiThread(session, Corpus("astronaut_512_c24.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    SaveShotIfAsked(session, dialog, "21-colour-unchecked.bmp");
+    EXPECT_FALSE(Enabled(dialog, IDC_BY_SIZE));
+    EXPECT_TRUE(Enabled(dialog, IDC_NEVER_LARGER));
+
+    PressButton(dialog, IDC_NEVER_LARGER);
+    ASSERT_TRUE(WaitUntil([&] { return Enabled(dialog, IDC_BY_SIZE); }));
+    EXPECT_TRUE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
+    EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));  // by quality until By Size is chosen
+    EXPECT_TRUE(IsWindowEnabled(Trackbar(dialog)));
+
+    PressButton(dialog, IDC_BY_SIZE);
+    ASSERT_TRUE(WaitUntil([&] { return IsWindowEnabled(SizeEdit(dialog)) != FALSE; }));
+    EXPECT_FALSE(IsWindowEnabled(Trackbar(dialog)));
+    SaveShotIfAsked(session, dialog, "21-colour-checked.bmp");
+
+    // Unchecked again: back to by quality, with by size unavailable as before.
+    PressButton(dialog, IDC_NEVER_LARGER);
+    ASSERT_TRUE(WaitUntil([&] { return !Enabled(dialog, IDC_BY_SIZE); }));
+    EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
+    EXPECT_FALSE(Checked(dialog, IDC_BY_SIZE));
+    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_TRUE(IsWindowEnabled(Trackbar(dialog)));
 }
 
 TEST_F(EncodeDialogTest, ColourPictureOpensByQualityWithSizeDisabled) {
@@ -352,6 +499,105 @@ TEST_F(EncodeDialogTest, LargeTargetGivesTheHighQualityWarning) {
     EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(quality));
     EXPECT_EQ(MessageArea(dialog).rfind("When compressing by \"Image Size\", quality of 87", 0), 0u);
     ExpectJpegAtQuality(out, 512, 1, quality);
+}
+
+// Checked, a grey and a colour picture are written at the highest quality
+// whose whole file fits, and the spline's high-quality warning is not given.
+TEST_F(EncodeDialogTest, NeverLargerWritesTheHighestQualityThatFits) {
+    struct Case {
+        const char* picture;
+        int kbytes;
+        int components;
+        const char* shot;
+    };
+    const Case cases[] = {
+        {"camera_512_g8.bmp", 100, 1, "21-grey-checked-after.bmp"},
+        {"astronaut_512_c24.bmp", 30, 3, "21-colour-checked-after.bmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.picture);
+        AddPictureOnUiThread(session, Corpus(c.picture));
+        const int64_t target = int64_t{c.kbytes} * 1024;
+        const int best = FullSearchQuality(session, target);
+        ASSERT_GE(best, 0);
+        HWND dialog = OpenEncodeDialog(session);
+        ASSERT_NE(dialog, nullptr);
+        ASSERT_TRUE(ChooseWithinSize(dialog));
+        SetSizeText(dialog, std::to_string(c.kbytes));
+        const std::string out = dir.File(std::string(c.picture) + ".jpg");
+        ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+        ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+        SaveShotIfAsked(session, dialog, c.shot);
+
+        const int64_t bytes = FileBytes(out);
+        EXPECT_GT(bytes, 0);
+        EXPECT_LE(bytes, target);
+        ExpectJpegAtQuality(out, 512, c.components, best);
+        EXPECT_EQ(StatusText(dialog, 1), StatusEncodedSizeText(static_cast<int32_t>(bytes)));
+        EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(best));
+        EXPECT_EQ(TrackbarPosition(dialog), best);
+        EXPECT_EQ(QualityEdit(dialog), std::to_string(best));
+        EXPECT_EQ(MessageArea(dialog), "Picture Encoded.");
+        PressButton(dialog, IDCANCEL);
+        ASSERT_TRUE(WaitForWindowGone(dialog));
+    }
+}
+
+TEST_F(EncodeDialogTest, UnreachableTargetWritesNothingAndSaysSo) {
+    for (const char* name : {"camera_512_g8.bmp", "astronaut_200_c24.bmp"}) {
+        SCOPED_TRACE(name);
+        AddPictureOnUiThread(session, Corpus(name));
+        ASSERT_EQ(FullSearchQuality(session, 1024), -1);
+        HWND dialog = OpenEncodeDialog(session);
+        ASSERT_NE(dialog, nullptr);
+        const std::vector<std::string> opening = StatusTexts(dialog);
+        ASSERT_TRUE(ChooseWithinSize(dialog));
+        SetSizeText(dialog, "1");
+        const std::string out = dir.File(std::string(name) + ".jpg");
+        ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+        ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+        EXPECT_EQ(MessageArea(dialog), "No quality from 0 to 100 fits in 1 KBytes; nothing was written.");
+        EXPECT_EQ(StatusTexts(dialog), opening);
+        EXPECT_EQ(QualityEdit(dialog), "65");
+        PressButton(dialog, IDCANCEL);
+        ASSERT_TRUE(WaitForWindowGone(dialog));
+    }
+    EXPECT_TRUE(FolderEmpty(dir));
+}
+
+// Unchecked (also after checking it and unchecking it again), a grey picture
+// by size is written at the spline's quality, as without the box.
+TEST_F(EncodeDialogTest, UncheckedBoxKeepsTheSplineForGreyPictures) {
+    AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));
+    const int spline = SplineQuality(session, 25);
+    ASSERT_GE(spline, 0);
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    SaveShotIfAsked(session, dialog, "21-grey-unchecked.bmp");
+    for (int clicks : {0, 2}) {
+        SCOPED_TRACE(clicks);
+        for (int i = 0; i < clicks; ++i) PressButton(dialog, IDC_NEVER_LARGER);
+        if (clicks > 0) {
+            ASSERT_TRUE(session.SyncInput());
+            ASSERT_TRUE(WaitUntil([&] { return !Checked(dialog, IDC_NEVER_LARGER) && !NeverLargerKept(session); }));
+        }
+        EXPECT_TRUE(Checked(dialog, IDC_BY_SIZE));
+        const std::string out = dir.File("spline" + std::to_string(clicks) + ".jpg");
+        ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+        ASSERT_TRUE(WaitUntil([&] { return FileBytes(out) > 0 && !MessageArea(dialog).empty(); }));
+        std::vector<uint8_t> expected;
+        session.RunOnUiThread([&] {
+            const Picture& picture = *ui::ThePictureList().CurrentPicture();
+            EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), spline, &expected);
+        });
+        EXPECT_EQ(ReadFile(out), expected);
+        EXPECT_EQ(StatusText(dialog, 2), "Quality: " + std::to_string(spline));
+        EXPECT_EQ(MessageArea(dialog), EncodeVerdict(spline, false));
+        ClearMessageArea(dialog);
+    }
+    PressButton(dialog, IDC_NEVER_LARGER);
+    ASSERT_TRUE(WaitUntil([&] { return Checked(dialog, IDC_NEVER_LARGER); }));
+    SaveShotIfAsked(session, dialog, "21-grey-checked.bmp");
 }
 
 TEST_F(EncodeDialogTest, CancellingTheSaveDialogKeepsThePreviousEncode) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,21 +19,6 @@
 
 namespace tarnwell::test {
 namespace {
-
-std::vector<std::string> TabTexts(HWND tabs) {
-    std::vector<std::string> texts;
-    const int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        char text[MAX_PATH] = "";
-        TCITEMA item{};
-        item.mask = TCIF_TEXT;
-        item.pszText = text;
-        item.cchTextMax = sizeof text;
-        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
-        texts.push_back(text);
-    }
-    return texts;
-}
 
 int CurrentIndex(const UiSession& ui) {
     int current = -1;
@@ -139,6 +125,61 @@ TEST(PictureListUi, OpenTwoSwitchCloseAndEncode) {
     ui.PostCommand(IDM_CLOSE);
     EXPECT_TRUE(WaitUntil([&] { return PictureCount(ui) == 0; }));
     ExpectPictureCommandsGrayed(ui.mainWindow());
+}
+
+// A left click in the middle of tab `index`, waited for until it is handled.
+void ClickTab(UiSession& ui, int index) {
+    RECT tab{};
+    SendMessageA(ui.tabControl(), TCM_GETITEMRECT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&tab));
+    ui.ClickClient(ui.tabControl(), (tab.left + tab.right) / 2, (tab.top + tab.bottom) / 2);
+    ASSERT_TRUE(ui.SyncInput());
+}
+
+// Guards against tab clicks being ignored for good once a tab that was
+// clicked has lost the selection to a newly opened picture (Wine's tab
+// control kept that tab's pressed state and took later clicks for a deselect).
+TEST(PictureListUi, EveryTabAnswersClicksInAnyOrder) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    TempDir dir;
+    // Real photographs, to tell the pictures apart on a screenshot: 24, 8 and 24 bits.
+    const std::string a = dir.File("a.bmp"), b = dir.File("b.bmp"), c = dir.File("c.bmp");
+    WriteFile(a, ReadFile(CorpusFile("coffee_400_c24.bmp")));
+    WriteFile(b, ReadFile(CorpusFile("coins_288_g8.bmp")));
+    WriteFile(c, ReadFile(CorpusFile("astronaut_200_c24.bmp")));
+    OpenThroughFileDialog(ui, a);
+    OpenThroughFileDialog(ui, b);
+    ClickTab(ui, 0);
+    EXPECT_TRUE(WaitUntil([&] { return CurrentIndex(ui) == 0; }));
+    OpenThroughFileDialog(ui, c);
+    ASSERT_EQ(TabTexts(ui.tabControl()), (std::vector<std::string>{"a.bmp", "b.bmp", "c.bmp"}));
+    ASSERT_EQ(CurrentIndex(ui), 2);
+
+    // Clicks, then the arrow keys of the focused tab strip, then clicks again:
+    // each selection change reaches the list and the menu.
+    struct Step {
+        const char* how;
+        std::function<void()> act;
+        int expected;
+    };
+    const Step steps[] = {
+        {"click A", [&] { ClickTab(ui, 0); }, 0},
+        {"click C", [&] { ClickTab(ui, 2); }, 2},
+        {"click B", [&] { ClickTab(ui, 1); }, 1},
+        {"click A again", [&] { ClickTab(ui, 0); }, 0},
+        {"Right arrow", [&] { ui.PressKeys({VK_RIGHT}); ASSERT_TRUE(ui.SyncInput()); }, 1},
+        {"click C after a key", [&] { ClickTab(ui, 2); }, 2},
+        {"Left arrow", [&] { ui.PressKeys({VK_LEFT}); ASSERT_TRUE(ui.SyncInput()); }, 1},
+        {"click A after a key", [&] { ClickTab(ui, 0); }, 0},
+    };
+    const bool eightBit[] = {false, true, false};
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_TRUE(WaitUntil([&] { return CurrentIndex(ui) == step.expected; })) << step.how;
+        EXPECT_EQ(SendMessageA(ui.tabControl(), TCM_GETCURSEL, 0, 0), step.expected) << step.how;
+        EXPECT_EQ(MenuItem(ui.mainWindow(), IDM_SWAP_RGB).grayed, eightBit[step.expected]) << step.how;
+        if (&step == &steps[2]) SaveShotIfAsked(ui, nullptr, "tabs-clicked-a-c-b.bmp");
+    }
 }
 
 // Guards against paths longer than the dialogs' buffers being dropped.

@@ -189,5 +189,57 @@ TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
     EXPECT_TRUE(ShowsPicture(ui, first.x, first.y)) << Describe(WindowPixel(ui, first.x, first.y));
 }
 
+
+// Client points over the first tab and a grid over the picture's area.
+std::vector<Point> GhostProbes(int side) {
+    std::vector<Point> points = {{10, 10}, {30, 12}, {50, 14}};
+    for (int y = kViewTop + 2; y < kViewTop + side; y += side / 5) {
+        for (int x = kViewLeft + 2; x < kViewLeft + side; x += side / 5) points.push_back({x, y});
+    }
+    return points;
+}
+
+std::vector<COLORREF> PixelsAt(const UiSession& ui, const std::vector<Point>& points) {
+    std::vector<COLORREF> colors;
+    for (const Point& p : points) colors.push_back(WindowPixel(ui, p.x, p.y));
+    return colors;
+}
+
+// Guards against the last closed picture (and its tab and rectangles) staying
+// on the screen, also once a dialog has been opened and closed over it.
+TEST(PictureViewUi, ClosingTheLastPictureLeavesTheEmptyWindow) {
+    UiSession ui;
+    ASSERT_TRUE(ui.started());
+    constexpr int side = 480;  // reaches under the About dialog in the middle of the screen
+    const std::vector<Point> probes = GhostProbes(side);
+    RedrawWindow(ui.mainWindow(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    ui.RunOnUiThread([] {});
+    const std::vector<COLORREF> empty = PixelsAt(ui, probes);
+
+    TempDir dir;
+    const std::string path = dir.File("bright.bmp");
+    BitmapRecipe recipe{.width = side, .height = side, .bitCount = 24, .clrUsed = 0};
+    recipe.pixel = [](size_t k) { return static_cast<uint8_t>(k % 3 == 2 ? 250 : 40 + k % 7); };
+    WriteFile(path, BuildBitmap(recipe));
+    OpenThroughFileDialog(ui, path);
+    ui.PostCommand(IDM_DISPLAY_RECTANGLES);
+    ASSERT_TRUE(WaitUntil([&] { return MenuItem(ui.mainWindow(), IDM_DISPLAY_RECTANGLES).checked; }));
+    ASSERT_TRUE(WaitUntil([&] { return PixelsAt(ui, probes) != empty; }, 3000)) << "the picture was never shown";
+
+    ui.PostCommand(IDM_CLOSE);
+    ASSERT_TRUE(WaitUntil([&] { return MenuItem(ui.mainWindow(), IDM_CLOSE).grayed; }));
+    EXPECT_TRUE(WaitUntil([&] { return PixelsAt(ui, probes) == empty; }, 3000)) << "after the close";
+    SaveShotIfAsked(ui, nullptr, "closed-last.bmp");
+
+    ui.PostCommand(IDM_ABOUT);
+    HWND about = WaitForWindow("About Tarnwell");
+    ASSERT_NE(about, nullptr);
+    PressButton(about, IDOK);
+    ASSERT_TRUE(WaitForWindowGone(about));
+    ui.RunOnUiThread([] {});
+    EXPECT_TRUE(WaitUntil([&] { return PixelsAt(ui, probes) == empty; }, 3000)) << "after a dialog";
+    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-closed.bmp"));
+}
+
 }  // namespace
 }  // namespace tarnwell::test

@@ -97,6 +97,8 @@ TEST(ShellUi, TabControlFillsTheClientAreaAndFollowsResizes) {
     const LONG style = GetWindowLongA(tabs, GWL_STYLE);
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), WS_CHILD | WS_VISIBLE | WS_TABSTOP);
     EXPECT_EQ(ClientRectOf(tabs), ClientRectOf(ui.mainWindow()));
+    // Labels in the GUI font of controls and dialogs, not the system font.
+    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(tabs, WM_GETFONT, 0, 0)), GetStockObject(DEFAULT_GUI_FONT));
 
     const int sizes[][2] = {{640, 480}, {500, 300}, {900, 700}};
     for (const auto& size : sizes) {

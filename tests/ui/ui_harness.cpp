@@ -1,11 +1,14 @@
 #include "tests/ui/ui_harness.h"
 
+#include <commctrl.h>
+#include <shlobj.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -76,12 +79,14 @@ void ResetShellGlobals() {
     ui::mainHeight = 0;
 }
 
-// The user-interface thread: WinMain's steps with the test's hooks added.
+// The user-interface thread: WinMain's steps with the test's hooks added. The
+// test program's own arguments are not pictures: nothing is opened from them.
 DWORD WINAPI UiThreadMain(void*) {
     ResetShellGlobals();
     ui::appInstance = GetModuleHandleA(nullptr);
     PictureList& list = ui::ThePictureList();
     list.samplePercent = 15;
+    list.neverLargerThanSize = false;
     list.current = 0;
     list.dragX = -1;
     list.dragY = -1;
@@ -486,6 +491,49 @@ bool AnswerFileDialog(HWND dialog, const std::string& path) {
     SendMessageTimeoutA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()), SMTO_NORMAL, 5000, &result);
     PostMessageA(ok, BM_CLICK, 0, 0);
     return true;
+}
+
+void DropFiles(HWND window, const std::vector<std::wstring>& names, POINT at) {
+    std::wstring list;
+    for (const std::wstring& name : names) list.append(name).push_back(L'\0');
+    list.push_back(L'\0');
+    const size_t bytes = sizeof(DROPFILES) + list.size() * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes);
+    ASSERT_NE(block, nullptr);
+    auto* header = static_cast<DROPFILES*>(GlobalLock(block));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = at;
+    header->fNC = FALSE;
+    header->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(header) + sizeof(DROPFILES), list.data(), list.size() * sizeof(wchar_t));
+    GlobalUnlock(block);
+    if (!PostMessageA(window, WM_DROPFILES, reinterpret_cast<WPARAM>(block), 0)) {
+        GlobalFree(block);
+        ADD_FAILURE() << "WM_DROPFILES could not be posted";
+    }
+}
+
+std::wstring WideName(const std::string& name) {
+    const int count = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(count > 0 ? count : 1), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, wide.data(), count);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::vector<std::string> TabTexts(HWND tabs) {
+    std::vector<std::string> texts;
+    const int count = static_cast<int>(SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        char text[MAX_PATH] = "";
+        TCITEMA item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = sizeof text;
+        SendMessageA(tabs, TCM_GETITEMA, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        texts.push_back(text);
+    }
+    return texts;
 }
 
 std::vector<std::string> MenuBarTexts(HWND window) {

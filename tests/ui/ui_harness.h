@@ -9,7 +9,8 @@
 //
 // One session at a time. Ending a session answers whatever dialogs are still
 // open, closes every picture, destroys the main window and ends the thread, so
-// each test starts from an empty picture list with samplePercent 15.
+// each test starts from an empty picture list with samplePercent 15 and
+// "Never larger than this size" off.
 #pragma once
 
 #include <windows.h>
@@ -125,6 +126,17 @@ struct DialogAction {
 };
 // Cancel, Escape and the close box: the ways to leave a dialog without OK.
 std::vector<DialogAction> LeavingWithoutOk(const UiSession& session);
+
+// Posts WM_DROPFILES to `window` with a dropped-files block built as the
+// shell builds it: a DROPFILES header (drop point `at` in client coordinates,
+// wide names), then each name null-ended, and a further null. The window
+// releases the block.
+void DropFiles(HWND window, const std::vector<std::wstring>& names, POINT at = {100, 100});
+// A test path in the wide form a drop carries.
+std::wstring WideName(const std::string& name);
+
+// The labels of the tabs of tab control `tabs`, in order (this process's controls).
+std::vector<std::string> TabTexts(HWND tabs);
 
 // ---- menus ----
 

@@ -54,6 +54,22 @@ TEST(EncodeVerdict, ByQualityAndBySize) {
     for (const Case& c : cases) EXPECT_EQ(EncodeVerdict(c.quality, c.byQuality), c.verdict) << c.quality;
 }
 
+// A file that fits its size needs no warning about high qualities: that
+// warning is about the spline's guess.
+TEST(WithinSizeVerdict, WarnsOnlyAboutQualityZero) {
+    const struct {
+        int quality;
+        const char* verdict;
+    } cases[] = {{0, "Warning: Picture was encoded with Quality factor 0."}, {1, "Picture Encoded."},
+                 {86, "Picture Encoded."}, {87, "Picture Encoded."}, {100, "Picture Encoded."}};
+    for (const auto& c : cases) EXPECT_EQ(WithinSizeVerdict(c.quality), c.verdict) << c.quality;
+}
+
+TEST(NoQualityFitsText, NamesTheTarget) {
+    EXPECT_EQ(NoQualityFitsText(3), "No quality from 0 to 100 fits in 3 KBytes; nothing was written.");
+    EXPECT_EQ(NoQualityFitsText(-2), "No quality from 0 to 100 fits in -2 KBytes; nothing was written.");
+}
+
 TEST(ClassifyEncode, TellsCancelledFromFailedAndEncoded) {
     struct Case {
         int32_t qualityIn, sizeIn, qualityOut, sizeOut;

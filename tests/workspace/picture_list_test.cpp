@@ -49,6 +49,7 @@ TEST_F(PictureListTest, StartsEmptyWithTheStartValues) {
     EXPECT_EQ(list.clientWidth, 0);
     EXPECT_EQ(list.clientHeight, 0);
     EXPECT_EQ(list.samplePercent, 15);
+    EXPECT_FALSE(list.neverLargerThanSize);
     // With nothing open the operations on the current picture do nothing.
     list.SelectCurrentPicture();
     list.ApplySamplePercentToCurrent();
@@ -56,9 +57,13 @@ TEST_F(PictureListTest, StartsEmptyWithTheStartValues) {
     list.DragTo(10, 10);
     int quality = 40, size = 7;
     list.EncodeCurrentPicture(quality, size);
+    int32_t bytes = 7;
+    EXPECT_EQ(list.EncodeCurrentPictureWithinSize(25, quality, bytes), EncodeOutcome::kCancelled);
     EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(host.saveDefaults.empty());
     EXPECT_EQ(quality, 40);
     EXPECT_EQ(size, 7);
+    EXPECT_EQ(bytes, 7);
     EXPECT_EQ(list.dragX, -1);
 }
 
@@ -96,6 +101,44 @@ TEST_F(PictureListTest, FurtherPictureLeavesTheMenuToTheTabChange) {
     EXPECT_EQ(host.calls, expected);
     EXPECT_EQ(list.current, 1);
     EXPECT_EQ(host.selection, 1);
+}
+
+// The dialog, the command line and a drop share one open path: the check's
+// message for a refused file, the picture added for an accepted one.
+TEST_F(PictureListTest, OpeningAFileChecksItFirstWhereverItsNameCameFrom) {
+    const std::string good = Bitmap("good.bmp", 24);
+    const std::string text = dir.File("notes.txt");
+    WriteFile(text, {'h', 'e', 'l', 'l', 'o', ' ', 't', 'h', 'e', 'r', 'e', '!', '!', '!', '!', '!'});
+    const std::string oblong = dir.File("oblong.bmp");
+    WriteFile(oblong, BuildBitmap({.width = 32, .height = 16, .bitCount = 24, .clrUsed = 0}));
+    const std::string missing = dir.File("missing.bmp");
+    const struct {
+        const char* name;
+        std::string path;
+        bool added;
+        std::string message;
+    } cases[] = {
+        {"a bitmap", good, true, ""},
+        {"a text file", text, false, NotBitmapMessage(text)},
+        {"an oblong picture", oblong, false, NotSquareMessage(oblong)},
+        {"a missing file", missing, false, UnableToOpenMessage(missing)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = list.tabs.size();
+        host.fakeDisplay.messages.clear();
+        EXPECT_EQ(list.OpenPictureFile(c.path), c.added);
+        EXPECT_EQ(list.tabs.size(), before + (c.added ? 1 : 0));
+        EXPECT_EQ(host.fakeDisplay.messages,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+        // File, Open with the same name does exactly the same.
+        host.fakeDisplay.messages.clear();
+        Open(c.path);
+        EXPECT_EQ(list.tabs.size(), before + (c.added ? 2 : 0));
+        EXPECT_EQ(host.fakeDisplay.messages,
+                  c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message});
+    }
+    EXPECT_EQ(Labels(), (std::vector<std::string>{"good.bmp", "good.bmp"}));
 }
 
 TEST_F(PictureListTest, ClosingTheThirdOfThreeMakesTheFirstCurrent) {
@@ -210,6 +253,40 @@ TEST_F(PictureListTest, SaveDialogGetsTheDefaultNameAndCancelChangesNothing) {
 #endif
 }
 
+TEST_F(PictureListTest, WithinSizeAsksForTheFileAndWritesOnlyWhatFits) {
+    const std::string path = Bitmap("a.bmp", 24, 64);
+    Open(path);
+    const std::string out = dir.File("fit.jpg");
+    struct Case {
+        const char* name;
+        bool accepted;
+        int kbytes;
+        EncodeOutcome outcome;
+    };
+    const Case cases[] = {
+        {"cancelled", false, 100, EncodeOutcome::kCancelled},
+        {"nothing fits", true, 0, EncodeOutcome::kNoneFits},
+        {"fits", true, 100, EncodeOutcome::kEncoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.saveDefaults.clear();
+        host.saveReplies.push_back({c.accepted, out});
+        int quality = -1;
+        int32_t bytes = -1;
+        EXPECT_EQ(list.EncodeCurrentPictureWithinSize(c.kbytes, quality, bytes), c.outcome);
+        EXPECT_EQ(host.saveDefaults, (std::vector<std::string>{dir.File("a.jpg")}));
+        if (c.outcome != EncodeOutcome::kEncoded) {
+            EXPECT_EQ(quality, -1);
+            EXPECT_EQ(bytes, -1);
+            EXPECT_FALSE(FileExists(out));
+            continue;
+        }
+        EXPECT_EQ(quality, 100);  // a 64 x 64 picture fits in 100 KBytes at any quality
+        EXPECT_EQ(bytes, static_cast<int32_t>(ReadFile(out).size()));
+    }
+}
+
 // Guards against crashes on a tab whose picture was accepted but never loaded.
 TEST_F(PictureListTest, BadFilesEndAsTheCheckSaysAndNothingBreaksAfter) {
     const std::string missing = dir.File("missing.bmp");
@@ -260,6 +337,10 @@ TEST_F(PictureListTest, UnloadedPicturesKeepATabAndEveryCommandIsHarmless) {
         list.EncodeCurrentPicture(quality, size);
         EXPECT_EQ(size, -1);
         EXPECT_EQ(quality, 75);
+        EXPECT_FALSE(FileExists(dir.File("unloaded.jpg")));
+        int32_t bytes = 0;
+        EXPECT_EQ(list.EncodeCurrentPictureWithinSize(25, quality, bytes), EncodeOutcome::kFailed);
+        EXPECT_EQ(bytes, 0);
         EXPECT_FALSE(FileExists(dir.File("unloaded.jpg")));
         host.saveReplies.clear();
         list.ResizeView(300, 300);

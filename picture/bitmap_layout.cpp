@@ -1,0 +1,177 @@
+#include "picture/bitmap_layout.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace tarnwell {
+
+namespace {
+
+constexpr bool kThirtyTwoBitProgram = sizeof(void*) == 4;
+
+// The parts of the layout both inspections share: headers, sizes and where
+// the pixels are, from the first of these faults on.
+BitmapLayout Locate(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize) {
+    BitmapLayout layout;
+    layout.fileSize = fileSize;
+    layout.headerEnd = InfoHeaderEnd(info);
+    layout.sizeImage = PixelArrayBytes(info);
+    if (fileSize < kHeadersBytes) {
+        layout.fault = BitmapFault::kHeadersCut;
+        return layout;
+    }
+    if (layout.headerEnd > fileSize) {
+        layout.fault = BitmapFault::kHeaderTooLong;
+        return layout;
+    }
+    const int64_t tableEnd = ColorTableEnd(info, layout.headerEnd);
+    layout.pixelOffset = PixelArrayOffset(fileSize, file.bfOffBits, layout.headerEnd, tableEnd, layout.sizeImage);
+    layout.pixelsHeld = std::clamp<int64_t>(fileSize - layout.pixelOffset, 0, layout.sizeImage);
+    if (layout.pixelsHeld < layout.sizeImage) {
+        layout.fault = BitmapFault::kIncomplete;
+    } else if (layout.sizeImage > MaxPixelArrayBytes()) {
+        layout.fault = BitmapFault::kTooLarge;
+    }
+    return layout;
+}
+
+std::string Format(const char* format, const std::string& path, long long a = 0, long long b = 0) {
+    const int needed = std::snprintf(nullptr, 0, format, path.c_str(), a, b);
+    if (needed < 0) return std::string();
+    std::string text(static_cast<size_t>(needed) + 1, '\0');
+    std::snprintf(text.data(), text.size(), format, path.c_str(), a, b);
+    text.resize(static_cast<size_t>(needed));
+    return text;
+}
+
+}  // namespace
+
+std::string UnableToOpenMessage(const std::string& path) { return "Unable to open file " + path; }
+
+std::string NotBitmapMessage(const std::string& path) { return "The file " + path + " is not a valid Bitmap file"; }
+
+std::string NotSquareMessage(const std::string& path) {
+    return "The file " + path + " is invalid. The picture must be a square and the dimensions a power of 2";
+}
+
+std::string CompressedMessage(const std::string& path) {
+    return "The file " + path + " is compressed. Only uncompressed bitmaps can be opened";
+}
+
+int64_t PixelArrayBytes(const BITMAPINFOHEADER& info) {
+    const int32_t width = info.biWidth, height = info.biHeight;  // copied out of the packed header
+    const uint64_t cells = static_cast<uint64_t>(width > 0 ? width : 0) *
+                           static_cast<uint64_t>(height > 0 ? height : 0);  // below 2^62
+    const uint64_t bytesPerCell = info.biBitCount / 8u;
+    if (bytesPerCell != 0 && cells > static_cast<uint64_t>(INT64_MAX) / bytesPerCell) return INT64_MAX;
+    return static_cast<int64_t>(cells * bytesPerCell);
+}
+
+int64_t MaxPixelArrayBytes() { return kThirtyTwoBitProgram ? int64_t{1} << 30 : int64_t{UINT32_MAX}; }
+
+int64_t InfoHeaderEnd(const BITMAPINFOHEADER& info) {
+    return int64_t{sizeof(BITMAPFILEHEADER)} + std::max<int64_t>(info.biSize, sizeof(BITMAPINFOHEADER));
+}
+
+int64_t ColorTableEnd(const BITMAPINFOHEADER& info, int64_t headerEnd) {
+    if (info.biBitCount != 8) return headerEnd;
+    const uint32_t clrUsed = info.biClrUsed;  // copied out of the packed header
+    const uint32_t entries = clrUsed == 0 || clrUsed > 256u ? 256u : clrUsed;
+    return headerEnd + 4 * int64_t{entries};
+}
+
+int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t headerEnd, int64_t tableEnd, int64_t sizeImage) {
+    const bool offBitsUsable = offBits >= headerEnd && offBits <= fileSize;
+    if (offBitsUsable && fileSize - offBits >= sizeImage) return offBits;
+    // Many writers end the pixel array exactly at the end of the file, whatever
+    // bfOffBits says; the array may not reach back into the colour entries.
+    if (fileSize - sizeImage >= tableEnd) return fileSize - sizeImage;
+    return offBitsUsable ? int64_t{offBits} : tableEnd;
+}
+
+bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info) {
+    return info.biCompression == kCompressionNone ||
+           (info.biCompression == kCompressionBitFields && (info.biBitCount == 16 || info.biBitCount == 32));
+}
+
+BitmapLayout InspectBitmap(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize) {
+    BitmapLayout refused;
+    refused.fileSize = fileSize;
+    if (file.bfType != kBitmapFileType) {
+        refused.fault = BitmapFault::kNotBitmap;
+        return refused;
+    }
+    if (info.biWidth != info.biHeight || info.biWidth < 0 || info.biWidth % 8 != 0) {
+        refused.fault = BitmapFault::kNotSquare;
+        return refused;
+    }
+    if (!IsUncompressedPixelArray(info)) {
+        refused.fault = BitmapFault::kCompressed;
+        return refused;
+    }
+    return Locate(file, info, fileSize);
+}
+
+BitmapLayout InspectForLoad(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize) {
+    BitmapLayout layout;
+    layout.fileSize = fileSize;
+    if (file.bfType != kBitmapFileType) {
+        layout.fault = BitmapFault::kNotBitmap;
+        return layout;
+    }
+    if (info.biWidth < 0 || info.biHeight < 0) {
+        layout.fault = BitmapFault::kNotSquare;
+        return layout;
+    }
+    layout = Locate(file, info, fileSize);
+    if (layout.fault != BitmapFault::kNone) return layout;
+    if (info.biBitCount != 8 && info.biBitCount != 16 && info.biBitCount != 24) {
+        layout.fault = BitmapFault::kBitCount;
+    } else if (layout.sizeImage == 0) {
+        layout.fault = BitmapFault::kNoPixels;
+    }
+    return layout;
+}
+
+std::string FaultMessage(const std::string& path, const BitmapLayout& layout) {
+    const long long held = layout.pixelsHeld, needed = layout.sizeImage;
+    switch (layout.fault) {
+        case BitmapFault::kNone: return std::string();
+        case BitmapFault::kUnableToOpen: return UnableToOpenMessage(path);
+        case BitmapFault::kNotBitmap: return NotBitmapMessage(path);
+        case BitmapFault::kNotSquare: return NotSquareMessage(path);
+        case BitmapFault::kCompressed: return CompressedMessage(path);
+        case BitmapFault::kHeadersCut:
+            return Format("The file %s is incomplete: it holds %lld of the %lld bytes of its headers", path,
+                          std::max<long long>(layout.fileSize, 0), kHeadersBytes);
+        case BitmapFault::kHeaderTooLong:
+            return Format("The file %s is invalid: its header claims to be %lld bytes long, but the file holds "
+                          "only %lld bytes",
+                          path, layout.headerEnd - static_cast<long long>(sizeof(BITMAPFILEHEADER)), layout.fileSize);
+        case BitmapFault::kIncomplete:
+            if (needed == INT64_MAX) {  // a product past the 64-bit range
+                return Format("The file %s is incomplete: it holds %lld bytes, far fewer than its pixels need", path,
+                              held);
+            }
+            return Format("The file %s is incomplete: it holds %lld of the %lld bytes its pixels need", path, held,
+                          needed);
+        case BitmapFault::kTooLarge:
+            // Never a product past the 64-bit range: no file holds that much, so it is incomplete.
+            return Format(kThirtyTwoBitProgram ? "The file %s is too large: its pixels need %lld bytes, more than "
+                                                 "this 32-bit program can hold (%lld at most)"
+                                               : "The file %s is too large: its pixels need %lld bytes, more than a "
+                                                 "bitmap can describe (%lld at most)",
+                          path, needed, MaxPixelArrayBytes());
+        case BitmapFault::kBitCount:
+            return "The file " + path + " could not be loaded: only 8, 16 and 24-bit pictures can be read";
+        case BitmapFault::kNoPixels:
+            return "The file " + path + " could not be loaded: its picture has no pixels (a side of 0)";
+        case BitmapFault::kOutOfMemory:
+            return Format("The file %s could not be loaded: there is not enough memory for its %lld bytes of pixels",
+                          path, needed);
+    }
+    return std::string();
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,97 @@
+// Where a BMP file keeps its parts and whether it holds what its headers
+// claim, worked out from the headers and the file's length before anything is
+// allocated. The open-time check and the load both follow these rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "picture/bitmap_headers.h"
+
+namespace tarnwell {
+
+// What keeps a file's pixels from being read.
+enum class BitmapFault {
+    kNone,
+    kUnableToOpen,    // missing, a folder, a pipe or device, unreadable
+    kNotBitmap,       // does not begin with "BM"
+    kNotSquare,       // not square, a side negative or not a multiple of 8
+    kCompressed,      // a compressed pixel array
+    kHeadersCut,      // the file ends inside its 54 header bytes
+    kHeaderTooLong,   // biSize reaches past the end of the file
+    kIncomplete,      // the file holds only part of the pixel array
+    kTooLarge,        // the pixel array is more than this program can hold
+    kBitCount,        // not 8, 16 or 24 bits a pixel
+    kNoPixels,        // a side of 0
+    kOutOfMemory,     // the pixel buffer could not be had
+};
+
+struct BitmapLayout {
+    BitmapFault fault = BitmapFault::kNone;
+    int64_t fileSize = 0;
+    int64_t headerEnd = 0;    // just past the info header
+    int64_t sizeImage = 0;    // (biBitCount / 8) x biHeight x biWidth, in 64 bits
+    int64_t pixelOffset = 0;  // where the pixel array is read from
+    int64_t pixelsHeld = 0;   // how many of its bytes the file holds from there
+};
+
+// biCompression values the reader knows by name.
+constexpr uint32_t kCompressionNone = 0;       // BI_RGB
+constexpr uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS: plain pixels with colour masks
+
+constexpr int64_t kHeadersBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
+
+// The largest pixel array this program takes: 1 GB in the 32-bit program, so
+// that half of its 2 GB address space stays for the sampled rectangles, the
+// coder and the window; the 32-bit biSizeImage field's range elsewhere.
+int64_t MaxPixelArrayBytes();
+
+// (biBitCount / 8) x biWidth x biHeight in 64 bits, negative sides as 0; a
+// product past the 64-bit range (a side near 2^31 with 32 bits a pixel)
+// stays at INT64_MAX instead of overflowing.
+int64_t PixelArrayBytes(const BITMAPINFOHEADER& info);
+
+// File offset just past the info header: 14 + biSize, with 40 bytes at the
+// least (the reader always takes the 40-byte header's fields). Longer
+// headers (108, 124 bytes) keep the colour table behind their whole length.
+int64_t InfoHeaderEnd(const BITMAPINFOHEADER& info);
+
+// Where the colour entries the reader uses end: an 8-bit file's biClrUsed
+// entries (256 for 0, at most 256) behind its info header; other files read
+// none, so their pixels may start right behind the header.
+int64_t ColorTableEnd(const BITMAPINFOHEADER& info, int64_t headerEnd);
+
+// Where the pixel array of `sizeImage` bytes starts in a file of `fileSize`
+// bytes: at bfOffBits when that lies past the info header and the whole array
+// fits behind it; otherwise the array is the last `sizeImage` bytes of the
+// file, as long as they leave the colour entries in use (`tableEnd`) alone.
+// A file too short for either keeps its rows where bfOffBits (or, when that
+// is unusable, the end of the colour entries) puts them, and holds fewer than
+// `sizeImage` bytes from there.
+int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t headerEnd, int64_t tableEnd, int64_t sizeImage);
+
+// Whether the pixel array is stored as plain pixels: no compression, or the
+// colour masks of a 16-bit or 32-bit picture (plain pixels all the same).
+bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info);
+
+// The rules of the open-time check, in its order: "BM", a square side that is
+// a multiple of 8, no compression, headers the file holds, a pixel array the
+// file holds and this program can take.
+BitmapLayout InspectBitmap(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize);
+
+// The rules of the load: "BM", sides that are not negative, then the same
+// headers and pixel array checks as the check, then bit counts other than 8,
+// 16 and 24 and pictures of no pixels. Squareness and compression are the
+// check's alone.
+BitmapLayout InspectForLoad(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize);
+
+// The texts of the check's first refusals.
+std::string UnableToOpenMessage(const std::string& path);
+std::string NotBitmapMessage(const std::string& path);
+std::string NotSquareMessage(const std::string& path);
+std::string CompressedMessage(const std::string& path);
+
+// The message that names `layout.fault` for the file at `path`; empty for kNone.
+std::string FaultMessage(const std::string& path, const BitmapLayout& layout);
+
+}  // namespace tarnwell

@@ -1,0 +1,22 @@
+// Which rectangles a sampling takes: the draw over the candidates of an
+// s x s grid, apart from the pixel copying so that it can be checked and
+// measured on its own.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tarnwell {
+
+// Draws `count` different candidates of an s x s grid (count <= s * s) with
+// the generator seeded by `seed`, in the order drawn, into `taken`.
+// Candidate k is the rectangle (column k / s, row k mod s): the list runs up
+// the first column of rectangles, then up the second, and so on. Each draw
+// takes the candidate at (draw mod candidates left) in list order, and the
+// taken one leaves the list. While more than 32768 candidates are left, two
+// draws of the generator make one 30-bit draw, so that every candidate can
+// be reached; with 32768 or fewer left a draw is a single one. False when
+// memory runs out.
+bool DrawCandidates(int32_t side, int32_t count, uint32_t seed, std::vector<int32_t>* taken);
+
+}  // namespace tarnwell

@@ -1,0 +1,80 @@
+// The tool names the real reason for every file it cannot read, in `info`
+// and `encode` alike, and exits with 1.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "tests/support/bitmap_builder.h"
+
+namespace tarnwell::cli {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void SetField32(Bytes& file, size_t offset, uint32_t value) { std::memcpy(file.data() + offset, &value, 4); }
+
+// Regression: every one of these files was told "only 8, 16 and 24-bit
+// pictures can be read" (or, for the 32-bit colour masks, that it was
+// compressed), and the ones that claimed a large side were allocated and
+// sampled in full first.
+TEST(CliRefusals, NameTheRealReason) {
+    struct Case {
+        const char* name;
+        test::BitmapRecipe recipe;
+        std::function<void(Bytes&)> edit;
+        std::string said;  // %s stands for the path
+    };
+    const Case cases[] = {
+        {"pixel array 1 byte short", {.bitCount = 24, .clrUsed = 0}, [](Bytes& f) { f.pop_back(); },
+         "The file %s is incomplete: it holds 767 of the 768 bytes its pixels need"},
+        {"side 37832 in 54 bytes", {.bitCount = 24, .clrUsed = 0},
+         [](Bytes& f) {
+             f.resize(54);
+             SetField32(f, 18, 37832);
+             SetField32(f, 22, 37832);
+         },
+         "The file %s is incomplete: it holds 0 of the 4293780672 bytes its pixels need"},
+        {"headers only, 50 bytes", {}, [](Bytes& f) { f.resize(50); },
+         "The file %s is incomplete: it holds 50 of the 54 bytes of its headers"},
+        {"bare BM", {}, [](Bytes& f) { f.resize(2); },
+         "The file %s is incomplete: it holds 2 of the 54 bytes of its headers"},
+        {"biSize 1000000", {}, [](Bytes& f) { SetField32(f, 14, 1000000); },
+         "The file %s is invalid: its header claims to be 1000000 bytes long, but the file holds only 1334 bytes"},
+        {"0x0", {.width = 0, .height = 0}, nullptr,
+         "The file %s could not be loaded: its picture has no pixels (a side of 0)"},
+        {"32-bit colour masks", {.bitCount = 32, .clrUsed = 0, .compression = 3}, nullptr,
+         "The file %s could not be loaded: only 8, 16 and 24-bit pictures can be read"},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes bytes = test::BuildBitmap(c.recipe);
+        if (c.edit) c.edit(bytes);
+        const std::string path = dir.File("in.bmp");
+        test::WriteFile(path, bytes);
+        std::string said = c.said;
+        said.replace(said.find("%s"), 2, path);
+        for (const char* command : {"info", "encode"}) {
+            SCOPED_TRACE(command);
+            const std::string errPath = dir.File("stderr.txt");
+            std::FILE* out = std::fopen(dir.File("stdout.txt").c_str(), "wb");
+            std::FILE* err = std::fopen(errPath.c_str(), "wb");
+            std::vector<std::string> args = {command, path};
+            if (std::string(command) == "encode") args.insert(args.end(), {"-q", "75", "--force"});
+            EXPECT_EQ(RunCli(args, out, err), 1);
+            std::fclose(out);
+            std::fclose(err);
+            const Bytes text = test::ReadFile(errPath);
+            EXPECT_EQ(std::string(text.begin(), text.end()), said + "\n");
+            EXPECT_FALSE(test::FileExists(dir.File("in.jpg")));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::cli

@@ -1,0 +1,56 @@
+#include "ui/shell_files.h"
+
+#include "ui/app.h"
+
+namespace tarnwell::ui {
+
+namespace {
+
+// A name from the shell in the process code page. A character that code page
+// cannot hold becomes the default character, never a look-alike that could
+// name another file; no file name holds '?', so the open-time check then
+// reports that it cannot open the file.
+std::string ProcessCodePageName(const wchar_t* name) {
+    // The UTF-8 code page takes no flags; it can hold every character.
+    const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
+    const int bytes = WideCharToMultiByte(CP_ACP, flags, name, -1, nullptr, 0, nullptr, nullptr);
+    if (bytes <= 1) return std::string();
+    std::string converted(static_cast<size_t>(bytes), '\0');
+    WideCharToMultiByte(CP_ACP, flags, name, -1, converted.data(), bytes, nullptr, nullptr);
+    converted.resize(static_cast<size_t>(bytes) - 1);  // without the terminating null
+    return converted;
+}
+
+}  // namespace
+
+std::vector<std::string> CommandLineFiles() {
+    std::vector<std::string> files;
+    int count = 0;
+    LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (arguments == nullptr) return files;
+    for (int i = 1; i < count; ++i) {
+        std::string name = ProcessCodePageName(arguments[i]);
+        if (!name.empty()) files.push_back(std::move(name));
+    }
+    LocalFree(arguments);
+    return files;
+}
+
+std::vector<std::string> DroppedFiles(HDROP drop) {
+    std::vector<std::string> files;
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring name(static_cast<size_t>(length) + 1, L'\0');
+        DragQueryFileW(drop, i, name.data(), length + 1);
+        std::string converted = ProcessCodePageName(name.c_str());
+        if (!converted.empty()) files.push_back(std::move(converted));
+    }
+    return files;
+}
+
+void OpenPictureFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) ThePictureList().OpenPictureFile(path);
+}
+
+}  // namespace tarnwell::ui
