@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "picture/pixel_buffer.h"
+#include "ratecontrol/jpeg_encoder.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -66,7 +67,10 @@ std::vector<JobReport> RunBatch(size_t count, const std::function<JobReport(size
     std::vector<std::thread> threads;
     for (unsigned w = 1; w < workers && w < count; ++w) {
         try {
-            threads.emplace_back(work);
+            threads.emplace_back([&] {
+                work();
+                ReleaseThreadCoder();  // the thread ends here
+            });
         } catch (const std::system_error&) {
             break;  // fewer threads: the others share the work
         }

@@ -18,6 +18,7 @@ std::atomic<int> runningWorkers{0};
 void RateCurveWorker(Picture* picture) {
     runningWorkers.fetch_add(1);
     picture->ComputeRateCurve();
+    ReleaseThreadCoder();  // the thread ends here
     runningWorkers.fetch_sub(1);
 }
 
