@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "picture/pixel_buffer.h"
 #include "ratecontrol/jpeg_encoder.h"
@@ -39,29 +40,39 @@ std::vector<size_t> LargestFirst(const std::vector<uint64_t>& sizes) {
     return order;
 }
 
-std::vector<JobReport> RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
-                                std::FILE* progress, const char* verb, const std::vector<size_t>& order) {
+void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
+              const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
+              const std::vector<size_t>& order) {
     std::vector<JobReport> reports(count);
+    std::vector<bool> done(count, false);
     std::atomic<size_t> next{0};
-    std::mutex progressLock;
-    size_t finished = 0;
+    std::mutex lock;  // guards done, delivered, finished and the streams
+    size_t delivered = 0, finished = 0;
+    auto clearProgress = [&] {
+        if (progress != nullptr && finished > 0) std::fprintf(progress, "\r%*s\r", 40, "");
+    };
+    auto drawProgress = [&] {
+        if (progress == nullptr) return;
+        const std::string line = "\r" + std::string(verb) + " " + std::to_string(finished) + "/" + std::to_string(count);
+        std::fputs(line.c_str(), progress);
+        std::fflush(progress);
+    };
     auto work = [&] {
         PixelBufferReuse reuse;  // one picture after another: keep the pixel buffer
         for (size_t k = next++; k < count; k = next++) {
             const size_t i = order.size() == count ? order[k] : k;
-            reports[i] = job(i);
-            if (progress != nullptr) {
-                std::lock_guard<std::mutex> hold(progressLock);
-                ++finished;
-                std::string line = "\r";
-                line += verb;
-                line += ' ';
-                line += std::to_string(finished);
-                line += '/';
-                line += std::to_string(count);
-                std::fputs(line.c_str(), progress);
-                std::fflush(progress);
+            JobReport report = job(i);
+            std::lock_guard<std::mutex> hold(lock);
+            reports[i] = std::move(report);
+            done[i] = true;
+            clearProgress();
+            ++finished;
+            // Deliver the run of finished reports that now follows the last delivered one.
+            for (; delivered < count && done[delivered]; ++delivered) {
+                deliver(delivered, reports[delivered]);
+                reports[delivered] = JobReport{};
             }
+            if (finished < count) drawProgress();
         }
     };
     std::vector<std::thread> threads;
@@ -77,11 +88,7 @@ std::vector<JobReport> RunBatch(size_t count, const std::function<JobReport(size
     }
     work();
     for (std::thread& t : threads) t.join();
-    if (progress != nullptr && count > 0) {
-        std::fprintf(progress, "\r%*s\r", 40, "");
-        std::fflush(progress);
-    }
-    return reports;
+    if (progress != nullptr) std::fflush(progress);
 }
 
 }  // namespace tarnwell::cli

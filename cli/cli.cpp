@@ -1,5 +1,9 @@
 #include "cli/cli.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -7,6 +11,10 @@
 #include "cli/batch.h"
 #include "cli/cli_options.h"
 #include "cli/commands.h"
+#include "cli/console.h"
+#include "cli/help_text.h"
+#include "cli/picture_job.h"
+#include "picture/file_path.h"
 #include "ratecontrol/random.h"
 
 namespace tarnwell::cli {
@@ -18,19 +26,64 @@ const char* Verb(Command command) {
         case Command::kInfo: return "info";
         case Command::kCurve: return "curve";
         case Command::kEncode: return "encode";
+        case Command::kNone: break;
     }
     return "";
 }
 
+// Why --out-dir cannot take the files: it must be a folder that exists. It is
+// not made, so that a mistyped name fails instead of scattering files.
+std::string OutDirProblem(const std::string& folder) {
+    struct stat info {};
+    if (stat(folder.c_str(), &info) != 0) {
+        return folder + ": no such folder for --out-dir (" + std::generic_category().message(errno) +
+               "); it is not created";
+    }
+    if ((info.st_mode & S_IFMT) != S_IFDIR) return folder + ": --out-dir names a file, not a folder";
+    return "";
+}
+
+// The whole of `in`; false when reading fails.
+bool ReadAll(std::FILE* in, std::vector<uint8_t>* bytes) {
+    uint8_t chunk[1 << 16];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, in);
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (got < sizeof chunk) return std::ferror(in) == 0;
+    }
+}
+
 }  // namespace
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
     CliOptions options;
     std::string error;
     if (!ParseCommandLine(args, &options, &error)) {
-        std::fprintf(err, "tarnwell: %s\n%s", error.c_str(), UsageText());
+        WriteText(err, "tarnwell: " + error + "\n" + UsageText());
         return kExitUsage;
     }
+    if (options.help || options.version) {
+        const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
+        WriteText(out, text);
+        return 0;
+    }
+    const std::vector<std::string>& inputs = options.inputs;
+    if (!options.outDir.empty()) {
+        const std::string problem = OutDirProblem(options.outDir);
+        if (!problem.empty()) {
+            WriteText(err, "tarnwell: " + problem + "\n");
+            return kExitFailed;
+        }
+    }
+    std::vector<uint8_t> standardInput;
+    if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
+        UseBinaryMode(in);
+        if (!ReadAll(in, &standardInput)) {
+            WriteText(err, "tarnwell: standard input: cannot read" + SystemReason(errno) + "\n");
+            return kExitFailed;
+        }
+    }
+    if (WritesToStandardOutput(options)) UseBinaryMode(out);
     // A fixed seed replaces the clock, so the same rectangles are drawn every run.
     if (options.seed) {
         const int64_t seed = *options.seed;
@@ -38,33 +91,47 @@ int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err)
     }
     OutputPlan plan;
     if (options.command == Command::kEncode) plan = PlanOutputs(options);
+    const JobContext context{options, standardInput};
     const std::function<JobReport(size_t)> job = [&](size_t i) {
-        const std::string& input = options.inputs[i];
+        const std::string& input = inputs[i];
         switch (options.command) {
-            case Command::kInfo: return InfoJob(options, input);
-            case Command::kCurve: return CurveJob(options, input);
-            case Command::kEncode: break;
+            case Command::kInfo: return InfoJob(context, input);
+            case Command::kCurve: return CurveJob(context, input);
+            case Command::kEncode:
+            case Command::kNone: break;
         }
-        return EncodeJob(options, input, plan.outputs[i], plan.refusals[i]);
+        return EncodeJob(context, input, plan.outputs[i], plan.refusals[i]);
     };
-    const size_t count = options.inputs.size();
-    std::FILE* progress = count > 1 && IsTerminal(err) ? err : nullptr;
+    bool allOk = true;
+    // Each report as soon as it is due: flushed, so a pipe sees it at once.
+    const std::function<void(size_t, const JobReport&)> deliver = [&](size_t, const JobReport& report) {
+        if (WritesToStandardOutput(options)) {
+            std::fwrite(report.out.data(), 1, report.out.size(), out);  // the JPEG file, byte for byte
+            std::fflush(out);
+        } else {
+            WriteText(out, report.out);
+        }
+        WriteText(err, report.err);
+        allOk = allOk && report.ok;
+    };
+    const size_t count = inputs.size();
+    const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
+    // The largest pictures start first, so that the batch does not end waiting for one of them.
     std::vector<uint64_t> sizes;
-    for (const std::string& input : options.inputs) {
+    for (const std::string& input : inputs) {
         std::error_code unknown;
-        const uintmax_t size = std::filesystem::file_size(std::filesystem::path(input), unknown);
+        const uintmax_t size = input == kStandardStream
+                                   ? standardInput.size()
+                                   : std::filesystem::file_size(FileSystemPath(input), unknown);
         sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
-    const std::vector<JobReport> reports = RunBatch(count, job, WorkerCount(count, options.jobs), progress,
-                                                    Verb(options.command), LargestFirst(sizes));
-    bool allOk = true;
-    for (const JobReport& report : reports) {
-        std::fputs(report.out.c_str(), out);
-        std::fputs(report.err.c_str(), err);
-        allOk = allOk && report.ok;
-    }
-    std::fflush(out);
+    RunBatch(count, job, WorkerCount(count, options.jobs), deliver, showProgress ? err : nullptr,
+             Verb(options.command), LargestFirst(sizes));
     if (options.seed) SetSeedClock(nullptr);
+    if (std::ferror(out) != 0) {
+        WriteText(err, "tarnwell: standard output: cannot write\n");
+        return kExitFailed;
+    }
     return allOk ? 0 : kExitFailed;
 }
 

@@ -11,6 +11,11 @@ namespace tarnwell::cli {
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
 
-int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err);
+// `in` is read when an input is "-"; `out` gets the reports (or, with -o -,
+// the JPEG file), `err` the messages.
+int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err);
+inline int RunCli(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
+    return RunCli(args, stdin, out, err);
+}
 
 }  // namespace tarnwell::cli

@@ -1,14 +1,77 @@
 #include "cli/cli_options.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+
+#include "workspace/output_name.h"
 
 namespace tarnwell::cli {
 
 namespace {
 
+enum class Id { kHelp, kJson, kQuality, kSize, kMaxSize, kOutput, kOutDir, kForce, kSamplePercent, kSeed, kQuiet, kVerbose, kJobs, kPredict };
+
+// Which commands take an option.
+constexpr unsigned kInfo = 1, kCurve = 2, kEncode = 4, kEvery = kInfo | kCurve | kEncode;
+
+struct OptionSpec {
+    const char* longName;  // with its two dashes
+    const char* shortName; // with its dash, or null
+    bool takesValue;
+    unsigned commands;
+    Id id;
+};
+
+constexpr OptionSpec kOptions[] = {
+    {"--help", "-h", false, kEvery, Id::kHelp},
+    {"--json", nullptr, false, kEvery, Id::kJson},
+    {"--quiet", nullptr, false, kEvery, Id::kQuiet},
+    {"--verbose", nullptr, false, kEvery, Id::kVerbose},
+    {"--quality", "-q", true, kEncode, Id::kQuality},
+    {"--size", "-s", true, kEncode, Id::kSize},
+    {"--max-size", nullptr, true, kEncode, Id::kMaxSize},
+    {"--output", "-o", true, kEncode, Id::kOutput},
+    {"--out-dir", nullptr, true, kEncode, Id::kOutDir},
+    {"--force", nullptr, false, kEncode, Id::kForce},
+    {"--sample-percent", nullptr, true, kCurve | kEncode, Id::kSamplePercent},
+    {"--seed", nullptr, true, kCurve | kEncode, Id::kSeed},
+    {"--jobs", nullptr, true, kEvery, Id::kJobs},
+    {"--predict", nullptr, false, kEncode, Id::kPredict},
+};
+
+unsigned CommandBit(Command command) {
+    switch (command) {
+        case Command::kInfo: return kInfo;
+        case Command::kCurve: return kCurve;
+        case Command::kEncode: return kEncode;
+        case Command::kNone: break;
+    }
+    return 0;
+}
+
+const char* CommandName(Command command) {
+    switch (command) {
+        case Command::kInfo: return "info";
+        case Command::kCurve: return "curve";
+        case Command::kEncode: return "encode";
+        case Command::kNone: break;
+    }
+    return "";
+}
+
+std::optional<Command> CommandNamed(const std::string& name) {
+    if (name == "info") return Command::kInfo;
+    if (name == "curve") return Command::kCurve;
+    if (name == "encode") return Command::kEncode;
+    return std::nullopt;
+}
+
 bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* value) {
-    if (text.empty()) return false;
+    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-' || text[0] == '+')) {
+        return false;
+    }
     char* end = nullptr;
     errno = 0;
     const long long v = std::strtoll(text.c_str(), &end, 10);
@@ -17,104 +80,163 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* v
     return true;
 }
 
+// A name that a JPEG file has: the tool writes such files and never reads them.
+bool HasJpegName(const std::string& path) {
+    std::string name = LastPathComponent(path);
+    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+    for (const char* extension : {".jpg", ".jpeg", ".jpe", ".jfif"}) {
+        const std::string e = extension;
+        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+    }
+    return false;
+}
+
+// True when `args` asks for help before any "--".
+bool AsksForHelp(const std::vector<std::string>& args) {
+    for (const std::string& a : args) {
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") return true;
+    }
+    return false;
+}
+
 struct Parser {
     const std::vector<std::string>& args;
     CliOptions* options;
     std::string* error;
-    size_t i = 0;
     int modes = 0;
 
     bool Fail(const std::string& text) {
         *error = text;
         return false;
     }
-    // The value after option `name`, as an integer within [low, high].
-    bool IntegerValue(const std::string& name, int64_t low, int64_t high, int64_t* value) {
-        if (i + 1 >= args.size()) return Fail(name + " needs a value");
-        if (!ParseInteger(args[++i], low, high, value)) {
-            return Fail(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                        ", not \"" + args[i] + "\"");
-        }
-        return true;
+    bool Integer(const std::string& name, const std::string& text, int64_t low, int64_t high, int64_t* value) {
+        if (ParseInteger(text, low, high, value)) return true;
+        return Fail(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
+                    ", not \"" + text + "\"");
     }
-    bool TextValue(const std::string& name, std::string* value) {
-        if (i + 1 >= args.size() || args[i + 1].empty()) return Fail(name + " needs a value");
-        *value = args[++i];
-        return true;
-    }
-    bool Mode(const std::string& name, EncodeMode mode, int64_t low, int64_t high) {
+    bool Mode(const std::string& name, const std::string& text, EncodeMode mode, int64_t low, int64_t high) {
         int64_t v = 0;
-        if (!IntegerValue(name, low, high, &v)) return false;
+        if (!Integer(name, text, low, high, &v)) return false;
         ++modes;
         options->mode = mode;
         (mode == EncodeMode::kQuality ? options->quality : options->kbytes) = static_cast<int>(v);
         return true;
     }
-    bool Option(const std::string& a) {
-        const bool encode = options->command == Command::kEncode;
-        const bool sampling = options->command != Command::kInfo;
+    bool Apply(const OptionSpec& spec, const std::string& name, const std::string& value) {
         int64_t v = 0;
-        if (a == "--json") {
-            options->json = true;
-        } else if (encode && a == "-q") {
-            return Mode(a, EncodeMode::kQuality, 0, 100);
-        } else if (encode && a == "-s") {
-            return Mode(a, EncodeMode::kSize, 1, 2000000);
-        } else if (encode && a == "--max-size") {
-            return Mode(a, EncodeMode::kMaxSize, 1, 2000000);
-        } else if (encode && a == "-o") {
-            return TextValue(a, &options->output);
-        } else if (encode && a == "--out-dir") {
-            return TextValue(a, &options->outDir);
-        } else if (encode && a == "--force") {
-            options->force = true;
-        } else if (encode && a == "--predict") {
-            options->predict = true;
-        } else if (a == "--jobs") {
-            if (!IntegerValue(a, 1, 1024, &v)) return false;
-            options->jobs = static_cast<unsigned>(v);
-        } else if (sampling && a == "--sample-percent") {
-            if (!IntegerValue(a, 1, 100, &v)) return false;
-            options->samplePercent = static_cast<int>(v);
-        } else if (sampling && a == "--seed") {
-            if (!IntegerValue(a, 0, INT32_MAX, &v)) return false;
-            options->seed = v;
-        } else {
-            return Fail("unknown option " + a);
+        switch (spec.id) {
+            case Id::kHelp: options->help = true; return true;
+            case Id::kJson: options->json = true; return true;
+            case Id::kQuiet: options->verbosity = Verbosity::kQuiet; return true;
+            case Id::kVerbose: options->verbosity = Verbosity::kVerbose; return true;
+            case Id::kForce: options->force = true; return true;
+            case Id::kQuality: return Mode(name, value, EncodeMode::kQuality, 0, 100);
+            case Id::kSize: return Mode(name, value, EncodeMode::kSize, 1, 2000000);
+            case Id::kMaxSize: return Mode(name, value, EncodeMode::kMaxSize, 1, 2000000);
+            case Id::kOutput:
+            case Id::kOutDir:
+                if (value.empty()) return Fail(name + " needs a value");
+                (spec.id == Id::kOutput ? options->output : options->outDir) = value;
+                return true;
+            case Id::kSamplePercent:
+                if (!Integer(name, value, 1, 100, &v)) return false;
+                options->samplePercent = static_cast<int>(v);
+                return true;
+            case Id::kSeed:
+                if (!Integer(name, value, 0, INT32_MAX, &v)) return false;
+                options->seed = v;
+                return true;
+            case Id::kJobs:
+                if (!Integer(name, value, 1, 1024, &v)) return false;
+                options->jobs = static_cast<unsigned>(v);
+                return true;
+            case Id::kPredict: options->predict = true; return true;
         }
-        return true;
+        return false;
+    }
+    // One option at args[*i], its value attached ("--name=value", "-q75") or
+    // the next argument.
+    bool Option(size_t* i) {
+        const std::string& a = args[*i];
+        const bool isLong = a.rfind("--", 0) == 0;
+        const size_t split = isLong ? a.find('=') : (a.size() > 2 ? 2 : std::string::npos);
+        const std::string name = a.substr(0, split);
+        const bool attached = split != std::string::npos;
+        const OptionSpec* spec = nullptr;
+        for (const OptionSpec& s : kOptions) {
+            if (name == s.longName || (s.shortName != nullptr && name == s.shortName)) spec = &s;
+        }
+        if (spec == nullptr) return Fail("unknown option " + name);
+        if ((spec->commands & CommandBit(options->command)) == 0) {
+            return Fail(name + " is not an option of " + CommandName(options->command));
+        }
+        if (!spec->takesValue) {
+            return attached ? Fail(name + " takes no value") : Apply(*spec, name, "");
+        }
+        if (attached) return Apply(*spec, name, a.substr(split + (isLong ? 1 : 0)));
+        if (*i + 1 >= args.size()) return Fail(name + " needs a value");
+        return Apply(*spec, name, args[++*i]);
     }
     bool Run() {
-        for (i = 0; i < args.size(); ++i) {
+        bool optionsEnded = false;
+        for (size_t i = 0; i < args.size(); ++i) {
             const std::string& a = args[i];
-            if (a.size() > 1 && a[0] == '-') {
-                if (!Option(a)) return false;
-            } else if (!a.empty()) {
-                options->inputs.push_back(a);
-            } else {
+            if (!optionsEnded && a == "--") {
+                optionsEnded = true;
+            } else if (!optionsEnded && a.size() > 1 && a[0] == '-') {
+                if (!Option(&i)) return false;
+            } else if (a.empty()) {
                 return Fail("an empty file name");
+            } else {
+                options->inputs.push_back(a);
             }
         }
-        if (options->inputs.empty()) return Fail("no input file");
+        return Check();
+    }
+    // What the options mean together.
+    bool Check() {
+        const std::vector<std::string>& inputs = options->inputs;
+        if (inputs.empty()) return Fail("no input file (name a BMP file, or - for standard input)");
+        if (std::count(inputs.begin(), inputs.end(), kStandardStream) > 1) {
+            return Fail("standard input (-) can be read only once");
+        }
+        if (options->verbosity == Verbosity::kQuiet && options->json) return Fail("--quiet and --json exclude each other");
         if (options->command != Command::kEncode) return true;
         if (modes != 1) return Fail("give exactly one of -q, -s and --max-size");
         if (options->predict && options->mode != EncodeMode::kQuality) {
             return Fail("--predict goes with -q (-s and --max-size always predict)");
         }
+        for (const std::string& input : inputs) {
+            if (HasJpegName(input)) {
+                return Fail(input + ": not a bitmap to read: encode reads BMP files, and -o names the output (tarnwell encode IN.bmp -q 75 -o " +
+                            input + ")");
+            }
+        }
         if (!options->output.empty() && !options->outDir.empty()) return Fail("-o and --out-dir exclude each other");
-        if (!options->output.empty() && options->inputs.size() != 1) return Fail("-o takes one input only");
+        if (!options->output.empty() && inputs.size() != 1) return Fail("-o takes one input only (--out-dir takes many)");
+        const bool fromPipe = std::count(inputs.begin(), inputs.end(), kStandardStream) > 0;
+        if (fromPipe && options->output.empty()) {
+            return Fail("standard input (-) has no name to derive an output from: give -o FILE, or -o - for standard output");
+        }
         return true;
     }
 };
 
-}  // namespace
-
-const char* UsageText() {
-    return "usage: tarnwell info FILE.bmp... [--jobs N] [--json]\n"
-           "       tarnwell curve FILE.bmp... [--sample-percent P] [--seed N] [--jobs N] [--json]\n"
-           "       tarnwell encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
-           "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--jobs N] [--json]\n";
+// "help", "help COMMAND", "--help", "-h": the usage page of all commands or of one.
+bool ParseHelp(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
+    options->help = true;
+    if (args.size() == 1) return true;
+    const std::optional<Command> command = args.size() == 2 ? CommandNamed(args[1]) : std::nullopt;
+    if (!command) {
+        *error = "help takes one command name: info, curve or encode";
+        return false;
+    }
+    options->command = *command;
+    return true;
 }
+
+}  // namespace
 
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
     *options = CliOptions{};
@@ -122,17 +244,26 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options,
         *error = "no command";
         return false;
     }
-    if (args[0] == "info") {
-        options->command = Command::kInfo;
-    } else if (args[0] == "curve") {
-        options->command = Command::kCurve;
-    } else if (args[0] == "encode") {
-        options->command = Command::kEncode;
-    } else {
-        *error = "unknown command " + args[0];
+    const std::string& first = args[0];
+    if (first == "help" || first == "--help" || first == "-h") return ParseHelp(args, options, error);
+    if (first == "--version") {
+        options->version = true;
+        if (args.size() == 1) return true;
+        *error = "--version takes no other argument";
         return false;
     }
+    const std::optional<Command> command = CommandNamed(first);
+    if (!command) {
+        *error = first[0] == '-' ? "give a command before the options: info, curve or encode"
+                                 : "unknown command " + first + " (the commands are info, curve and encode)";
+        return false;
+    }
+    options->command = *command;
     const std::vector<std::string> rest(args.begin() + 1, args.end());
+    if (AsksForHelp(rest)) {
+        options->help = true;
+        return true;
+    }
     Parser parser{rest, options, error};
     return parser.Run();
 }

@@ -8,13 +8,22 @@
 
 namespace tarnwell::cli {
 
-enum class Command { kInfo, kCurve, kEncode };
+enum class Command { kNone, kInfo, kCurve, kEncode };
 
 // How an encode picks its quality.
 enum class EncodeMode { kQuality, kSize, kMaxSize };
 
+// How much the tool tells besides its results: --quiet only errors,
+// --verbose also what it measured.
+enum class Verbosity { kQuiet, kNormal, kVerbose };
+
+// "-" as an input is standard input, as -o it is standard output.
+constexpr const char* kStandardStream = "-";
+
 struct CliOptions {
-    Command command = Command::kInfo;
+    Command command = Command::kNone;
+    bool help = false;     // --help, -h, help [COMMAND]: the usage page of `command` (kNone: all)
+    bool version = false;  // --version
     std::vector<std::string> inputs;
     EncodeMode mode = EncodeMode::kQuality;
     int quality = -1;     // -q
@@ -23,17 +32,18 @@ struct CliOptions {
     std::string outDir;   // --out-dir
     bool force = false;   // replace existing outputs
     bool json = false;
+    Verbosity verbosity = Verbosity::kNormal;
     bool predict = false; // --predict: -q also measures the rate curve for predictedBytes
     int samplePercent = 15;
-    unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
     std::optional<int64_t> seed;
+    unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
 };
 
 // Parses the arguments after the program name. On false `error` says what is
 // wrong with them (a usage error).
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error);
 
-// The usage text printed with usage errors.
-const char* UsageText();
+// True when the output goes to standard output (-o -).
+inline bool WritesToStandardOutput(const CliOptions& options) { return options.output == kStandardStream; }
 
 }  // namespace tarnwell::cli

@@ -1,6 +1,7 @@
 // The three commands, each as the job for one input.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,12 +10,20 @@
 
 namespace tarnwell::cli {
 
-JobReport InfoJob(const CliOptions& options, const std::string& input);
-JobReport CurveJob(const CliOptions& options, const std::string& input);
+// What every job reads: the options, and the bytes of standard input when an
+// input is "-" (read once, before the jobs run).
+struct JobContext {
+    const CliOptions& options;
+    const std::vector<uint8_t>& standardInput;
+};
 
-// `output` is where the file goes; `refusal`, when not empty, is why it may
-// not be written (decided for the whole batch before any job runs).
-JobReport EncodeJob(const CliOptions& options, const std::string& input, const std::string& output,
+JobReport InfoJob(const JobContext& context, const std::string& input);
+JobReport CurveJob(const JobContext& context, const std::string& input);
+
+// `output` is where the file goes ("-": the report's out is the JPEG file
+// itself); `refusal`, when not empty, is why it may not be written (decided
+// for the whole batch before any job runs).
+JobReport EncodeJob(const JobContext& context, const std::string& input, const std::string& output,
                     const std::string& refusal);
 
 // The output of every input and, per input, why it may not be written: it

@@ -34,7 +34,7 @@ std::string CurveText(const Picture& picture) {
     return text;
 }
 
-std::string CurveJson(const Picture& picture) {
+std::string CurveJson(const Picture& picture, const std::string& input) {
     std::string points = "[";
     for (int i = 0; i < picture.curveLength; ++i) {
         const double bpp = picture.curveBitsPerPixel[static_cast<size_t>(i)];
@@ -47,7 +47,7 @@ std::string CurveJson(const Picture& picture) {
                       .Finish();
     }
     return JsonObject()
-               .Text("path", picture.path)
+               .Text("path", input)
                .Integer("side", int64_t{picture.infoHeader.biWidth})
                .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
                .Integer("sampleCount", int64_t{picture.sampleCount})
@@ -57,21 +57,33 @@ std::string CurveJson(const Picture& picture) {
 
 }  // namespace
 
-JobReport CurveJob(const CliOptions& options, const std::string& input) {
+JobReport CurveJob(const JobContext& context, const std::string& input) {
+    const CliOptions& options = context.options;
+    const int64_t start = NowNanoseconds();
     JobReport report;
     ConsoleDisplay display;
-    std::unique_ptr<Picture> picture = OpenPicture(input, Needs::kRateCurve, options.samplePercent, display, &report);
+    std::unique_ptr<Picture> picture =
+        OpenPicture(input, context.standardInput, Needs::kRateCurve, options.samplePercent, display, &report);
     if (picture) {
         picture->WaitForWorker();
         if (!picture->curveBitsPerPixel || !picture->curveQuality) {
-            Fail(&report, input + ": only 8-bit pictures have a rate curve");
+            Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +
+                              "-bit picture; only 8-bit pictures have a rate curve");
         }
     }
     if (!report.ok) {
         if (options.json) report.out = ErrorJson(input, report) + "\n";
         return report;
     }
-    report.out = options.json ? CurveJson(*picture) + "\n" : CurveText(*picture);
+    if (options.json) {
+        report.out = CurveJson(*picture, input) + "\n";
+    } else if (options.verbosity != Verbosity::kQuiet) {
+        report.out = CurveText(*picture);
+    }
+    if (options.verbosity == Verbosity::kVerbose) {
+        Say(&report, picture->path + ": " + std::to_string(picture->sampleCount) + " rectangles sampled; " +
+                         SecondsSince(start));
+    }
     return report;
 }
 

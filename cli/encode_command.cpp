@@ -1,6 +1,7 @@
 // tarnwell encode: each input written as a JPEG file by quality, by the rate
 // curve's prediction for a size (-s, as the window's By Size does), or at the
 // highest quality whose whole file fits a size (--max-size).
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -14,8 +15,10 @@
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
 #include "ratecontrol/encode_picture.h"
+#include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
+#include "picture/file_path.h"
 
 namespace tarnwell::cli {
 
@@ -40,10 +43,12 @@ const char* ModeName(EncodeMode mode) {
 
 // File size at every quality as the rate curve predicts it; empty without a
 // usable curve. An 8-bit picture's curve comes from its worker (waited for); a
-// colour picture's is measured here from its sample in the same way.
-std::vector<double> CurvePrediction(Picture& picture) {
+// colour picture's, for --max-size only, is measured here from its sample in
+// the same way.
+std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture) {
     picture.WaitForWorker();
     if (picture.bytesPerPixel != 3) return CurvePredictedFileBytes(picture);
+    if (options.mode != EncodeMode::kMaxSize) return {};
     const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
     return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
                               PixelCount(picture), picture.infoHeader.biBitCount);
@@ -52,14 +57,36 @@ std::vector<double> CurvePrediction(Picture& picture) {
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
 bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
 
+// The JPEG file for standard output goes into the report's out, which is
+// delivered in input order like any report.
+bool Deliver(const std::string& output, const std::vector<uint8_t>& file, JobReport* report) {
+    if (output == kStandardStream) {
+        report->out.assign(file.begin(), file.end());
+        return true;
+    }
+    errno = 0;
+    if (WriteWholeFile(output, file)) return true;
+    Fail(report, output + ": cannot write" + SystemReason(errno));
+    return false;
+}
+
 bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const std::string& output, Outcome* outcome,
                            JobReport* report) {
-    int quality = options.mode == EncodeMode::kQuality ? options.quality : -1;
-    int size = options.mode == EncodeMode::kQuality ? -1 : options.kbytes;
-    if (options.mode == EncodeMode::kSize) outcome->target = int64_t{options.kbytes} * 1024;
-    picture.EncodePicture(quality, size, output.c_str());
+    const bool bySize = options.mode == EncodeMode::kSize;
+    if (bySize) outcome->target = int64_t{options.kbytes} * 1024;
+    int quality = bySize ? -1 : options.quality;
+    int size = bySize ? options.kbytes : -1;
+    if (output == kStandardStream) {
+        if (bySize) quality = picture.QualityForSize(options.kbytes);
+        std::vector<uint8_t> file;
+        size = quality < 0 ? -1 : EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), quality, &file);
+        if (size > 0) Deliver(output, file, report);
+    } else {
+        errno = 0;
+        picture.EncodePicture(quality, size, output.c_str());
+    }
     if (size <= 0) {
-        Fail(report, output + ": the file could not be written");
+        Fail(report, output + ": cannot write the JPEG file" + SystemReason(errno));
         return false;
     }
     outcome->quality = quality;
@@ -75,22 +102,29 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
     outcome->codings = found.codings;
     if (found.quality == -1) {
         Fail(report, picture.path + ": no quality from 0 to 100 fits in " + std::to_string(options.kbytes) +
-                         " KBytes; nothing written");
+                         " KBytes (" + GroupedNumber(target) + " bytes); nothing written");
         return false;
     }
-    if (found.quality < 0 || !WriteWholeFile(output, found.file)) {
-        Fail(report, output + ": the file could not be written");
+    if (found.quality < 0) {
+        Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
+    if (!Deliver(output, found.file, report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = found.bytes;
     return true;
 }
 
-std::string OutcomeJson(const CliOptions& options, const Picture& picture, const std::string& output,
-                        const Outcome& outcome) {
+std::optional<double> TargetRatio(const Outcome& outcome) {
+    if (!outcome.target || *outcome.target <= 0) return std::nullopt;
+    return static_cast<double>(outcome.bytes) / static_cast<double>(*outcome.target);
+}
+
+std::string OutcomeJson(const CliOptions& options, const std::string& input, const Picture& picture,
+                        const std::string& output, const Outcome& outcome) {
+    const std::optional<double> ratio = TargetRatio(outcome);
     return JsonObject()
-        .Text("path", picture.path)
+        .Text("path", input)
         .Text("output", output)
         .Integer("side", int64_t{picture.infoHeader.biWidth})
         .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
@@ -98,16 +132,38 @@ std::string OutcomeJson(const CliOptions& options, const Picture& picture, const
         .Integer("quality", int64_t{outcome.quality})
         .Integer("bytes", int64_t{outcome.bytes})
         .Integer("target", outcome.target)
+        .Number("ratio", ratio ? *ratio : std::nan(""))
         .Integer("predictedBytes", outcome.predictedBytes)
         .Integer("codings", outcome.codings)
         .Finish();
 }
 
 std::string OutcomeText(const std::string& output, const Outcome& outcome) {
-    std::string text = std::to_string(outcome.bytes) + " bytes written to " + output + " (quality " +
+    const std::string where = output == kStandardStream ? "standard output" : output;
+    std::string text = std::to_string(outcome.bytes) + " bytes written to " + where + " (quality " +
                        std::to_string(outcome.quality);
     if (outcome.target) text += ", target " + std::to_string(*outcome.target) + " bytes";
     return text + ")\n";
+}
+
+// -s promises the rate curve's prediction, not the size: say when the file
+// is more than 10 % away from it.
+void WarnWhenFarFromTarget(const std::string& name, const Outcome& outcome, JobReport* report) {
+    const std::optional<double> ratio = TargetRatio(outcome);
+    if (!ratio || std::fabs(*ratio - 1.0) <= 0.1) return;
+    Say(report, name + ": " + GroupedNumber(outcome.bytes) + " bytes for a " + GroupedNumber(*outcome.target) +
+                    "-byte target (quality " + std::to_string(outcome.quality) +
+                    "); --max-size finds the highest quality that fits");
+}
+
+std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t start) {
+    std::string text = picture.path + ": " + std::to_string(picture.sampleCount) + " rectangles sampled; ";
+    if (outcome.predictedBytes) {
+        text += GroupedNumber(*outcome.predictedBytes) + " bytes predicted at quality " +
+                std::to_string(outcome.quality) + "; ";
+    }
+    if (outcome.codings) text += std::to_string(*outcome.codings) + " codings; ";
+    return text + SecondsSince(start);
 }
 
 }  // namespace
@@ -117,8 +173,13 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     for (size_t i = 0; i < options.inputs.size(); ++i) {
         const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir);
         std::string refusal;
+        if (output == kStandardStream) {  // a stream, never a file of the batch
+            plan.outputs.push_back(output);
+            plan.refusals.push_back(refusal);
+            continue;
+        }
         for (const std::string& input : options.inputs) {
-            if (refusal.empty() && SamePath(output, input)) {
+            if (refusal.empty() && input != kStandardStream && SamePath(output, input)) {
                 refusal = output + ": refusing to replace the input file " + input;
             }
         }
@@ -128,8 +189,8 @@ OutputPlan PlanOutputs(const CliOptions& options) {
             }
         }
         std::error_code error;
-        if (refusal.empty() && !options.force && std::filesystem::exists(std::filesystem::path(output), error)) {
-            refusal = output + " already exists (--force replaces it)";
+        if (refusal.empty() && !options.force && std::filesystem::exists(FileSystemPath(output), error)) {
+            refusal = output + ": already exists (--force replaces it)";
         }
         plan.outputs.push_back(output);
         plan.refusals.push_back(refusal);
@@ -137,23 +198,26 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     return plan;
 }
 
-JobReport EncodeJob(const CliOptions& options, const std::string& input, const std::string& output,
+JobReport EncodeJob(const JobContext& context, const std::string& input, const std::string& output,
                     const std::string& refusal) {
+    const CliOptions& options = context.options;
+    const int64_t start = NowNanoseconds();
     JobReport report;
     ConsoleDisplay display;
     std::unique_ptr<Picture> picture;
     if (!refusal.empty()) {
         Fail(&report, refusal);
     } else {
-        picture = OpenPicture(input, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels, options.samplePercent,
-                              display, &report);
+        picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
+                              options.samplePercent, display, &report);
     }
     if (picture && picture->bytesPerPixel != 1 && picture->bytesPerPixel != 3) {
-        Fail(&report, input + ": only 8-bit and 24-bit pictures can be coded");
+        Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +
+                          "-bit picture; only 8-bit and 24-bit pictures can be coded");
     }
     Outcome outcome;
     if (report.ok) {
-        const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(*picture) : std::vector<double>();
+        const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : std::vector<double>();
         const bool done = options.mode == EncodeMode::kMaxSize
                               ? EncodeWithinSize(options, *picture, output, predicted, &outcome, &report)
                               : EncodeByQualityOrSize(options, *picture, output, &outcome, &report);
@@ -161,11 +225,22 @@ JobReport EncodeJob(const CliOptions& options, const std::string& input, const s
             outcome.predictedBytes = std::llround(predicted[static_cast<size_t>(outcome.quality)]);
         }
     }
+    // With -o - the JPEG file is all that goes to stdout: the report goes to stderr.
+    const bool toStdout = output == kStandardStream;
+    std::string& reportStream = toStdout ? report.err : report.out;
     if (!report.ok) {
-        if (options.json) report.out = ErrorJson(input, report) + "\n";
+        if (options.json) reportStream += ErrorJson(input, report) + "\n";
         return report;
     }
-    report.out = options.json ? OutcomeJson(options, *picture, output, outcome) + "\n" : OutcomeText(output, outcome);
+    if (options.json) {
+        reportStream += OutcomeJson(options, input, *picture, output, outcome) + "\n";
+    } else if (options.verbosity != Verbosity::kQuiet) {
+        reportStream += OutcomeText(output, outcome);
+    }
+    if (options.verbosity != Verbosity::kQuiet && options.mode == EncodeMode::kSize) {
+        WarnWhenFarFromTarget(picture->path, outcome, &report);
+    }
+    if (options.verbosity == Verbosity::kVerbose) Say(&report, MeasuredText(*picture, outcome, start));
     return report;
 }
 

@@ -7,10 +7,13 @@
 
 namespace tarnwell::cli {
 
-JobReport InfoJob(const CliOptions& options, const std::string& input) {
+JobReport InfoJob(const JobContext& context, const std::string& input) {
+    const CliOptions& options = context.options;
+    const int64_t start = NowNanoseconds();
     JobReport report;
     ConsoleDisplay display;
-    std::unique_ptr<Picture> picture = OpenPicture(input, Needs::kPixels, options.samplePercent, display, &report);
+    std::unique_ptr<Picture> picture =
+        OpenPicture(input, context.standardInput, Needs::kPixels, options.samplePercent, display, &report);
     if (!picture) {
         if (options.json) report.out = ErrorJson(input, report) + "\n";
         return report;
@@ -23,9 +26,10 @@ JobReport InfoJob(const CliOptions& options, const std::string& input) {
                          .Integer("bitmapBytes", int64_t{BitmapFileSize(picture->infoHeader)})
                          .Finish() +
                      "\n";
-    } else {
+    } else if (options.verbosity != Verbosity::kQuiet) {
         report.out = ImageInformationText(picture->path, picture->infoHeader) + "\n";
     }
+    if (options.verbosity == Verbosity::kVerbose) Say(&report, picture->path + ": " + SecondsSince(start));
     return report;
 }
 

@@ -8,8 +8,10 @@
 
 namespace tarnwell::cli {
 
-// `text` as a JSON string literal, quotes included. Bytes of 0x80 and above
-// pass through (file names are 8-bit ANSI or UTF-8 as the system gives them).
+// `text` as a JSON string literal, quotes included, always valid UTF-8:
+// control characters are escaped, well-formed UTF-8 passes through, and each
+// byte that is not part of a well-formed UTF-8 sequence (a file name in
+// another encoding) becomes \ufffd, the replacement character.
 std::string JsonString(const std::string& text);
 
 // Builds {"key": value, ...} in the order the members are added.

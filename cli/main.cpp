@@ -1,11 +1,11 @@
 // tarnwell: the command-line face of the picture model and the rate control.
 // `tarnwell` without arguments prints the usage.
-#include <string>
-#include <vector>
+#include <cstdio>
 
 #include "cli/cli.h"
+#include "cli/console.h"
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    return tarnwell::cli::RunCli(args, stdout, stderr);
+    tarnwell::cli::PrepareConsole();
+    return tarnwell::cli::RunCli(tarnwell::cli::ProgramArguments(argc, argv), stdin, stdout, stderr);
 }

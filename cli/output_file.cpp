@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "picture/file_path.h"
+
 namespace tarnwell::cli {
 
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -14,7 +16,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& bytes) 
     const bool closed = std::fclose(f) == 0;
     if (written && closed) {
         std::error_code error;
-        std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(path), error);
+        std::filesystem::rename(FileSystemPath(temporary), FileSystemPath(path), error);
         if (!error) return true;
     }
     std::remove(temporary.c_str());

@@ -4,31 +4,29 @@
 #include <filesystem>
 #include <system_error>
 
+#include "workspace/output_name.h"
+#include "picture/file_path.h"
+
 namespace tarnwell::cli {
 
 namespace fs = std::filesystem;
 
-std::string DefaultOutputName(const std::string& input) {
-    if (input.size() < 3) return input + ".jpg";
-    return input.substr(0, input.size() - 3) + "jpg";
-}
-
 std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir) {
     if (!output.empty()) return output;
-    const std::string name = DefaultOutputName(input);
+    const std::string name = ToolOutputNameFor(input);
     if (outDir.empty()) return name;
     // Joined by hand so the directory keeps the separators it was given.
     const char last = outDir.back();
     const bool separated = last == '/' || last == '\\';
-    return outDir + (separated ? "" : "/") + fs::path(name).filename().string();
+    return outDir + (separated ? "" : "/") + LastPathComponent(name);
 }
 
 bool SamePath(const std::string& a, const std::string& b) {
     std::error_code error;
-    if (fs::equivalent(fs::path(a), fs::path(b), error)) return true;
+    if (fs::equivalent(FileSystemPath(a), FileSystemPath(b), error)) return true;
     // equivalent() needs both files to exist; compare the normalised absolute forms otherwise.
-    const fs::path pa = fs::weakly_canonical(fs::absolute(fs::path(a), error), error);
-    const fs::path pb = fs::weakly_canonical(fs::absolute(fs::path(b), error), error);
+    const fs::path pa = fs::weakly_canonical(fs::absolute(FileSystemPath(a), error), error);
+    const fs::path pb = fs::weakly_canonical(fs::absolute(FileSystemPath(b), error), error);
 #ifdef _WIN32
     // Windows file names do not tell case apart.
     auto lower = [](std::wstring s) {

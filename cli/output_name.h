@@ -2,17 +2,12 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace tarnwell::cli {
 
-// The input path with its last three characters replaced by "jpg"
-// ("a/b.bmp" gives "a/b.jpg"); a path shorter than three characters gets
-// ".jpg" appended.
-std::string DefaultOutputName(const std::string& input);
-
-// The output for `input`: `output` when given, else the default name, put
-// into `outDir` (its file-name part only) when that is given.
+// The output for `input`: `output` when given, else the tool's name for it
+// (ToolOutputNameFor: beside the input, its extension replaced by ".jpg"),
+// put into `outDir` (its last component only) when that is given.
 std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir);
 
 // True when both paths name the same file (the file need not exist).

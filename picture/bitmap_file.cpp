@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "picture/file_bytes.h"
@@ -64,7 +65,10 @@ PaletteHandle MakePalette(Display& display, const uint8_t* colorTable, uint32_t 
 
 bool IsAcceptableBitmapFile(const char* path, Display& display) {
     if (path == nullptr || path[0] == '\0') return false;
-    FilePtr f = OpenForReading(path);
+    return IsAcceptableBitmapStream(OpenForReading(path), path, display);
+}
+
+bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display) {
     if (!f) {
         display.ShowMessage(UnableToOpenMessage(path));
         return false;
@@ -78,7 +82,7 @@ bool IsAcceptableBitmapFile(const char* path, Display& display) {
 }
 
 BitmapHandle Picture::LoadBitmapFile() {
-    FilePtr f = OpenForReading(path.c_str());
+    FilePtr f = source_ ? std::move(source_) : OpenForReading(path.c_str());
     if (!f) {
         fileLayout.fault = BitmapFault::kUnableToOpen;
         return nullptr;

@@ -4,6 +4,7 @@
 
 #include "picture/bitmap_layout.h"
 #include "picture/display.h"
+#include "picture/file_bytes.h"
 
 namespace tarnwell {
 
@@ -13,5 +14,9 @@ namespace tarnwell {
 // its whole pixel array, which this program can take. On false the user has
 // been told why, except for an empty path. The bit count is not tested.
 bool IsAcceptableBitmapFile(const char* path, Display& display);
+// The same check on a stream already open (standard input read into memory,
+// for instance); `path` names it in the messages. A null stream is a file
+// that could not be opened.
+bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display);
 
 }  // namespace tarnwell

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace tarnwell {
 
@@ -16,6 +17,11 @@ using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 // Opens a regular file for reading as raw bytes; null for a missing file, a
 // directory, a pipe or device, or anything else that cannot be read.
 FilePtr OpenForReading(const char* path);
+
+// A stream that reads `bytes` (copied) as a file that holds them, so that
+// what arrives on a pipe passes the same reader as a file on disk. Null when
+// the system gives no such stream.
+FilePtr OpenBytesForReading(const std::vector<uint8_t>& bytes);
 
 // The file's size in bytes, or -1 when it cannot be told.
 int64_t FileSize(std::FILE* f);

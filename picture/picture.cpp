@@ -5,6 +5,7 @@
 #include "picture/picture.h"
 
 #include <system_error>
+#include <utility>
 
 #include "picture/pixel_buffer.h"
 #include "ratecontrol/rate_curve.h"
@@ -17,7 +18,19 @@ Picture::Picture(const char* path_, int samplePercent, Display& display) : path(
     if (bytesPerPixel == 1) StartWorker();
 }
 
+Picture::Picture(FilePtr source, const char* name, int samplePercent, Display& display)
+    : path(name ? name : ""), source_(std::move(source)), display_(display) {
+    deviceBitmap = LoadBitmapFile();
+    if (HasPixels()) SampleRectangles(samplePercent);
+    if (bytesPerPixel == 1) StartWorker();
+}
+
 Picture::Picture(const char* path_, Display& display) : path(path_ ? path_ : ""), display_(display) {
+    deviceBitmap = LoadBitmapFile();
+}
+
+Picture::Picture(FilePtr source, const char* name, Display& display)
+    : path(name ? name : ""), source_(std::move(source)), display_(display) {
     deviceBitmap = LoadBitmapFile();
 }
 

@@ -12,6 +12,7 @@
 #include "picture/bitmap_headers.h"
 #include "picture/bitmap_layout.h"
 #include "picture/display.h"
+#include "picture/file_bytes.h"
 
 namespace tarnwell {
 
@@ -40,10 +41,14 @@ public:
     // Loads the file at `path` (which the open-time check accepted), samples
     // its rectangles and, for an 8-bit picture, starts the rate-curve worker.
     Picture(const char* path, int samplePercent, Display& display);
+    // The same from a stream already open (standard input read into memory);
+    // `name` stands for the path.
+    Picture(FilePtr source, const char* name, int samplePercent, Display& display);
     // Loads the file only: no rectangles are sampled and no worker is started,
     // for callers that code by quality or read the headers (the tool's `-q`
     // and `info`).
     Picture(const char* path, Display& display);
+    Picture(FilePtr source, const char* name, Display& display);
     ~Picture();  // waits for the worker, then releases everything it holds
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -66,6 +71,11 @@ public:
     // 0 <= quality <= 100, by size in KBytes otherwise. On return `quality`
     // holds the factor used and `size` the bytes written (-1 on failure).
     void EncodePicture(int& quality, int& size, const char* outputPath);
+    // The quality a request by size of `kbytes` codes at: the spline's through
+    // the rate curve or, without a usable curve, the highest quality whose
+    // whole file fits (0 when none does); -1 when the picture cannot be coded.
+    // Waits for the worker.
+    int QualityForSize(int kbytes);
 
     // Blocks, without a time limit, until the rate-curve worker, if one was
     // started, has ended, and releases the thread. Only the thread that owns
@@ -102,6 +112,7 @@ private:
     void StartWorker();
     void ReleaseDisplayObjects();
 
+    FilePtr source_;  // read by LoadBitmapFile instead of opening `path`, when given
     Display& display_;
     bool ownsPalette_ = false;
 };

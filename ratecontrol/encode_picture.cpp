@@ -58,25 +58,30 @@ WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const cha
     return result;
 }
 
-void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
-    if (quality >= 0 && quality <= 100) {
-        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality);
-        return;
-    }
+int Picture::QualityForSize(int kbytes) {
     WaitForWorker();  // the curve is the worker's until it has ended
     const int64_t pixelCount = int64_t{infoHeader.biHeight} * int64_t{infoHeader.biWidth};
     int q = -1;
     if (curveBitsPerPixel && curveQuality && pixelCount > 0) {
-        q = QualityFromCurve(curveLength, curveBitsPerPixel.get(), curveQuality.get(), TargetBitsPerPixel(size, pixelCount));
+        q = QualityFromCurve(curveLength, curveBitsPerPixel.get(), curveQuality.get(), TargetBitsPerPixel(kbytes, pixelCount));
     }
     if (q < 0 && HasPixels()) {
         // No spline (flat curve, empty sample, no curve): search the whole
         // picture for the highest quality that fits; when none does, quality
         // 0 is written, the nearest the request can come.
-        const SizeSearchResult found = HighestQualityWithinSize(infoHeader, pixels.get(), int64_t{size} * 1024,
+        const SizeSearchResult found = HighestQualityWithinSize(infoHeader, pixels.get(), int64_t{kbytes} * 1024,
                                                                 CurvePredictedFileBytes(*this));
         q = found.quality == -1 ? 0 : found.quality;
     }
+    return q;
+}
+
+void Picture::EncodePicture(int& quality, int& size, const char* outputPath) {
+    if (quality >= 0 && quality <= 100) {
+        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality);
+        return;
+    }
+    const int q = QualityForSize(size);
     if (q < 0) {
         quality = 0;
         size = -1;

@@ -6,6 +6,7 @@
 // image with a restart marker after each, so the per-image setup of the coder
 // is paid once per run instead of once per rectangle.
 #include "ratecontrol/jpeg_encoder.h"
+#include "picture/file_path.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -341,7 +342,7 @@ bool WriteFileWhole(const char* path, const uint8_t* bytes, size_t count) {
     const bool closed = std::fclose(f) == 0;
     std::error_code error;
     if (written && closed) {
-        std::filesystem::rename(std::filesystem::path(temporary), std::filesystem::path(path), error);
+        std::filesystem::rename(FileSystemPath(temporary), FileSystemPath(path), error);
         if (!error) return true;
     }
     std::remove(temporary.c_str());

@@ -12,6 +12,7 @@ and falls back to Pillow's built-in font when they are missing.
 
 import math
 import os
+import re
 import struct
 import sys
 
@@ -322,9 +323,19 @@ def splash_picture():
     d.text((W // 2, 92), "Tarnwell", font=title, fill=(250, 246, 232), anchor="mm")
     d.text((W // 2, 152), "BMP to JPEG, by quality or by size", font=font("DejaVuSans.ttf", 20),
            fill=(214, 232, 240), anchor="mm")
-    d.text((W - 14, H - 14), "Version 1.0.33b", font=font("DejaVuSans.ttf", 13), fill=(190, 200, 214), anchor="rs")
+    d.text((W - 14, H - 14), "Version " + version_text(), font=font("DejaVuSans.ttf", 13), fill=(190, 200, 214), anchor="rs")
     d.rectangle([0, 0, W - 1, H - 1], outline=(200, 210, 230))
     return img.convert("P", palette=Image.ADAPTIVE, colors=256)
+
+
+def version_text():
+    """TARNWELL_VERSION_TEXT from version.h beside this script: the one place the version lives."""
+    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "version.h")
+    with open(header, encoding="ascii") as f:
+        found = re.search(r'^#define\s+TARNWELL_VERSION_TEXT\s+"([^"]+)"', f.read(), re.MULTILINE)
+    if not found:
+        sys.exit(f"make_resources.py: no TARNWELL_VERSION_TEXT in {header}")
+    return found.group(1)
 
 
 def main():

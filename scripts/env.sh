@@ -37,6 +37,14 @@ prepare_wine() {
     wineserver -w
     touch "$WINEPREFIX/.tarnwell-ready"
   fi
+  # Wine's own fonts (Debian's fonts-wine) into the prefix's Fonts folder, where
+  # this Wine finds them: without Marlett it draws the caption buttons as the
+  # letters "0 1 r", without Tahoma and MS Sans Serif dialogs use other widths.
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ -d /usr/share/wine/fonts ] && [ ! -e "$fonts/marlett.ttf" ]; then
+    mkdir -p "$fonts"
+    cp -n /usr/share/wine/fonts/* "$fonts/"
+  fi
   # Keep one server and Wine's own service processes up between test programs.
   # They are started here with their output on /dev/null: started by a test
   # program instead, they would inherit its output pipe and ctest would wait

@@ -7,6 +7,7 @@
 #include "resources/resource.h"
 #include "picture/bitmap_file.h"
 #include "ratecontrol/encode_picture.h"
+#include "workspace/output_name.h"
 #include "workspace/view_geometry.h"
 
 namespace tarnwell {
@@ -18,11 +19,6 @@ constexpr int kPictureCommands[] = {IDM_CLOSE, IDM_ENCODE_PICTURE, IDM_DISPLAY_R
                                     IDM_SWAP_RGB};
 
 }  // namespace
-
-std::string DefaultOutputNameFor(const std::string& path) {
-    const size_t kept = path.size() >= 3 ? path.size() - 3 : 0;
-    return path.substr(0, kept) + "jpg";
-}
 
 std::string TabLabelFor(const std::string& path) {
     const size_t slash = path.find_last_of('\\');

@@ -90,8 +90,6 @@ private:
     int tabChangeCount_ = 0;
 };
 
-// The current picture's path with its last three characters replaced by "jpg".
-std::string DefaultOutputNameFor(const std::string& path);
 // The tab label for a path: the characters after the last backslash.
 std::string TabLabelFor(const std::string& path);
 

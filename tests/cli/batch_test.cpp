@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tarnwell::cli {
@@ -12,22 +13,27 @@ namespace {
 TEST(Batch, StartsTheLargestFirstAndReportsByInput) {
     EXPECT_EQ(LargestFirst({5, 9, 0, 9, 7}), (std::vector<size_t>{1, 3, 4, 0, 2}));
     EXPECT_TRUE(LargestFirst({}).empty());
-    std::vector<size_t> started;
+    std::vector<size_t> started, delivered;
     std::mutex lock;
-    const std::vector<JobReport> reports = RunBatch(
+    RunBatch(
         5,
         [&](size_t i) {
             std::lock_guard<std::mutex> hold(lock);
             started.push_back(i);
-            return JobReport{std::to_string(i), "", i != 2};
+            JobReport report;
+            report.out = std::to_string(i);
+            report.ok = i != 2;
+            return report;
         },
-        1, nullptr, "test", LargestFirst({5, 9, 0, 9, 7}));
+        1,
+        [&](size_t i, const JobReport& report) {
+            EXPECT_EQ(report.out, std::to_string(i));
+            EXPECT_EQ(report.ok, i != 2);
+            delivered.push_back(i);
+        },
+        nullptr, "test", LargestFirst({5, 9, 0, 9, 7}));
     EXPECT_EQ(started, (std::vector<size_t>{1, 3, 4, 0, 2}));
-    ASSERT_EQ(reports.size(), 5u);
-    for (size_t i = 0; i < reports.size(); ++i) {
-        EXPECT_EQ(reports[i].out, std::to_string(i));
-        EXPECT_EQ(reports[i].ok, i != 2);
-    }
+    EXPECT_EQ(delivered, (std::vector<size_t>{0, 1, 2, 3, 4}));  // still in the order of the inputs
 }
 
 TEST(Batch, WorkerCountFollowsTheRequestAndTheJobs) {

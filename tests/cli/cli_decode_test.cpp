@@ -55,6 +55,31 @@ TEST(CliOutput, DecodesAsGreyOrColourOfTheInputSide) {
     }
 }
 
+// The real program in a shell pipeline: a BMP through stdin, the JPEG on
+// stdout straight into djpeg, the report on stderr.
+TEST(CliOutput, PipesABitmapThroughStdinToDjpeg) {
+    test::TempDir dir;
+    const std::string input = dir.File("in.bmp"), report = dir.File("report.txt");
+    test::WriteFile(input, test::BuildBitmap({.width = 48, .height = 48, .bitCount = 24, .clrUsed = 0}));
+    for (const char* mode : {"-q 80", "--max-size=2", "-s 3"}) {
+        SCOPED_TRACE(mode);
+        // djpeg refuses a stream that does not begin with the JPEG file itself.
+        const std::string command = std::string("cat '") + input + "' | '" TARNWELL_CLI_PATH "' encode - " + mode +
+                                    " -o - 2>'" + report + "' | djpeg -pnm";
+        std::FILE* pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        char magic[3] = {};
+        const size_t got = std::fread(magic, 1, 2, pipe);
+        while (std::fgetc(pipe) != EOF) {
+        }
+        EXPECT_EQ(pclose(pipe), 0);
+        EXPECT_EQ(got, 2u);
+        EXPECT_STREQ(magic, "P6");
+        const std::vector<uint8_t> text = test::ReadFile(report);
+        EXPECT_NE(std::string(text.begin(), text.end()).find("bytes written to standard output"), std::string::npos);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::cli
 #endif

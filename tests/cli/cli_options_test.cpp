@@ -2,89 +2,172 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <limits>
 
+#include "cli/cli.h"
 #include "cli/json_text.h"
 #include "cli/output_name.h"
+#include "tests/support/bitmap_builder.h"
 
 namespace tarnwell::cli {
 namespace {
 
-TEST(ParseCommandLine, AcceptsWhatTheUsageShows) {
-    struct Case {
+// What a parse produced, in one line that a table row can spell out.
+std::string Summary(const CliOptions& o) {
+    const char* commands[] = {"none", "info", "curve", "encode"};
+    const char* modes[] = {"q", "s", "max"};
+    const char* verbosity[] = {"quiet", "normal", "verbose"};
+    std::string text = commands[static_cast<int>(o.command)];
+    if (o.help) text += " help";
+    if (o.version) text += " version";
+    if (o.command == Command::kEncode && !o.help) {
+        text += std::string(" ") + modes[static_cast<int>(o.mode)] + "=" +
+                std::to_string(o.mode == EncodeMode::kQuality ? o.quality : o.kbytes);
+    }
+    if (!o.output.empty()) text += " o=" + o.output;
+    if (!o.outDir.empty()) text += " dir=" + o.outDir;
+    if (o.force) text += " force";
+    if (o.json) text += " json";
+    if (o.verbosity != Verbosity::kNormal) text += std::string(" ") + verbosity[static_cast<int>(o.verbosity)];
+    if (o.samplePercent != 15) text += " p=" + std::to_string(o.samplePercent);
+    if (o.seed) text += " seed=" + std::to_string(*o.seed);
+    if (o.predict) text += " predict";
+    if (o.jobs != 0) text += " jobs=" + std::to_string(o.jobs);
+    for (const std::string& input : o.inputs) text += " [" + input + "]";
+    return text;
+}
+
+TEST(ParseCommandLine, AcceptsEveryFormOfTheOptions) {
+    const struct {
         std::vector<std::string> args;
-        EncodeMode mode;
-        int quality, kbytes;
-        size_t inputs;
-    };
-    const Case cases[] = {
-        {{"encode", "a.bmp", "-q", "0", "-o", "a.jpg"}, EncodeMode::kQuality, 0, -1, 1},
-        {{"encode", "-q", "100", "a.bmp", "b.bmp"}, EncodeMode::kQuality, 100, -1, 2},
-        {{"encode", "a.bmp", "-s", "25", "--seed", "7", "--sample-percent", "40"}, EncodeMode::kSize, -1, 25, 1},
+        const char* summary;
+    } cases[] = {
+        {{"encode", "a.bmp", "-q", "0", "-o", "a.jpg"}, "encode q=0 o=a.jpg [a.bmp]"},
+        {{"encode", "-q", "100", "a.bmp", "b.bmp"}, "encode q=100 [a.bmp] [b.bmp]"},
+        {{"encode", "a.bmp", "-s", "25", "--seed", "7", "--sample-percent", "40"}, "encode s=25 p=40 seed=7 [a.bmp]"},
         {{"encode", "a.bmp", "b.bmp", "--max-size", "10", "--out-dir", "d", "--force", "--json"},
-         EncodeMode::kMaxSize, -1, 10, 2},
-        {{"curve", "a.bmp", "--sample-percent", "100", "--json"}, EncodeMode::kQuality, -1, -1, 1},
-        {{"info", "a.bmp", "b.bmp", "c.bmp"}, EncodeMode::kQuality, -1, -1, 3},
+         "encode max=10 dir=d force json [a.bmp] [b.bmp]"},
+        {{"curve", "a.bmp", "--sample-percent", "100", "--json"}, "curve json p=100 [a.bmp]"},
+        {{"curve", "a.bmp", "--seed", "12", "--sample-percent", "1"}, "curve p=1 seed=12 [a.bmp]"},
+        {{"info", "a.bmp", "b.bmp", "c.bmp"}, "info [a.bmp] [b.bmp] [c.bmp]"},
+        {{"encode", "a.bmp", "-q", "5", "--predict", "--jobs", "3"}, "encode q=5 predict jobs=3 [a.bmp]"},
+        {{"info", "a.bmp", "--jobs=1"}, "info jobs=1 [a.bmp]"},
+        // --name=value beside --name value, long forms beside short ones, attached short values.
+        {{"encode", "--quality=75", "--output=x.jpg", "a.bmp"}, "encode q=75 o=x.jpg [a.bmp]"},
+        {{"encode", "--size", "30", "--output", "x.jpg", "a.bmp"}, "encode s=30 o=x.jpg [a.bmp]"},
+        {{"encode", "-q75", "a.bmp", "--max-size=3"}, ""},  // two modes: refused below
+        {{"encode", "-q75", "a.bmp"}, "encode q=75 [a.bmp]"},
+        {{"encode", "--max-size=3", "--out-dir=o", "--sample-percent=5", "--seed=0", "a.bmp"},
+         "encode max=3 dir=o p=5 seed=0 [a.bmp]"},
+        {{"encode", "-s", "8", "-o=x.jpg", "a.bmp"}, "encode s=8 o==x.jpg [a.bmp]"},
+        // "--" ends the options; "-" is standard input and, for -o, standard output.
+        {{"encode", "-q", "5", "-o", "x.jpg", "--", "-a.bmp"}, "encode q=5 o=x.jpg [-a.bmp]"},
+        {{"info", "--", "--json", "-"}, "info [--json] [-]"},
+        {{"encode", "-", "-q", "5", "-o", "-"}, "encode q=5 o=- [-]"},
+        {{"encode", "-", "-q", "5", "-o-"}, "encode q=5 o=- [-]"},
+        {{"info", "-", "--quiet"}, "info quiet [-]"},
+        {{"curve", "a.bmp", "--verbose", "--json"}, "curve json verbose [a.bmp]"},
+        // Help and version, whatever else the line holds.
+        {{"--help"}, "none help"},
+        {{"-h"}, "none help"},
+        {{"help"}, "none help"},
+        {{"help", "encode"}, "encode help"},
+        {{"encode", "--help"}, "encode help"},
+        {{"curve", "-h", "--bogus"}, "curve help"},
+        {{"info", "--bogus", "--help"}, "info help"},
+        {{"--version"}, "none version"},
     };
-    for (const Case& c : cases) {
+    for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         CliOptions options;
         std::string error;
-        ASSERT_TRUE(ParseCommandLine(c.args, &options, &error)) << error;
-        EXPECT_EQ(options.mode, c.mode);
-        EXPECT_EQ(options.quality, c.quality);
-        EXPECT_EQ(options.kbytes, c.kbytes);
-        EXPECT_EQ(options.inputs.size(), c.inputs);
+        const bool parsed = ParseCommandLine(c.args, &options, &error);
+        if (std::string(c.summary).empty()) {
+            EXPECT_FALSE(parsed);
+            continue;
+        }
+        ASSERT_TRUE(parsed) << error;
+        EXPECT_EQ(Summary(options), c.summary);
     }
-    CliOptions options;
-    std::string error;
-    ASSERT_TRUE(ParseCommandLine({"curve", "a.bmp", "--seed", "12", "--sample-percent", "1"}, &options, &error));
-    EXPECT_EQ(options.seed, 12);
-    EXPECT_EQ(options.samplePercent, 1);
-    EXPECT_EQ(options.jobs, 0u);
-    ASSERT_TRUE(ParseCommandLine({"encode", "a.bmp", "-q", "5", "--predict", "--jobs", "3"}, &options, &error));
-    EXPECT_TRUE(options.predict);
-    EXPECT_EQ(options.jobs, 3u);
-    ASSERT_TRUE(ParseCommandLine({"info", "a.bmp", "--jobs", "1"}, &options, &error));
-    EXPECT_EQ(options.jobs, 1u);
 }
 
-TEST(ParseCommandLine, RefusesUsageErrors) {
-    const std::vector<std::vector<std::string>> cases = {
-        {},
-        {"convert", "a.bmp"},
-        {"encode", "a.bmp"},                                  // no mode
-        {"encode", "a.bmp", "-q", "50", "-s", "20"},          // two modes
-        {"encode", "a.bmp", "-q", "101"},
-        {"encode", "a.bmp", "-q", "-1"},
-        {"encode", "a.bmp", "-q", "5x"},
-        {"encode", "a.bmp", "-q"},
-        {"encode", "a.bmp", "-s", "0"},
-        {"encode", "a.bmp", "--max-size", "-3"},
-        {"encode", "a.bmp", "b.bmp", "-q", "5", "-o", "x.jpg"},
-        {"encode", "a.bmp", "-q", "5", "-o", "x.jpg", "--out-dir", "d"},
-        {"encode", "-q", "5"},                                // no input
-        {"encode", "a.bmp", "-q", "5", "--bogus"},
-        {"encode", "a.bmp", "-q", "5", "--sample-percent", "0"},
-        {"curve", "a.bmp", "--sample-percent", "101"},
-        {"curve", "a.bmp", "-q", "5"},                        // encode options only for encode
-        {"info", "a.bmp", "--seed", "1"},
-        {"info", ""},
-        {"info", "a.bmp", "--jobs", "0"},
-        {"encode", "a.bmp", "-q", "5", "--jobs"},
-        {"encode", "a.bmp", "--max-size", "5", "--predict"},  // --predict goes with -q
-        {"info", "a.bmp", "--predict"},
+TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{}, "no command"},
+        {{"convert", "a.bmp"}, "unknown command convert"},
+        {{"-q", "5", "a.bmp"}, "give a command before the options"},
+        {{"help", "bogus"}, "help takes one command name"},
+        {{"--version", "x"}, "--version takes no other argument"},
+        {{"encode", "a.bmp"}, "give exactly one of -q, -s and --max-size"},
+        {{"encode", "a.bmp", "-q", "50", "-s", "20"}, "give exactly one of"},
+        {{"encode", "a.bmp", "-q", "50", "--quality=60"}, "give exactly one of"},
+        {{"encode", "a.bmp", "-q", "101"}, "-q takes a whole number from 0 to 100, not \"101\""},
+        {{"encode", "a.bmp", "-q", "-1"}, "-q takes a whole number from 0 to 100, not \"-1\""},
+        {{"encode", "a.bmp", "--quality=-1"}, "--quality takes a whole number from 0 to 100, not \"-1\""},
+        {{"encode", "a.bmp", "-q", "5x"}, "not \"5x\""},
+        {{"encode", "a.bmp", "-q", " 5"}, "not \" 5\""},
+        {{"encode", "a.bmp", "-q"}, "-q needs a value"},
+        {{"encode", "a.bmp", "--quality="}, "not \"\""},
+        {{"encode", "a.bmp", "-s", "0"}, "-s takes a whole number from 1 to 2000000"},
+        {{"encode", "a.bmp", "--size=2000001"}, "--size takes a whole number from 1"},
+        {{"encode", "a.bmp", "--max-size", "-3"}, "--max-size takes a whole number from 1"},
+        {{"encode", "a.bmp", "b.bmp", "-q", "5", "-o", "x.jpg"}, "-o takes one input only"},
+        {{"encode", "a.bmp", "b.bmp", "-q", "5", "-o", "-"}, "-o takes one input only"},
+        {{"encode", "a.bmp", "-q", "5", "-o", "x.jpg", "--out-dir", "d"}, "-o and --out-dir exclude each other"},
+        {{"encode", "a.bmp", "-q", "5", "--output="}, "--output needs a value"},
+        {{"encode", "a.bmp", "-q", "5", "--out-dir"}, "--out-dir needs a value"},
+        {{"encode", "-q", "5"}, "no input file"},
+        {{"encode", "-q", "5", "--"}, "no input file"},
+        {{"encode", "a.bmp", "-q", "5", "--bogus"}, "unknown option --bogus"},
+        {{"encode", "a.bmp", "-q", "5", "--bogus=1"}, "unknown option --bogus"},
+        {{"encode", "a.bmp", "-x"}, "unknown option -x"},
+        {{"encode", "a.bmp", "-q", "5", "--force=yes"}, "--force takes no value"},
+        {{"info", "a.bmp", "--json=1"}, "--json takes no value"},
+        {{"encode", "a.bmp", "-q", "5", "--sample-percent", "0"}, "--sample-percent takes a whole number from 1 to 100"},
+        {{"curve", "a.bmp", "--sample-percent", "101"}, "--sample-percent takes"},
+        {{"curve", "a.bmp", "--seed", "-1"}, "--seed takes a whole number from 0"},
+        {{"curve", "a.bmp", "-q", "5"}, "-q is not an option of curve"},
+        {{"info", "a.bmp", "--seed", "1"}, "--seed is not an option of info"},
+        {{"info", "a.bmp", "--force"}, "--force is not an option of info"},
+        {{"info", "a.bmp", "--jobs", "0"}, "--jobs takes a whole number from 1 to 1024"},
+        {{"encode", "a.bmp", "-q", "5", "--jobs"}, "--jobs needs a value"},
+        {{"encode", "a.bmp", "--max-size", "5", "--predict"}, "--predict goes with -q"},
+        {{"info", "a.bmp", "--predict"}, "--predict is not an option of info"},
+        {{"info", ""}, "an empty file name"},
+        {{"info", "-", "-"}, "standard input (-) can be read only once"},
+        {{"info", "a.bmp", "--quiet", "--json"}, "--quiet and --json exclude each other"},
+        {{"encode", "-", "-q", "5"}, "standard input (-) has no name to derive an output from"},
+        {{"encode", "-", "-q", "5", "--out-dir", "d"}, "give -o FILE, or -o - for standard output"},
+        // Called the way an image converter is: the JPEG name is not a second input.
+        {{"encode", "in.bmp", "out.jpg", "-q", "75"}, "out.jpg: not a bitmap to read: encode reads BMP files, and -o names the output"},
+        {{"encode", "in.bmp", "d/OUT.JPEG", "--max-size", "5"}, "d/OUT.JPEG: not a bitmap to read"},
     };
-    for (const auto& args : cases) {
-        SCOPED_TRACE(testing::PrintToString(args));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
         CliOptions options;
         std::string error;
-        EXPECT_FALSE(ParseCommandLine(args, &options, &error));
-        EXPECT_FALSE(error.empty());
+        EXPECT_FALSE(ParseCommandLine(c.args, &options, &error));
+        EXPECT_NE(error.find(c.says), std::string::npos) << error;
+        // The tool itself: exit status 2, the reason and the usage on stderr, nothing on stdout.
+        test::TempDir dir;
+        const std::string outPath = dir.File("out.txt"), errPath = dir.File("err.txt");
+        std::FILE* out = std::fopen(outPath.c_str(), "wb");
+        std::FILE* err = std::fopen(errPath.c_str(), "wb");
+        EXPECT_EQ(RunCli(c.args, out, err), kExitUsage);
+        std::fclose(out);
+        std::fclose(err);
+        const std::vector<uint8_t> printed = test::ReadFile(errPath);
+        const std::string text(printed.begin(), printed.end());
+        EXPECT_EQ(text.rfind("tarnwell: " + error + "\nusage: tarnwell ", 0), 0u) << text;
+        EXPECT_TRUE(test::ReadFile(outPath).empty());
     }
 }
 
-TEST(OutputPathFor, ReplacesTheLastThreeCharactersOrUsesTheDirectory) {
+TEST(OutputPathFor, NamesTheOutputBesideTheInputOrInTheFolder) {
     struct Case {
         const char* input;
         const char* output;
@@ -96,8 +179,12 @@ TEST(OutputPathFor, ReplacesTheLastThreeCharactersOrUsesTheDirectory) {
         {"dir/Pic.BMP", "", "", "dir/Pic.jpg"},
         {"archive.dib", "", "", "archive.jpg"},
         {"ab", "", "", "ab.jpg"},
+        // The name of the input's last component only: the folder stays.
+        {"noext/ab", "", "", "noext/ab.jpg"},
+        {"./abc", "", "", "./abc.jpg"},
         {"dir/pic.bmp", "", "out", "out/pic.jpg"},
         {"dir/pic.bmp", "", "out/", "out/pic.jpg"},
+        {"v1.2/scan", "", "out", "out/scan.jpg"},
         {"dir/pic.bmp", "given.jpg", "", "given.jpg"},
     };
     for (const Case& c : cases) {
@@ -106,7 +193,7 @@ TEST(OutputPathFor, ReplacesTheLastThreeCharactersOrUsesTheDirectory) {
     }
 }
 
-TEST(JsonString, EscapesWhatJsonRequires) {
+TEST(JsonString, EscapesWhatJsonRequiresAndIsAlwaysUtf8) {
     struct Case {
         std::string text;
         std::string json;
@@ -118,11 +205,27 @@ TEST(JsonString, EscapesWhatJsonRequires) {
         {"tab\there\nline", "\"tab\\there\\nline\""},
         {std::string("nul\0x", 5), "\"nul\\u0000x\""},
         {"\x01\x1f\x7f", "\"\\u0001\\u001f\\u007f\""},
+        // Well-formed UTF-8 of 2, 3 and 4 bytes passes as it is.
         {"caf\xc3\xa9", "\"caf\xc3\xa9\""},
+        {"Bild_\xc3\xbc \xe2\x82\xac \xf0\x9f\x93\xb7", "\"Bild_\xc3\xbc \xe2\x82\xac \xf0\x9f\x93\xb7\""},
+        // Anything else becomes U+FFFD, one for each byte: a Latin-1 name,
+        // a lone continuation byte, a cut sequence, an overlong form, a
+        // UTF-16 surrogate, a code point past U+10FFFF, bytes never used.
+        {"caf\xe9.bmp", "\"caf\\ufffd.bmp\""},
+        {"\x80x", "\"\\ufffdx\""},
+        {"\xe2\x82", "\"\\ufffd\\ufffd\""},
+        {"\xc0\xaf", "\"\\ufffd\\ufffd\""},
+        {"\xe0\x80\xaf", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"\xed\xa0\x80", "\"\\ufffd\\ufffd\\ufffd\""},
+        {"\xf4\x90\x80\x80", "\"\\ufffd\\ufffd\\ufffd\\ufffd\""},
+        {"\xfe\xff", "\"\\ufffd\\ufffd\""},
     };
-    for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json);
+    for (const Case& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.json;
     EXPECT_EQ(JsonObject().Text("a", "x").Integer("n", int64_t{-3}).Number("f", std::numeric_limits<double>::quiet_NaN()).Integer("e", std::nullopt).Finish(),
               "{\"a\": \"x\", \"n\": -3, \"f\": null, \"e\": null}");
+    // Numbers in the shortest text that reads back as the same double.
+    EXPECT_EQ(JsonObject().Number("r", 0.1).Number("s", 4727.0 / 5120.0).Number("t", 2.0).Finish(),
+              "{\"r\": 0.1, \"s\": 0.9232421875, \"t\": 2}");
 }
 
 }  // namespace

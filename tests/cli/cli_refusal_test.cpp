@@ -1,5 +1,5 @@
 // The tool names the real reason for every file it cannot read, in `info`
-// and `encode` alike, and exits with 1.
+// and `encode` alike, in its own words after the file name, and exits with 1.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,24 +31,24 @@ TEST(CliRefusals, NameTheRealReason) {
     };
     const Case cases[] = {
         {"pixel array 1 byte short", {.bitCount = 24, .clrUsed = 0}, [](Bytes& f) { f.pop_back(); },
-         "The file %s is incomplete: it holds 767 of the 768 bytes its pixels need"},
+         "tarnwell: %s: incomplete: it holds 767 of the 768 bytes its pixels need"},
         {"side 37832 in 54 bytes", {.bitCount = 24, .clrUsed = 0},
          [](Bytes& f) {
              f.resize(54);
              SetField32(f, 18, 37832);
              SetField32(f, 22, 37832);
          },
-         "The file %s is incomplete: it holds 0 of the 4293780672 bytes its pixels need"},
+         "tarnwell: %s: incomplete: it holds 0 of the 4293780672 bytes its pixels need"},
         {"headers only, 50 bytes", {}, [](Bytes& f) { f.resize(50); },
-         "The file %s is incomplete: it holds 50 of the 54 bytes of its headers"},
+         "tarnwell: %s: incomplete: it holds 50 of the 54 bytes of its headers"},
         {"bare BM", {}, [](Bytes& f) { f.resize(2); },
-         "The file %s is incomplete: it holds 2 of the 54 bytes of its headers"},
+         "tarnwell: %s: incomplete: it holds 2 of the 54 bytes of its headers"},
         {"biSize 1000000", {}, [](Bytes& f) { SetField32(f, 14, 1000000); },
-         "The file %s is invalid: its header claims to be 1000000 bytes long, but the file holds only 1334 bytes"},
+         "tarnwell: %s: invalid: its header claims to be 1000000 bytes long, but the file holds only 1334 bytes"},
         {"0x0", {.width = 0, .height = 0}, nullptr,
-         "The file %s could not be loaded: its picture has no pixels (a side of 0)"},
+         "tarnwell: %s: the picture has no pixels (0 x 0)"},
         {"32-bit colour masks", {.bitCount = 32, .clrUsed = 0, .compression = 3}, nullptr,
-         "The file %s could not be loaded: only 8, 16 and 24-bit pictures can be read"},
+         "tarnwell: %s: a 32-bit picture; only 8, 16 and 24-bit pictures can be read"},
     };
     test::TempDir dir;
     for (const Case& c : cases) {

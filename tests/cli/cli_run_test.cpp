@@ -4,14 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/json_text.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "resources/version.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace tarnwell::cli {
@@ -36,11 +41,16 @@ std::string Slurp(const std::string& path) {
 
 class CliRunTest : public ::testing::Test {
 protected:
-    Result Run(const std::vector<std::string>& args) {
-        const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
+    // Runs the tool with `standardInput` as the bytes of its stdin.
+    Result Run(const std::vector<std::string>& args, const std::vector<uint8_t>& standardInput = {}) {
+        const std::string inPath = dir.File("stdin.bin"), outPath = dir.File("stdout.txt"),
+                          errPath = dir.File("stderr.txt");
+        WriteFile(inPath, standardInput);
+        std::FILE* in = std::fopen(inPath.c_str(), "rb");
         std::FILE* out = std::fopen(outPath.c_str(), "wb");
         std::FILE* err = std::fopen(errPath.c_str(), "wb");
-        const int status = RunCli(args, out, err);
+        const int status = RunCli(args, in, out, err);
+        std::fclose(in);
         std::fclose(out);
         std::fclose(err);
         return {status, Slurp(outPath), Slurp(errPath)};
@@ -68,7 +78,8 @@ TEST_F(CliRunTest, BatchWritesBesideEachInputAndReportsFailuresApart) {
     WriteFile(bad, std::vector<uint8_t>(100, 'x'));
     const Result r = Run({"encode", a, bad, b, "-q", "75"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("The file " + bad + " is not a valid Bitmap file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("tarnwell: " + bad + ": not a BMP file (it does not begin with \"BM\")\n"), std::string::npos)
+        << r.err;
     EXPECT_TRUE(FileExists(dir.File("a.jpg")));
     EXPECT_TRUE(FileExists(dir.File("b.jpg")));
     EXPECT_FALSE(FileExists(dir.File("bad.jpg")));
@@ -79,11 +90,12 @@ TEST_F(CliRunTest, BatchWritesBesideEachInputAndReportsFailuresApart) {
 
 TEST_F(CliRunTest, NeverReplacesAnInputOrAnExistingFileWithoutForce) {
     const std::string a = Picture("a.bmp");
-    // A bitmap whose name ends in "jpg" would be its own default output.
+    // A bitmap whose name ends in "jpg" would be its own default output: a
+    // JPEG name among the inputs is refused before anything runs.
     const std::string selfNamed = Picture("self.jpg");
     const std::vector<uint8_t> before = ReadFile(selfNamed);
     Result r = Run({"encode", selfNamed, "-q", "50", "--force"});
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, kExitUsage);
     EXPECT_EQ(ReadFile(selfNamed), before);
 
     const std::vector<uint8_t> original = ReadFile(a);
@@ -168,9 +180,9 @@ TEST_F(CliRunTest, CurveListsTenPointsForGreyPicturesOnly) {
     EXPECT_NE(r.out.find("\"path\": " + JsonString(c) + ", \"error\""), std::string::npos) << r.out;
 }
 
-// -q measures no curve unless --predict asks for the predicted size, which
-// colour pictures get from a curve of their own; --jobs changes nothing but
-// the pace.
+// -q measures no curve unless --predict asks for the predicted size (8-bit
+// pictures: colour ones have a curve for --max-size only); --jobs changes
+// nothing but the pace.
 TEST_F(CliRunTest, QualityPredictsOnlyWhenAsked) {
     const std::string a = Picture("a.bmp", 128), c = Picture("c.bmp", 128, 24);
     const Result plain = Run({"encode", a, c, "-q", "60", "--out-dir", dir.File("."), "--force", "--json"});
@@ -182,7 +194,9 @@ TEST_F(CliRunTest, QualityPredictsOnlyWhenAsked) {
     const Result asked = Run({"encode", a, c, "-q", "60", "--predict", "--jobs", "1", "--out-dir", dir.File("."),
                               "--force", "--json"});
     ASSERT_EQ(asked.status, 0) << asked.err;
-    EXPECT_EQ(asked.out.find("\"predictedBytes\": null"), std::string::npos) << asked.out;
+    const size_t greyAt = asked.out.find("\"predictedBytes\": "), colourAt = asked.out.find("\"predictedBytes\": null");
+    ASSERT_NE(colourAt, std::string::npos) << asked.out;
+    EXPECT_LT(greyAt, colourAt) << asked.out;  // the grey picture's line comes first and has a number
     EXPECT_EQ(ReadFile(dir.File("a.jpg")), grey);
     EXPECT_EQ(ReadFile(dir.File("c.jpg")), colour);
 }
@@ -192,6 +206,172 @@ TEST_F(CliRunTest, UsageErrorsExitTwo) {
     EXPECT_EQ(r.status, kExitUsage);
     EXPECT_NE(r.err.find("usage:"), std::string::npos);
     EXPECT_EQ(Run({}).status, kExitUsage);
+}
+
+TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
+    const struct {
+        std::vector<std::string> args;
+        std::vector<const char*> shows;
+    } cases[] = {
+        {{"--help"}, {"usage: tarnwell info", "tarnwell encode FILE.bmp...", "help COMMAND", "Exit status: 0"}},
+        {{"-h"}, {"usage: tarnwell info"}},
+        {{"help"}, {"usage: tarnwell info"}},
+        {{"encode", "--help"},
+         {"-q, --quality QUALITY", "-s, --size KBYTES", "--max-size KBYTES", "a KByte being 1024 bytes",
+          "as the window's By Size does", "24-bit pictures have no curve", "-o - writes the JPEG to", "--out-dir DIR",
+          "it is not created", "--name=value", "U+FFFD"}},
+        {{"help", "curve"}, {"--sample-percent P", "--seed N", "rate curve"}},
+        {{"info", "-h"}, {"Image Information", "--json"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        for (const char* text : c.shows) EXPECT_NE(r.out.find(text), std::string::npos) << text;
+    }
+    EXPECT_EQ(Run({"--version"}).out, std::string("tarnwell ") + TARNWELL_VERSION_TEXT + "\n");
+}
+
+TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
+    std::filesystem::create_directory(dir.File("folder.bmp"));
+    const std::string small = dir.File("small.bmp"), deep = dir.File("deep.bmp");
+    WriteFile(small, BuildBitmap(BitmapRecipe{.width = 12, .height = 12}));
+    WriteFile(deep, BuildBitmap(BitmapRecipe{.width = 16, .height = 16, .bitCount = 32, .clrUsed = 0}));
+    const std::string missing = dir.File("nope.bmp"), folder = dir.File("folder.bmp"), bare = dir.File("bare.bmp");
+    WriteFile(bare, {'B', 'M'});
+    const std::string wide = Picture("wide.bmp", 16, 16), colour = Picture("colour.bmp", 16, 24);
+    const struct {
+        std::vector<std::string> args;
+        std::string line;
+    } cases[] = {
+        {{"info", missing}, missing + ": cannot open: No such file or directory"},
+        {{"info", folder}, folder + ": cannot open: it is a folder"},
+        {{"info", small}, small + ": the picture must be square, its side a multiple of 8"},
+        {{"info", deep}, deep + ": a 32-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        {{"info", bare}, bare + ": incomplete: it holds 2 of the 54 bytes of its headers"},
+        {{"encode", wide, "-q", "5"}, wide + ": a 16-bit picture; only 8-bit and 24-bit pictures can be coded"},
+        {{"curve", colour}, colour + ": a 24-bit picture; only 8-bit pictures have a rate curve"},
+        {{"info", "-"}, "standard input: nothing to read (standard input is empty)"},
+        {{"encode", Picture("a.bmp"), "-q", "5", "--out-dir", dir.File("none")},
+         dir.File("none") + ": no such folder for --out-dir (No such file or directory); it is not created"},
+        {{"encode", Picture("a.bmp"), "-q", "5", "--out-dir", small}, small + ": --out-dir names a file, not a folder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const Result r = Run(c.args);
+        EXPECT_EQ(r.status, kExitFailed);
+        EXPECT_EQ(r.err, "tarnwell: " + c.line + "\n");
+        std::vector<std::string> json = c.args;
+        json.push_back("--json");
+        const Result j = Run(json);
+        if (j.out.empty()) continue;  // refused before any input was tried
+        EXPECT_NE(j.out.find("\"error\": " + JsonString(c.line) + "}"), std::string::npos) << j.out;
+    }
+    EXPECT_FALSE(FileExists(dir.File("a.jpg")));
+}
+
+TEST_F(CliRunTest, SizeModeSaysWhenTheFileIsFarFromTheTarget) {
+    const std::string a = Picture("a.bmp", 256);
+    // 1 KByte is far below what any quality of this picture gives.
+    Result r = Run({"encode", a, "-s", "1", "--seed", "5", "-o", dir.File("s.jpg"), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const int64_t bytes = static_cast<int64_t>(ReadFile(dir.File("s.jpg")).size());
+    ASSERT_GT(bytes, 1024 * 11 / 10);
+    const size_t q = r.out.find("\"quality\": ");
+    ASSERT_NE(q, std::string::npos);
+    const std::string quality = std::to_string(std::stoi(r.out.substr(q + 11)));
+    std::string grouped = std::to_string(bytes);
+    for (size_t k = grouped.size(); k > 3; k -= 3) grouped.insert(k - 3, " ");
+    EXPECT_EQ(r.err, "tarnwell: " + a + ": " + grouped + " bytes for a 1 024-byte target (quality " + quality +
+                         "); --max-size finds the highest quality that fits\n");
+    const size_t ratio = r.out.find("\"ratio\": ");
+    ASSERT_NE(ratio, std::string::npos) << r.out;
+    EXPECT_NEAR(std::stod(r.out.substr(ratio + 9)), static_cast<double>(bytes) / 1024.0, 1e-9);
+    // --quiet keeps the warning back; the file is still what -s promises.
+    r = Run({"encode", a, "-s", "1", "--seed", "5", "-o", dir.File("s.jpg"), "--force", "--quiet"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out + r.err, "");
+    // A colour picture has no curve: -s takes the highest quality whose file fits.
+    const std::string c = Picture("c.bmp", 64, 24);
+    r = Run({"encode", c, "-s", "4", "-o", dir.File("c.jpg"), "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(ReadFile(dir.File("c.jpg")).size(), 4096u);
+    EXPECT_NE(r.out.find("\"predictedBytes\": null"), std::string::npos) << r.out;
+}
+
+TEST_F(CliRunTest, QuietPrintsOnlyErrorsVerboseAlsoWhatWasMeasured) {
+    const std::string a = Picture("a.bmp", 128);
+    Result r = Run({"encode", a, dir.File("nope.bmp"), "-q", "50", "--quiet"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "tarnwell: " + dir.File("nope.bmp") + ": cannot open: No such file or directory\n");
+    EXPECT_TRUE(FileExists(dir.File("a.jpg")));
+    r = Run({"encode", a, "--max-size", "3", "-o", dir.File("m.jpg"), "--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("bytes written to " + dir.File("m.jpg")), std::string::npos);
+    for (const char* measured : {"rectangles sampled; ", "bytes predicted at quality ", " codings; ", " s\n"}) {
+        EXPECT_NE(r.err.find(measured), std::string::npos) << measured << "\n" << r.err;
+    }
+    EXPECT_EQ(r.err.rfind("tarnwell: " + a + ": ", 0), 0u) << r.err;
+    r = Run({"info", a, "--verbose"});
+    EXPECT_NE(r.err.find(" s\n"), std::string::npos);
+}
+
+TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {
+    const std::string a = Picture("a.bmp", 64, 24);
+    const std::vector<uint8_t> bitmap = ReadFile(a);
+    std::vector<uint8_t> expected;
+    EncodeBitmapToBuffer(Header(64, 24), bitmap.data() + (bitmap.size() - 64 * 64 * 3), 75, &expected);
+    // Stdout holds the JPEG file and nothing else; the report goes to stderr.
+    Result r = Run({"encode", "-", "-q", "75", "-o", "-"}, bitmap);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(std::vector<uint8_t>(r.out.begin(), r.out.end()), expected);
+    EXPECT_EQ(r.err, std::to_string(expected.size()) + " bytes written to standard output (quality 75)\n");
+    r = Run({"encode", a, "--max-size", "2", "-o", "-", "--json"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_LE(r.out.size(), 2048u);
+    EXPECT_EQ(r.out.substr(0, 2), "\xff\xd8");
+    EXPECT_EQ(r.err.rfind("{\"path\": " + JsonString(a) + ", \"output\": \"-\"", 0), 0u) << r.err;
+    // From stdin to a file; info names the input "standard input".
+    r = Run({"encode", "-", "-q", "75", "-o", dir.File("piped.jpg")}, bitmap);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(dir.File("piped.jpg")), expected);
+    r = Run({"info", "-", a}, bitmap);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Filename:\t\tstandard input\n"), std::string::npos) << r.out;
+    // What stdin holds passes the same checks as a file.
+    r = Run({"info", "-", "--json"}, std::vector<uint8_t>(100, 'x'));
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.err, "tarnwell: standard input: not a BMP file (it does not begin with \"BM\")\n");
+    EXPECT_EQ(r.out, "{\"path\": \"-\", \"error\": \"standard input: not a BMP file (it does not begin with \\\"BM\\\")\"}\n");
+}
+
+// Guards against reports that wait for the whole batch: the first input's
+// report must be out while a later job is still running.
+TEST(RunBatch, DeliversEachReportInOrderAsSoonAsItIsDue) {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<size_t> delivered;
+    const auto job = [&](size_t i) {
+        JobReport report;
+        report.out = std::to_string(i);
+        if (i == 2) {
+            // The last job ends only once the first two were delivered.
+            std::unique_lock<std::mutex> hold(lock);
+            report.ok = changed.wait_for(hold, std::chrono::seconds(20), [&] { return delivered.size() == 2; });
+        }
+        return report;
+    };
+    const auto deliver = [&](size_t i, const JobReport& report) {
+        std::lock_guard<std::mutex> hold(lock);
+        EXPECT_EQ(report.out, std::to_string(i));
+        EXPECT_TRUE(report.ok) << i;
+        delivered.push_back(i);
+        changed.notify_all();
+    };
+    RunBatch(3, job, 3, deliver, nullptr, "info");
+    EXPECT_EQ(delivered, (std::vector<size_t>{0, 1, 2}));
 }
 
 }  // namespace

@@ -84,13 +84,4 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 bool FileExists(const std::string& path) { return std::filesystem::exists(path); }
 
-std::string CorpusFile(const std::string& name) {
-#ifdef _WIN32
-    // Under Wine the Linux file system is drive Z:.
-    return std::string("Z:") + TARNWELL_SHARED_DIR + "/corpus/" + name;
-#else
-    return std::string(TARNWELL_SHARED_DIR) + "/corpus/" + name;
-#endif
-}
-
 }  // namespace tarnwell::test

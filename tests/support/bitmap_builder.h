@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/bitmap_headers.h"
+#include "tests/support/corpus_file.h"
 
 namespace tarnwell::test {
 
@@ -44,8 +45,5 @@ private:
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
-
-// A file of the shared corpus of real photographs, e.g. "camera_512_g8.bmp".
-std::string CorpusFile(const std::string& name);
 
 }  // namespace tarnwell::test

@@ -158,7 +158,10 @@ int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
 int SplineQuality(const UiSession& session, int kbytes) {
     int quality = -1;
     session.RunOnUiThread([&] {
-        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        Picture& picture = *ui::ThePictureList().CurrentPicture();
+        // The curve is the worker's until it has ended: read too early, it is
+        // incomplete and the spline cannot be fitted.
+        picture.WaitForWorker();
         const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
         quality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(), picture.curveQuality.get(),
                                    TargetBitsPerPixel(kbytes, pixels));

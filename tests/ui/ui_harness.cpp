@@ -308,7 +308,24 @@ void SendMouseMove(POINT screenPoint) {
 }
 
 // A button event where the pointer is, without moving it.
+// Two presses closer together than the double-click time arrive as a double
+// click, which a tab control takes for no click at all. The harness clicks
+// as a person does, one click at a time: each press waits until the last one
+// is out of double-click reach.
+void WaitOutDoubleClick() {
+    static DWORD lastPress = 0;
+    static bool pressed = false;
+    const DWORD reach = GetDoubleClickTime() + 50;
+    if (pressed) {
+        const DWORD since = GetTickCount() - lastPress;
+        if (since < reach) Sleep(reach - since);
+    }
+    lastPress = GetTickCount();
+    pressed = true;
+}
+
 void SendMouseButton(DWORD flags) {
+    if (flags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_RIGHTDOWN | MOUSEEVENTF_MIDDLEDOWN)) WaitOutDoubleClick();
     INPUT input{};
     input.type = INPUT_MOUSE;
     input.mi.dwFlags = flags;

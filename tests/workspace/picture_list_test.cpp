@@ -8,6 +8,7 @@
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/recording_host.h"
+#include "workspace/output_name.h"
 
 namespace tarnwell::test {
 namespace {

@@ -1,0 +1,120 @@
+#!/usr/bin/python3
+"""Makes the Windows release zip from the two stripped programs:
+
+    make_release.py --out ZIP --gui Tarnwell.exe --cli tarnwell-cli.exe
+                    --usage USAGE.txt --jpeg-source DIR --mingw-copyright FILE
+                    --epoch SECONDS
+
+README.txt and LICENSES.txt are filled in here from the templates beside this
+script, with the version and copyright of resources/version.h. The zip is
+reproducible: fixed entry order, one fixed timestamp (--epoch, the commit's
+time), fixed attributes and compression, so the same inputs give the same bytes.
+"""
+
+import argparse
+import os
+import re
+import sys
+import time
+import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+VERSION_HEADER = os.path.join(HERE, "..", "resources", "version.h")
+
+
+def header_text(name):
+    """A string #define of resources/version.h, the one place the version lives."""
+    with open(VERSION_HEADER, encoding="ascii") as f:
+        found = re.search(r'^#define\s+%s\s+"([^"]*)"' % name, f.read(), re.MULTILINE)
+    if not found:
+        sys.exit(f"make_release.py: no {name} in {VERSION_HEADER}")
+    return found.group(1)
+
+
+def read(path):
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def section(text, title):
+    """One section of an IJG-style README: from its underlined title to the next title."""
+    lines = text.splitlines()
+    for i in range(len(lines) - 1):
+        if lines[i] == title and re.fullmatch(r"=+", lines[i + 1]):
+            end = i + 2
+            while end < len(lines) - 1 and not re.fullmatch(r"=+", lines[end + 1]):
+                end += 1
+            return "\n".join(lines[i:end]).rstrip() + "\n"
+    sys.exit(f"make_release.py: no section {title!r} in the libjpeg-turbo README.ijg")
+
+
+def readme(usage):
+    usage = "".join("  " + line + "\n" for line in usage.replace("\r\n", "\n").strip("\n").split("\n"))
+    return read(os.path.join(HERE, "README.txt.in")).replace("@VERSION@", header_text("TARNWELL_VERSION_TEXT")) \
+        .replace("@USAGE@", usage)
+
+
+def licences(jpeg_source, mingw_copyright):
+    rule = "=" * 78 + "\n"
+    ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", header_text("TARNWELL_COPYRIGHT"))
+    parts = [
+        "Licences of Tarnwell and of the libraries built into Tarnwell.exe and tarnwell-cli.exe\n",
+        rule + ours,
+        rule + "libjpeg-turbo (the JPEG coder, linked statically)\n"
+        "-------------------------------------------------\n\n"
+        "This software is based in part on the work of the Independent JPEG Group.\n\n"
+        "Its licences, as libjpeg-turbo's LICENSE.md gives them:\n\n"
+        + read(os.path.join(jpeg_source, "LICENSE.md")).rstrip() + "\n\n"
+        "The IJG licence, from libjpeg-turbo's README.ijg:\n\n"
+        + section(read(os.path.join(jpeg_source, "README.ijg")), "LEGAL ISSUES"),
+        rule + "mingw-w64 runtime (start-up code and C runtime helpers, linked statically)\n"
+        "--------------------------------------------------------------------------\n\n"
+        + read(mingw_copyright).rstrip() + "\n",
+        rule + "GCC runtime (libgcc, libstdc++, linked statically)\n"
+        "--------------------------------------------------\n\n"
+        "Covered by the GNU General Public License version 3 with the GCC Runtime\n"
+        "Library Exception 3.1, which allows programs compiled with GCC to be\n"
+        "distributed under terms of their own choice.\n",
+    ]
+    return "\n".join(parts)
+
+
+def windows_text(text):
+    """CRLF line ends, so that every Notepad shows the lines."""
+    return text.replace("\r\n", "\n").replace("\n", "\r\n").encode("utf-8")
+
+
+def write_zip(out, entries, epoch):
+    stamp = time.gmtime(max(epoch, 315532800))[:6]  # DOS dates start in 1980
+    tmp = out + ".tmp"
+    with zipfile.ZipFile(tmp, "w") as z:
+        for name, data in entries:
+            info = zipfile.ZipInfo(name, date_time=stamp)
+            info.compress_type = zipfile.ZIP_DEFLATED
+            info.create_system = 0  # MS-DOS attributes: the same on every host
+            info.external_attr = 0x20  # archive bit
+            z.writestr(info, data, compresslevel=9)
+    os.replace(tmp, out)
+
+
+def main():
+    p = argparse.ArgumentParser()
+    for name in ("out", "gui", "cli", "usage", "jpeg-source", "mingw-copyright"):
+        p.add_argument("--" + name, required=True)
+    p.add_argument("--epoch", type=int, required=True)
+    a = p.parse_args()
+    with open(a.gui, "rb") as f:
+        gui = f.read()
+    with open(a.cli, "rb") as f:
+        cli = f.read()
+    entries = [
+        ("Tarnwell.exe", gui),
+        ("tarnwell-cli.exe", cli),
+        ("README.txt", windows_text(readme(read(a.usage)))),
+        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_copyright))),
+    ]
+    write_zip(a.out, entries, a.epoch)
+
+
+if __name__ == "__main__":
+    main()

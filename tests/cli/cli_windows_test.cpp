@@ -1,0 +1,117 @@
+// tarnwell-cli.exe started as a Windows shell starts it, with one command
+// line: the program expands its unquoted wildcards itself, takes file names
+// in any language, and writes UTF-8 (Windows builds only; under Wine here).
+#ifdef _WIN32
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/bitmap_builder.h"
+
+namespace tarnwell::cli {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+// The program's path as Windows sees it: the build's Unix paths are on
+// Wine's Z: drive.
+std::wstring ProgramPath() {
+    std::wstring path = Wide(TARNWELL_CLI_PATH);
+    if (!path.empty() && path[0] == L'/') path = L"Z:" + path;
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    return path;
+}
+
+struct Outcome {
+    DWORD status = 0xFFFFFFFF;
+    std::string out, err;
+};
+
+std::string ReadWide(const std::wstring& path) {
+    std::string text;
+    if (std::FILE* f = _wfopen(path.c_str(), L"rb")) {
+        for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f)) text += static_cast<char>(c);
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Starts the program in `folder` with `arguments` after its quoted name, as
+// cmd.exe passes them on, and collects its output.
+Outcome Start(const std::wstring& folder, const std::wstring& arguments) {
+    const std::wstring outPath = folder + L"\\..\\out.txt", errPath = folder + L"\\..\\err.txt";
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = INVALID_HANDLE_VALUE;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    std::wstring line = L"\"" + ProgramPath() + L"\" " + arguments;
+    PROCESS_INFORMATION process{};
+    Outcome run;
+    if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
+                       &process)) {
+        WaitForSingleObject(process.hProcess, 60000);
+        GetExitCodeProcess(process.hProcess, &run.status);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(out);
+    CloseHandle(err);
+    run.out = ReadWide(outPath);
+    run.err = ReadWide(errPath);
+    return run;
+}
+
+TEST(WindowsCommandLine, ExpandsWildcardsAndTakesNamesInAnyLanguage) {
+    test::TempDir dir;
+    const std::wstring folder = Wide(dir.File("pics"));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const std::string umlaut = "Bild_\xc3\xbc";  // Bild_ü in UTF-8
+    const std::vector<uint8_t> bitmap = test::BuildBitmap({.width = 32, .height = 32});
+    for (const std::string& name : {umlaut + ".bmp", std::string("a.bmp"), std::string("notes.txt")}) {
+        std::FILE* f = _wfopen((folder + L"\\" + Wide(name)).c_str(), L"wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(bitmap.data(), 1, bitmap.size(), f);
+        std::fclose(f);
+    }
+    // The wildcard is the program's to expand, in name order; the name comes back in UTF-8.
+    Outcome r = Start(folder, L"info *.bmp --json");
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(r.out, "{\"path\": \"a.bmp\", \"side\": 32, \"bitCount\": 8, \"bitmapBytes\": 1078}\r\n"
+                     "{\"path\": \"" + umlaut + ".bmp\", \"side\": 32, \"bitCount\": 8, \"bitmapBytes\": 1078}\r\n");
+    r = Start(folder, L"info ?.bmp");
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_NE(r.out.find("Filename:\t\ta.bmp\r\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(umlaut), std::string::npos);
+    // Quoted, or matching nothing, the argument stays as it is and names no file.
+    r = Start(folder, L"info \"*.bmp\" *.gif");
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_EQ(r.err, "tarnwell: *.bmp: cannot open: No such file or directory\r\n"
+                     "tarnwell: *.gif: cannot open: No such file or directory\r\n");
+    // A non-ASCII name typed out is read, coded and named in UTF-8.
+    r = Start(folder, L"encode " + Wide(umlaut + ".bmp") + L" -q 50");
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(r.out.rfind(" bytes written to " + umlaut + ".jpg (quality 50)\r\n"), r.out.find(' ')) << r.out;
+    EXPECT_NE(GetFileAttributesW((folder + L"\\" + Wide(umlaut + ".jpg")).c_str()), INVALID_FILE_ATTRIBUTES);
+    r = Start(folder, L"encode " + Wide(umlaut + ".bmp") + L" -q 50");
+    EXPECT_EQ(r.status, 1u);
+    EXPECT_EQ(r.err, "tarnwell: " + umlaut + ".jpg: already exists (--force replaces it)\r\n");
+}
+
+}  // namespace
+}  // namespace tarnwell::cli
+#endif
