@@ -53,7 +53,13 @@ void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigne
     };
     auto drawProgress = [&] {
         if (progress == nullptr) return;
-        const std::string line = "\r" + std::string(verb) + " " + std::to_string(finished) + "/" + std::to_string(count);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
+        std::string line = "\r";
+        line += verb;
+        line += ' ';
+        line += std::to_string(finished);
+        line += '/';
+        line += std::to_string(count);
         std::fputs(line.c_str(), progress);
         std::fflush(progress);
     };
