@@ -160,7 +160,9 @@ void WarnWhenFarFromTarget(const std::string& name, const Outcome& outcome, JobR
 }
 
 std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t start) {
-    std::string text = picture.path + ": " + std::to_string(picture.sampleCount) + " rectangles sampled; ";
+    std::string text = picture.path + ": ";
+    // -q without --predict needs no rate curve and samples nothing.
+    if (picture.sampleCount > 0) text += std::to_string(picture.sampleCount) + " rectangles sampled; ";
     if (outcome.predictedBytes) {
         text += GroupedNumber(*outcome.predictedBytes) + " bytes predicted at quality " +
                 std::to_string(outcome.quality) + "; ";

@@ -318,6 +318,11 @@ TEST_F(CliRunTest, QuietPrintsOnlyErrorsVerboseAlsoWhatWasMeasured) {
         EXPECT_NE(r.err.find(measured), std::string::npos) << measured << "\n" << r.err;
     }
     EXPECT_EQ(r.err.rfind("tarnwell: " + a + ": ", 0), 0u) << r.err;
+    // -q samples nothing, and says nothing of a sample.
+    r = Run({"encode", a, "-q", "50", "-o", dir.File("q.jpg"), "--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("rectangles sampled"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" s\n"), std::string::npos) << r.err;
     r = Run({"info", a, "--verbose"});
     EXPECT_NE(r.err.find(" s\n"), std::string::npos);
 }
