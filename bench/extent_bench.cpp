@@ -8,6 +8,8 @@
 // oracle, the highest quality whose file from that same coder fits (ours: our
 // coder at every quality; ImageMagick's: its files at -quality 1..100).
 // usage: extent_bench [TOOL] (default: the tool built beside this program)
+// A tool it compares with that cannot be found ends the run with a message
+// and exit status 1, before anything is measured.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,14 @@ const char* const kPictures[] = {"camera_512_g8.bmp", "camera_360_g8.bmp", "moon
 const int kTargets[] = {10, 25, 50, 100};
 const char* const kConvert = "/usr/bin/convert";
 const char* const kIdentify = "/usr/bin/identify";
+
+bool Executable(const std::string& path) {
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return !error && fs::is_regular_file(status) &&
+           (status.permissions() & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec)) !=
+               fs::perms::none;
+}
 
 double Seconds(const std::string& command) {
     const auto start = std::chrono::steady_clock::now();
@@ -90,7 +100,17 @@ struct Tally {
 
 int main(int argc, char** argv) {
     using namespace tarnwell;
-    const std::string tool = argc > 1 ? argv[1] : (fs::path(argv[0]).parent_path().parent_path() / "cli" / "tarnwell").string();
+    // The build tree's tool, found from this program's own absolute path (a
+    // relative argv[0] such as "./extent_bench" has no usable parent).
+    std::error_code unknown;
+    const fs::path self = fs::canonical("/proc/self/exe", unknown);
+    const std::string tool = argc > 1 ? argv[1] : (self.parent_path().parent_path() / "cli" / "tarnwell").string();
+    for (const std::string& needed : {tool, std::string(kConvert), std::string(kIdentify)}) {
+        if (!Executable(needed)) {
+            std::fprintf(stderr, "extent_bench: cannot find %s (give the tool as the first argument)\n", needed.c_str());
+            return 1;
+        }
+    }
     const fs::path dir = fs::temp_directory_path() / "tarnwell-extent-bench";
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -1,11 +1,15 @@
 #include "cli/batch.h"
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
+
+#include "picture/pixel_buffer.h"
+#include "ratecontrol/jpeg_encoder.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -23,14 +27,22 @@ bool IsTerminal(std::FILE* stream) {
 #endif
 }
 
-unsigned WorkerCount(size_t jobs) {
-    const unsigned cores = std::thread::hardware_concurrency();
+unsigned WorkerCount(size_t jobs, unsigned requested) {
+    const unsigned cores = requested != 0 ? requested : std::thread::hardware_concurrency();
     const size_t wanted = cores == 0 ? 1 : cores;
     return static_cast<unsigned>(jobs < wanted ? (jobs == 0 ? 1 : jobs) : wanted);
 }
 
+std::vector<size_t> LargestFirst(const std::vector<uint64_t>& sizes) {
+    std::vector<size_t> order(sizes.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return sizes[a] > sizes[b]; });
+    return order;
+}
+
 void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
-              const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb) {
+              const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
+              const std::vector<size_t>& order) {
     std::vector<JobReport> reports(count);
     std::vector<bool> done(count, false);
     std::atomic<size_t> next{0};
@@ -41,12 +53,20 @@ void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigne
     };
     auto drawProgress = [&] {
         if (progress == nullptr) return;
-        const std::string line = "\r" + std::string(verb) + " " + std::to_string(finished) + "/" + std::to_string(count);
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
+        std::string line = "\r";
+        line += verb;
+        line += ' ';
+        line += std::to_string(finished);
+        line += '/';
+        line += std::to_string(count);
         std::fputs(line.c_str(), progress);
         std::fflush(progress);
     };
     auto work = [&] {
-        for (size_t i = next++; i < count; i = next++) {
+        PixelBufferReuse reuse;  // one picture after another: keep the pixel buffer
+        for (size_t k = next++; k < count; k = next++) {
+            const size_t i = order.size() == count ? order[k] : k;
             JobReport report = job(i);
             std::lock_guard<std::mutex> hold(lock);
             reports[i] = std::move(report);
@@ -64,7 +84,10 @@ void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigne
     std::vector<std::thread> threads;
     for (unsigned w = 1; w < workers && w < count; ++w) {
         try {
-            threads.emplace_back(work);
+            threads.emplace_back([&] {
+                work();
+                ReleaseThreadCoder();  // the thread ends here
+            });
         } catch (const std::system_error&) {
             break;  // fewer threads: the others share the work
         }

@@ -22,12 +22,18 @@ struct JobReport {
 // `deliver` gets each report in the order of the inputs, as soon as that job
 // and every one before it are done, one call at a time. When `progress` is
 // given, a line on it counts the finished jobs; it is cleared before each
-// delivery and drawn again after it.
+// delivery and drawn again after it. The jobs start in the order of `order`
+// (a permutation of 0 .. count - 1; empty for index order).
 void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
-              const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb);
+              const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
+              const std::vector<size_t>& order = {});
 
-// One worker per core, no more than there are jobs.
-unsigned WorkerCount(size_t jobs);
+// `requested` workers (0: one per core), no more than there are jobs, at least one.
+unsigned WorkerCount(size_t jobs, unsigned requested = 0);
+
+// The indices of `sizes`, largest first; equal sizes keep their order. A batch
+// that starts its largest pictures first does not end waiting for one of them.
+std::vector<size_t> LargestFirst(const std::vector<uint64_t>& sizes);
 
 // True when `stream` is a terminal (progress lines go only there).
 bool IsTerminal(std::FILE* stream);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <functional>
 #include <system_error>
 
@@ -13,6 +14,7 @@
 #include "cli/console.h"
 #include "cli/help_text.h"
 #include "cli/picture_job.h"
+#include "picture/file_path.h"
 #include "ratecontrol/random.h"
 
 namespace tarnwell::cli {
@@ -104,7 +106,17 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     };
     const size_t count = inputs.size();
     const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
-    RunBatch(count, job, WorkerCount(count), deliver, showProgress ? err : nullptr, CommandName(options.command));
+    // The largest pictures start first, so that the batch does not end waiting for one of them.
+    std::vector<uint64_t> sizes;
+    for (const std::string& input : inputs) {
+        std::error_code unknown;
+        const uintmax_t size = input == kStandardStream
+                                   ? standardInput.size()
+                                   : std::filesystem::file_size(FileSystemPath(input), unknown);
+        sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
+    }
+    RunBatch(count, job, WorkerCount(count, options.jobs), deliver, showProgress ? err : nullptr,
+             CommandName(options.command), LargestFirst(sizes));
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
         WriteText(err, "tarnwell: standard output: cannot write\n");

@@ -11,7 +11,7 @@ namespace tarnwell::cli {
 
 namespace {
 
-enum class Id { kHelp, kJson, kQuality, kSize, kMaxSize, kOutput, kOutDir, kForce, kSamplePercent, kSeed, kQuiet, kVerbose };
+enum class Id { kHelp, kJson, kQuality, kSize, kMaxSize, kOutput, kOutDir, kForce, kSamplePercent, kSeed, kQuiet, kVerbose, kJobs, kPredict };
 
 // Which commands take an option.
 constexpr unsigned kInfo = 1, kCurve = 2, kEncode = 4, kEvery = kInfo | kCurve | kEncode;
@@ -37,6 +37,8 @@ constexpr OptionSpec kOptions[] = {
     {"--force", nullptr, false, kEncode, Id::kForce},
     {"--sample-percent", nullptr, true, kCurve | kEncode, Id::kSamplePercent},
     {"--seed", nullptr, true, kCurve | kEncode, Id::kSeed},
+    {"--jobs", nullptr, true, kEvery, Id::kJobs},
+    {"--predict", nullptr, false, kEncode, Id::kPredict},
 };
 
 unsigned CommandBit(Command command) {
@@ -135,6 +137,11 @@ struct Parser {
                 if (!Integer(name, value, 0, INT32_MAX, &v)) return false;
                 options->seed = v;
                 return true;
+            case Id::kJobs:
+                if (!Integer(name, value, 1, 1024, &v)) return false;
+                options->jobs = static_cast<unsigned>(v);
+                return true;
+            case Id::kPredict: options->predict = true; return true;
         }
         return false;
     }
@@ -187,6 +194,9 @@ struct Parser {
         if (options->verbosity == Verbosity::kQuiet && options->json) return Fail("--quiet and --json exclude each other");
         if (options->command != Command::kEncode) return true;
         if (modes != 1) return Fail("give exactly one of -q, -s and --max-size");
+        if (options->predict && options->mode != EncodeMode::kQuality) {
+            return Fail("--predict goes with -q (-s and --max-size always predict)");
+        }
         for (const std::string& input : inputs) {
             if (HasJpegName(input)) {
                 return Fail(input + ": not a bitmap to read: encode reads BMP files, and -o names the output (tarnwell encode IN.bmp -q 75 -o " +

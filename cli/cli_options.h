@@ -33,8 +33,10 @@ struct CliOptions {
     bool force = false;   // replace existing outputs
     bool json = false;
     Verbosity verbosity = Verbosity::kNormal;
+    bool predict = false; // --predict: -q also measures the rate curve for predictedBytes
     int samplePercent = 15;
     std::optional<int64_t> seed;
+    unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
 };
 
 // The command's word on the command line ("info", "curve", "encode"); empty for none.

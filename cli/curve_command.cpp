@@ -63,7 +63,7 @@ JobReport CurveJob(const JobContext& context, const std::string& input) {
     JobReport report;
     ConsoleDisplay display;
     std::unique_ptr<Picture> picture =
-        OpenPicture(input, context.standardInput, options.samplePercent, display, &report);
+        OpenPicture(input, context.standardInput, Needs::kRateCurve, options.samplePercent, display, &report);
     if (picture) {
         picture->WaitForWorker();
         if (!picture->curveBitsPerPixel || !picture->curveQuality) {

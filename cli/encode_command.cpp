@@ -18,6 +18,7 @@
 #include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/file_writer.h"
+#include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
 #include "picture/file_path.h"
 
@@ -43,11 +44,20 @@ const char* ModeName(EncodeMode mode) {
 }
 
 // File size at every quality as the rate curve predicts it; empty without a
-// usable curve. Waits for the curve's worker.
-std::vector<double> CurvePrediction(Picture& picture) {
+// usable curve. An 8-bit picture's curve comes from its worker (waited for); a
+// colour picture's, for --max-size only, is measured here from its sample in
+// the same way.
+std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture) {
     picture.WaitForWorker();
-    return CurvePredictedFileBytes(picture);
+    if (picture.bytesPerPixel != 3) return CurvePredictedFileBytes(picture);
+    if (options.mode != EncodeMode::kMaxSize) return {};
+    const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
+    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
+                              PixelCount(picture), picture.infoHeader.biBitCount);
 }
+
+// -q needs neither sample nor curve unless --predict asks for predictedBytes.
+bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
 
 // The JPEG file for standard output goes into the report's out, which is
 // delivered in input order like any report.
@@ -150,7 +160,9 @@ void WarnWhenFarFromTarget(const std::string& name, const Outcome& outcome, JobR
 }
 
 std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t start) {
-    std::string text = picture.path + ": " + std::to_string(picture.sampleCount) + " rectangles sampled; ";
+    std::string text = picture.path + ": ";
+    // -q without --predict needs no rate curve and samples nothing.
+    if (picture.sampleCount > 0) text += std::to_string(picture.sampleCount) + " rectangles sampled; ";
     if (outcome.predictedBytes) {
         text += GroupedNumber(*outcome.predictedBytes) + " bytes predicted at quality " +
                 std::to_string(outcome.quality) + "; ";
@@ -230,7 +242,8 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     if (!refusal.empty()) {
         Fail(&report, refusal);
     } else {
-        picture = OpenPicture(input, context.standardInput, options.samplePercent, display, &report);
+        picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
+                              options.samplePercent, display, &report);
     }
     if (picture && picture->bytesPerPixel != 1 && picture->bytesPerPixel != 3) {
         Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +
@@ -238,7 +251,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     }
     Outcome outcome;
     if (report.ok) {
-        const std::vector<double> predicted = CurvePrediction(*picture);
+        const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : std::vector<double>();
         const bool done = options.mode == EncodeMode::kMaxSize
                               ? EncodeWithinSize(options, *picture, output, predicted, &outcome, &report)
                               : EncodeByQualityOrSize(options, *picture, output, &outcome, &report);

@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kSynopsis =
     "usage: tarnwell info FILE.bmp... [--json]\n"
     "       tarnwell curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
-    "       tarnwell encode FILE.bmp... (-q QUALITY | -s KBYTES | --max-size KBYTES)\n"
+    "       tarnwell encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
     "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--json]\n"
     "       tarnwell help [COMMAND] | --help | --version\n";
 
@@ -22,6 +22,8 @@ constexpr const char* kCommon =
     "                  (not with --json)\n"
     "  --verbose       also tell, on stderr, what was measured: the sample count,\n"
     "                  the predicted bytes, the codings of --max-size, the time taken\n"
+    "  --jobs N        code N pictures at a time (default: one per core); the\n"
+    "                  largest pictures start first\n"
     "  -h, --help      this page\n"
     "  --              ends the options: every argument after it is a file\n"
     "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
@@ -38,6 +40,7 @@ constexpr const char* kInfo =
     "tarnwell info FILE.bmp... [--json]\n"
     "Prints what the window's Image Information shows for each picture: its\n"
     "file name, the size of its bitmap file, its height, width and bit count.\n"
+    "It reads the pixels only: no rectangles are sampled.\n"
     "--json members: path, side, bitCount, bitmapBytes.\n";
 
 constexpr const char* kCurve =
@@ -51,12 +54,14 @@ constexpr const char* kCurveJson =
     "bitsPerPixel, predictedBytes).\n";
 
 constexpr const char* kEncode =
-    "tarnwell encode FILE.bmp... (-q QUALITY | -s KBYTES | --max-size KBYTES)\n"
+    "tarnwell encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
     "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P]\n"
     "                [--seed N] [--json]\n"
     "Writes each 8-bit (grey) or 24-bit (colour) picture as a baseline JPEG file.\n"
     "One mode, a KByte being 1024 bytes:\n"
-    "  -q, --quality QUALITY  code at this quality, 0 to 100\n"
+    "  -q, --quality QUALITY  code at this quality, 0 to 100; no rectangles are\n"
+    "                  sampled and no rate curve measured unless --predict asks\n"
+    "                  for the size the curve predicts (predictedBytes)\n"
     "  -s, --size KBYTES      code at the quality that the picture's rate curve\n"
     "                  predicts for this size, as the window's By Size does: one\n"
     "                  coding, a file near the size but not held to it. When the\n"
@@ -65,7 +70,9 @@ constexpr const char* kEncode =
     "                  for them -s codes the whole picture to find the highest\n"
     "                  quality whose file fits the size, and quality 0 when none does\n"
     "  --max-size KBYTES  the highest quality whose whole file fits in the size;\n"
-    "                  nothing is written (exit status 1) when not even quality 0 fits\n"
+    "                  nothing is written (exit status 1) when not even quality 0 fits.\n"
+    "                  The rate curve (for 24-bit pictures one of their own, measured\n"
+    "                  the same way) picks the first codings; usually two or three\n"
     "Where the file goes:\n"
     "  (default)       beside the input, its extension replaced by .jpg\n"
     "                  (photo.bmp gives photo.jpg, scan gives scan.jpg)\n"
@@ -79,7 +86,8 @@ constexpr const char* kEncode =
 constexpr const char* kEncodeJson =
     "--json members: path, output, side, bitCount, mode (quality, size or\n"
     "max-size), quality, bytes, target (bytes), ratio (bytes / target),\n"
-    "predictedBytes (the rate curve's, 8-bit only), codings (--max-size);\n"
+    "predictedBytes (the rate curve's: 8-bit with -s, --max-size or -q --predict,\n"
+    "24-bit with --max-size), codings (--max-size);\n"
     "null where a member does not apply. A failed input: path, error.\n";
 
 constexpr const char* kStatus =

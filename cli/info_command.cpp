@@ -13,7 +13,7 @@ JobReport InfoJob(const JobContext& context, const std::string& input) {
     JobReport report;
     ConsoleDisplay display;
     std::unique_ptr<Picture> picture =
-        OpenPicture(input, context.standardInput, options.samplePercent, display, &report);
+        OpenPicture(input, context.standardInput, Needs::kPixels, options.samplePercent, display, &report);
     if (!picture) {
         if (options.json) report.out = ErrorJson(input, report) + "\n";
         return report;

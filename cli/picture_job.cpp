@@ -100,7 +100,7 @@ int64_t PixelCount(const Picture& picture) {
     return int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
 }
 
-std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput,
+std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
                                      int samplePercent, ConsoleDisplay& display, JobReport* report) {
     const std::string name = InputName(input);
     const bool fromPipe = input == kStandardStream;
@@ -124,7 +124,8 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector
         Fail(report, name + ": " + RefusalReason(first, name));
         return nullptr;
     }
-    auto picture = std::make_unique<Picture>(open(), name.c_str(), samplePercent, display);
+    auto picture = needs == Needs::kPixels ? std::make_unique<Picture>(open(), name.c_str(), display)
+                                           : std::make_unique<Picture>(open(), name.c_str(), samplePercent, display);
     display.messages.clear();
     if (!picture->HasPixels()) {
         // The file's layout names what it lacks; a picture the tool cannot

@@ -19,10 +19,16 @@ class ConsoleDisplay;
 // "standard input" for "-".
 std::string InputName(const std::string& input);
 
+// What a command needs of a picture besides its pixels.
+enum class Needs {
+    kPixels,     // coding by quality, the headers: no sample, no worker
+    kRateCurve,  // a sample and, for 8-bit pictures, the rate-curve worker
+};
+
 // The picture of `input` ("-": the bytes of standard input), sampled at
-// `samplePercent`; null when the file is refused or cannot be read, with the
-// reason added to `report` (marked failed).
-std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput,
+// `samplePercent` when `needs` asks for the rate curve; null when the file is
+// refused or cannot be read, with the reason added to `report` (marked failed).
+std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
                                      int samplePercent, ConsoleDisplay& display, JobReport* report);
 
 // Adds "tarnwell: TEXT" to the report's stderr lines. `text` begins with the

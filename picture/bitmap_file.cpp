@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "picture/file_bytes.h"
+#include "picture/pixel_buffer.h"
 #include "picture/picture.h"
 
 namespace tarnwell {
@@ -111,7 +112,7 @@ BitmapHandle Picture::LoadBitmapFile() {
 
     const int bitCount = infoHeader.biBitCount;
     const size_t pixelBytes = static_cast<size_t>(fileLayout.sizeImage);
-    pixels.reset(new (std::nothrow) uint8_t[pixelBytes]);
+    pixels = NewPixelBuffer(pixelBytes);
     if (!pixels) {
         fileLayout.fault = BitmapFault::kOutOfMemory;
         return nullptr;

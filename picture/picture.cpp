@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "picture/pixel_buffer.h"
 #include "ratecontrol/rate_curve.h"
 
 namespace tarnwell {
@@ -24,9 +25,19 @@ Picture::Picture(FilePtr source, const char* name, int samplePercent, Display& d
     if (bytesPerPixel == 1) StartWorker();
 }
 
+Picture::Picture(const char* path_, Display& display) : path(path_ ? path_ : ""), display_(display) {
+    deviceBitmap = LoadBitmapFile();
+}
+
+Picture::Picture(FilePtr source, const char* name, Display& display)
+    : path(name ? name : ""), source_(std::move(source)), display_(display) {
+    deviceBitmap = LoadBitmapFile();
+}
+
 Picture::~Picture() {
     WaitForWorker();
     ReleaseDisplayObjects();
+    ReleasePixelBuffer(std::move(pixels));
 }
 
 void Picture::StartWorker() {

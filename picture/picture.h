@@ -16,11 +16,21 @@
 
 namespace tarnwell {
 
+// A sampled rectangle's pixels: kSampleBlockBytes inside the picture's one
+// buffer of sample blocks, which is allocated once per sampling rather than
+// once per rectangle (thousands of small allocations per picture made every
+// thread's heap grow page by page).
+struct SampleBlock {
+    uint8_t* data = nullptr;
+    uint8_t* get() const { return data; }
+    uint8_t& operator[](size_t k) const { return data[k]; }
+};
+
 // One sampled 16x16 rectangle. `row` counts stored (bottom-up) rows.
 struct RectSample {
     int32_t column = 0;
     int32_t row = 0;
-    std::unique_ptr<uint8_t[]> block;  // kSampleBlockBytes, owned
+    SampleBlock block;  // in the picture's sampleBlocks
 };
 
 constexpr int kSampleBlockBytes = 16 * 16 * 3;
@@ -34,6 +44,11 @@ public:
     // The same from a stream already open (standard input read into memory);
     // `name` stands for the path.
     Picture(FilePtr source, const char* name, int samplePercent, Display& display);
+    // Loads the file only: no rectangles are sampled and no worker is started,
+    // for callers that code by quality or read the headers (the tool's `-q`
+    // and `info`).
+    Picture(const char* path, Display& display);
+    Picture(FilePtr source, const char* name, Display& display);
     ~Picture();  // waits for the worker, then releases everything it holds
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -82,6 +97,7 @@ public:
     int32_t bytesPerPixel = 0;
     PaletteHandle palette = nullptr;
     std::vector<RectSample> samples;
+    std::unique_ptr<uint8_t[]> sampleBlocks;  // every sample's block, owned
     int32_t sampleCount = 0;
     BITMAPINFOHEADER sampleHeader{};
     int32_t curveLength = kCurveLength;

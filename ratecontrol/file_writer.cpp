@@ -20,6 +20,10 @@ struct Slot {
 
 Slot slots[kTemporarySlots];
 
+// Creations under way, and whether removal has begun (then none may start).
+std::atomic<int> creating{0};
+std::atomic<bool> removing{false};
+
 static_assert(std::atomic<int>::is_always_lock_free, "the signal handler reads the slot states");
 
 }  // namespace
@@ -45,7 +49,19 @@ void UnregisterTemporary(int slot) {
     slots[slot].state.compare_exchange_strong(expected, kFree);
 }
 
-void ForEachTemporary(void (*remove)(const char* path)) {
+TemporaryCreation::TemporaryCreation() {
+    creating.fetch_add(1);
+    started_ = !removing.load();
+    if (!started_) creating.fetch_sub(1);
+}
+
+TemporaryCreation::~TemporaryCreation() {
+    if (started_) creating.fetch_sub(1);
+}
+
+void ForEachTemporary(void (*remove)(const char* path), void (*pause)()) {
+    removing.store(true);
+    for (int look = 0; look < 2000 && creating.load() != 0; ++look) pause();
     for (Slot& slot : slots) {
         int expected = kActive;
         if (slot.state.compare_exchange_strong(expected, kHandled)) remove(slot.path);

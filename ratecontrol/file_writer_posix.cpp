@@ -111,7 +111,11 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     }
     const std::string folder = FolderOf(state->target);
     {
+        // Signals are held on this thread, so the handler runs on another
+        // one, which waits for the name to be recorded.
         HoldCleanupSignals hold;
+        const TemporaryCreation creation;
+        if (!creation.started()) return Failure(EINTR);
         for (unsigned attempt = 0; attempt < 100 && state->fd < 0; ++attempt) {
             const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
             const std::string candidate = folder + name;
@@ -202,6 +206,11 @@ void FileWriter::Abandon() {
     state_.reset();
 }
 
-void RemoveTemporariesInProgress() { ForEachTemporary(UnlinkTemporary); }
+void RemoveTemporariesInProgress() {
+    ForEachTemporary(UnlinkTemporary, [] {
+        const timespec millisecond{0, 1000000};
+        nanosleep(&millisecond, nullptr);
+    });
+}
 
 }  // namespace tarnwell

@@ -199,6 +199,10 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
         }
     }
     state->folder = folder;
+    // The console control handler runs on a thread of its own and waits for
+    // the name to be recorded.
+    const TemporaryCreation creation;
+    if (!creation.started()) return Failure(ERROR_OPERATION_ABORTED);
     for (unsigned attempt = 0; attempt < 100 && state->file == INVALID_HANDLE_VALUE; ++attempt) {
         const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
         const std::string candidate = folder + name;
@@ -269,6 +273,6 @@ void FileWriter::Abandon() {
     state_.reset();
 }
 
-void RemoveTemporariesInProgress() { ForEachTemporary(DeleteTemporary); }
+void RemoveTemporariesInProgress() { ForEachTemporary(DeleteTemporary, [] { Sleep(1); }); }
 
 }  // namespace tarnwell

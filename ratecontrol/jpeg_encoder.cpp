@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 // jpeglib.h needs size_t and FILE declared first.
@@ -167,21 +168,43 @@ bool CompressImage(Coder* coder, const Frame* frame) {
     return true;
 }
 
-// The coder this thread reuses for every call.
+// The coder this thread reuses for every call, with the strip buffer of the
+// rectangle measurements. The thread-local variable is a plain pointer: the
+// 32-bit Windows runtime may free thread-local storage before it runs the
+// destructors of thread-local objects, so an object with a destructor there
+// was torn down from freed memory at thread exit (a crash in a batch or
+// rate-curve thread now and then). Threads that end release it themselves
+// (ReleaseThreadCoder); elsewhere a guard's destructor does it too.
 struct ThreadCoder {
     Coder coder;
-    bool tried = false;
-    ~ThreadCoder() { DestroyCoder(&coder); }
-    Coder* Get() {
-        if (!tried) {
-            tried = true;
-            CreateCoder(&coder);
-        }
-        return coder.ready ? &coder : nullptr;
-    }
+    std::vector<uint8_t> strip;  // reused: no allocation per run once grown
 };
 
-thread_local ThreadCoder threadCoder;
+thread_local ThreadCoder* threadCoder = nullptr;
+
+#ifndef _WIN32
+struct ThreadCoderGuard {
+    ~ThreadCoderGuard() { ReleaseThreadCoder(); }
+};
+thread_local ThreadCoderGuard threadCoderGuard;
+#endif
+
+// This thread's coder, made on first use; null when none can be made.
+ThreadCoder* GetThreadCoder() {
+    if (threadCoder == nullptr) {
+        ThreadCoder* made = new (std::nothrow) ThreadCoder;
+        if (made == nullptr) return nullptr;
+        if (!CreateCoder(&made->coder)) {
+            delete made;
+            return nullptr;
+        }
+        threadCoder = made;
+#ifndef _WIN32
+        (void)&threadCoderGuard;  // constructs the guard, so that it runs at thread exit
+#endif
+    }
+    return threadCoder;
+}
 
 bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, Frame* frame) {
     if (header.biBitCount != 8 && header.biBitCount != 24) return false;
@@ -197,9 +220,10 @@ bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, 
 }
 
 // Codes with the given coder; on success `count` holds the stream length and,
-// when `out` is given, the stream's bytes.
-bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* count) {
-    coder->dest.keep = out != nullptr;
+// when `out` is given, the stream's bytes. With `keep` the bytes stay in the
+// coder's own buffer.
+bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* count, bool keep = false) {
+    coder->dest.keep = keep || out != nullptr;
     if (!CompressImage(coder, &frame)) return false;
     *count = coder->dest.count;
     if (out != nullptr) out->assign(coder->dest.kept, coder->dest.kept + coder->dest.count);
@@ -223,9 +247,9 @@ int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t qu
         DestroyCoder(fresh);
         std::free(fresh);
     } else {
-        Coder* coder = threadCoder.Get();
-        if (coder == nullptr) return -1;
-        ok = Run(coder, frame, out, &count);
+        ThreadCoder* own = GetThreadCoder();
+        if (own == nullptr) return -1;
+        ok = Run(&own->coder, frame, out, &count);
     }
     if (!ok || count > static_cast<size_t>(INT32_MAX)) return -1;
     return static_cast<int32_t>(count);
@@ -308,6 +332,22 @@ bool MeasureStrip(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* c
     return SplitEntropySegments(coder->dest.kept, coder->dest.count, count, lengths);
 }
 
+// Codes a whole JFIF file with this thread's coder, whose buffer keeps the
+// bytes until its next call: no copy of the file is made. Returns the size, or
+// -1 with `bytes` unset.
+int32_t EncodeInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, const uint8_t** bytes) {
+    Frame frame{};
+    if (pixels == nullptr || !MakeFrame(header, quality, true, &frame)) return -1;
+    frame.pixels = pixels;
+    ThreadCoder* own = GetThreadCoder();
+    size_t count = 0;
+    if (own == nullptr || !Run(&own->coder, frame, nullptr, &count, true) || count > static_cast<size_t>(INT32_MAX)) {
+        return -1;
+    }
+    *bytes = own->coder.dest.kept;
+    return static_cast<int32_t>(count);
+}
+
 }  // namespace
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
@@ -327,14 +367,20 @@ bool MeasureRectangles(const BITMAPINFOHEADER& header, const uint8_t* const* blo
     for (int32_t i = 0; i < count; ++i) {
         if (blocks[i] == nullptr) return false;
     }
-    Coder* coder = threadCoder.Get();
-    if (coder == nullptr) return false;
-    thread_local std::vector<uint8_t> strip;  // reused: no allocation per run once grown
+    ThreadCoder* own = GetThreadCoder();
+    if (own == nullptr) return false;
     for (int32_t first = 0; first < count; first += kRectanglesPerRun) {
         const int32_t n = std::min(count - first, kRectanglesPerRun);
-        if (!MeasureStrip(coder, header, blocks + first, n, quality, &strip, results + first)) return false;
+        if (!MeasureStrip(&own->coder, header, blocks + first, n, quality, &own->strip, results + first)) return false;
     }
     return true;
+}
+
+void ReleaseThreadCoder() {
+    if (threadCoder == nullptr) return;
+    DestroyCoder(&threadCoder->coder);
+    delete threadCoder;
+    threadCoder = nullptr;
 }
 
 int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
@@ -345,10 +391,11 @@ int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uin
         // SOI, SOF0 and SOS for n components, and EOI: 22 + 5n bytes.
         return length - (header.biBitCount == 8 ? 27 : 37);
     }
-    std::vector<uint8_t> file;
-    const int32_t size = EncodeBitmapToBuffer(header, pixels, quality, &file);
+    const uint8_t* bytes = nullptr;
+    const int32_t size = EncodeInCoder(header, pixels, quality, &bytes);
     if (size < 0) return -1;
-    const WriteStatus written = WriteFileAtomically(path, file);
+    // Written straight from the coder's buffer: no copy of the file is made.
+    const WriteStatus written = WriteFileAtomically(path, bytes, static_cast<size_t>(size));
     if (!written.ok) {
         if (failure != nullptr) *failure = written.reason;
         return -1;

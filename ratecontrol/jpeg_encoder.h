@@ -35,6 +35,10 @@ enum class CoderUse { kThreadCoder, kFresh };
 int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                                 CoderUse use, std::vector<uint8_t>* stream);
 
+// Frees the calling thread's coder (a later call makes a new one). A thread
+// that codes calls it before it ends.
+void ReleaseThreadCoder();
+
 // The most rectangles MeasureRectangles codes in one run of the coder.
 constexpr int32_t kRectanglesPerRun = 256;
 

@@ -18,10 +18,25 @@ std::atomic<int> runningWorkers{0};
 void RateCurveWorker(Picture* picture) {
     runningWorkers.fetch_add(1);
     picture->ComputeRateCurve();
+    ReleaseThreadCoder();  // the thread ends here
     runningWorkers.fetch_sub(1);
 }
 
 int RunningRateCurveWorkers() { return runningWorkers.load(); }
+
+std::vector<double> CurveQualities() {
+    std::vector<double> quality;
+    for (int i = 1; i <= kCurveLength; ++i) quality.push_back(static_cast<double>(10 * i));
+    return quality;
+}
+
+std::vector<double> MeasureCurveNow(const Picture& picture) {
+    std::vector<double> bitsPerPixel;
+    for (const double q : CurveQualities()) {
+        bitsPerPixel.push_back(picture.MeanBlockBytes(static_cast<int>(q)) * (1.0 / 256.0) * 8.0);
+    }
+    return bitsPerPixel;
+}
 
 void Picture::ComputeRateCurve() {
     std::unique_ptr<double[]> bitsPerPixel(new (std::nothrow) double[static_cast<size_t>(curveLength)]);

@@ -1,6 +1,8 @@
 // Picks a percentage of a picture's 16x16 rectangles at random, each at most
-// once, and copies each picked rectangle's pixels into a block of its own.
+// once, and copies each picked rectangle's pixels into a block of its own
+// (all blocks in one buffer of the picture).
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -107,9 +109,10 @@ void CopyRows(const uint8_t* source, size_t stride, uint8_t* block) {
 // bitmap: block row k is stored row 16 x row + k of the picture. Blocks are
 // made and filled in the order the picture stores the rectangles, not the
 // order drawn, so that both the picture's rows and the fresh block are read
-// and written through the cache. False when memory runs out.
+// and written through the cache. All blocks live in `blocks`, one buffer, in
+// that same order. False when memory runs out.
 bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int32_t s,
-                std::vector<RectSample>* drawn) {
+                std::vector<RectSample>* drawn, std::unique_ptr<uint8_t[]>* blocks) {
     const size_t rowBytes = 16 * static_cast<size_t>(bytesPerPixel);
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
     std::vector<RectSample*> byRow;
@@ -120,14 +123,17 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
     } catch (const std::bad_alloc&) {
         return false;
     }
+    blocks->reset(new (std::nothrow) uint8_t[drawn->size() * kSampleBlockBytes]);
+    if (!*blocks) return false;
+    uint8_t* next = blocks->get();
     // A counting sort by rectangle row.
     for (const RectSample& sample : *drawn) ++rowStart[static_cast<size_t>(sample.row) + 1];
     for (size_t r = 1; r < rowStart.size(); ++r) rowStart[r] += rowStart[r - 1];
     for (RectSample& sample : *drawn) byRow[rowStart[static_cast<size_t>(sample.row)]++] = &sample;
     for (RectSample* sample : byRow) {
         // Every byte is written below: the rectangle's rows, then zeros.
-        sample->block.reset(new (std::nothrow) uint8_t[kSampleBlockBytes]);
-        if (!sample->block) return false;
+        sample->block.data = next;
+        next += kSampleBlockBytes;
         const size_t first = 16 * static_cast<size_t>(sample->row) * static_cast<size_t>(width) +
                              16 * static_cast<size_t>(sample->column);
         const uint8_t* source = pixels + first * static_cast<size_t>(bytesPerPixel);
@@ -165,6 +171,7 @@ bool DrawCandidates(int32_t side, int32_t count, uint32_t seed, std::vector<int3
 
 void Picture::SampleRectangles(int samplePercent) {
     samples.clear();
+    sampleBlocks.reset();
     sampleCount = 0;
 
     sampleHeader = infoHeader;
@@ -176,12 +183,14 @@ void Picture::SampleRectangles(int samplePercent) {
     const int32_t n = RectangleCount(samplePercent, s);
     if (n < 0) return;  // the percentage is never below 1; nothing to draw all the same
     std::vector<RectSample> drawn;
-    // Without memory the picture keeps no samples; what was made goes with `drawn`.
+    std::unique_ptr<uint8_t[]> blocks;
+    // Without memory the picture keeps no samples; what was made goes with `drawn` and `blocks`.
     if (!AllocateSamples(n, &drawn) || !DrawPositions(s, &drawn) ||
-        !FillBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, s, &drawn)) {
+        !FillBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, s, &drawn, &blocks)) {
         return;
     }
     samples = std::move(drawn);
+    sampleBlocks = std::move(blocks);
     sampleCount = n;
 }
 

@@ -1,7 +1,9 @@
 #include "ratecontrol/size_search.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/spline.h"
@@ -13,12 +15,36 @@ namespace {
 constexpr int kQualities = 101;
 // Probes chosen by the model before the search falls back to bisection; a
 // model that misses this often is not worth following.
-constexpr int kModelProbes = 4;
+constexpr int kModelProbes = 5;
+// Codings the bracket may take at most: room for the model's first probes to
+// miss, after which bisection still settles the rest. A tighter bound would
+// keep the model from probing where it expects the answer (bisection of 101
+// qualities alone already needs 7); the model usually needs 2 or 3.
+constexpr int kMaxBracketCodings = 10;
+// Whole files come out a little smaller than the sampled rectangles predict
+// (a rectangle restarts its DC prediction and pads its last byte): the first
+// probe, before any coding has measured the ratio, assumes this one.
+constexpr double kFirstRatio = 0.92;
 
 // Bits per pixel of a typical photograph at qualities 10, 20, ..., 100: only
 // the shape matters, the codings correct the scale.
 constexpr double kGenericQuality[] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100};
 constexpr double kGenericBitsPerPixel[] = {0.30, 0.45, 0.58, 0.68, 0.78, 0.88, 1.02, 1.25, 1.75, 3.8};
+
+// How close above the limit a failing size must be for the search to look at
+// the next quality too: sizes dip by a few bytes here and there as quality
+// rises (never more than one byte on whole photographs, a few on small
+// pictures of noise).
+int64_t NearMissBytes(int64_t maxBytes) { return maxBytes * 3 / 1000 + 16; }
+
+// The quantiser's scale at quality q (the tables' entries are scaled by it,
+// in percent), as an increasing axis: -log(scale + 1). The logarithm of the
+// rate is close to linear in it, also between qualities 90 and 100, where the
+// rate against quality bends sharply.
+double ScaleAxis(double q) {
+    const double scale = q <= 0 ? 5000 : q < 50 ? std::floor(5000 / q) : 200 - 2 * q;
+    return -std::log(scale + 1);
+}
 
 int32_t MeasureOverhead(uint16_t bitCount) {
     BITMAPINFOHEADER header{};
@@ -37,7 +63,7 @@ int32_t MeasureOverhead(uint16_t bitCount) {
 
 // Size the model gives at `q`, scaled by what the codings measured: the
 // measured/predicted ratio of the nearest codings on either side, linearly
-// interpolated between them.
+// interpolated between them (kFirstRatio before any coding).
 double CorrectedPrediction(const std::vector<double>& predicted, const std::array<int32_t, kQualities>& measured,
                            int q) {
     int below = -1, above = -1;
@@ -54,7 +80,7 @@ double CorrectedPrediction(const std::vector<double>& predicted, const std::arra
         }
     }
     auto ratio = [&](int k) { return measured[static_cast<size_t>(k)] / predicted[static_cast<size_t>(k)]; };
-    double c = 1.0;
+    double c = kFirstRatio;
     if (below >= 0 && above >= 0 && above != below) {
         const double w = static_cast<double>(q - below) / static_cast<double>(above - below);
         c = ratio(below) * (1 - w) + ratio(above) * w;
@@ -76,6 +102,19 @@ int ModelGuess(const std::vector<double>& predicted, const std::array<int32_t, k
     return lo + 1;
 }
 
+// `guess` moved, when it must be, so that bisection could still settle either
+// side of it within the codings left; the middle of the bracket when even
+// that cannot be had.
+int WithinBudget(int guess, int lo, int hi, int codingsDone) {
+    const int left = kMaxBracketCodings - codingsDone - 1;  // after this probe
+    const int middle = lo + (hi - lo) / 2;
+    if (left < 0 || left > 20) return middle;
+    const int room = (1 << left) - 1;  // qualities that `left` codings of bisection settle
+    const int lowest = std::max(lo + 1, hi - 1 - room), highest = std::min(hi - 1, lo + 1 + room);
+    if (lowest > highest) return middle;
+    return std::clamp(guess, lowest, highest);
+}
+
 }  // namespace
 
 int32_t FileOverheadBytes(uint16_t bitCount) {
@@ -90,28 +129,85 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
                                        uint16_t bitCount) {
     const int32_t overhead = FileOverheadBytes(bitCount);
     if (n < 2 || quality == nullptr || bitsPerPixel == nullptr || pixelCount <= 0 || overhead < 0) return {};
-    for (int i = 0; i < n; ++i) {
-        if (!std::isfinite(bitsPerPixel[i]) || !std::isfinite(quality[i])) return {};
+    // The log of the rate as a spline over the quantiser's scale; a rate of
+    // zero or less has no logarithm (a curve of an empty sample is NaN).
+    std::vector<double> axis(static_cast<size_t>(n)), logRate(static_cast<size_t>(n));
+    for (size_t i = 0; i < axis.size(); ++i) {
+        if (!std::isfinite(bitsPerPixel[i]) || !std::isfinite(quality[i]) || !(bitsPerPixel[i] > 0)) return {};
+        axis[i] = ScaleAxis(quality[i]);
+        logRate[i] = std::log(bitsPerPixel[i]);
     }
-    std::vector<double> beta(static_cast<size_t>(n)), gamma(static_cast<size_t>(n)), delta(static_cast<size_t>(n));
-    // Bits per pixel as a function of quality: the abscissae are the qualities.
-    if (SplineFit(n, quality, bitsPerPixel, beta.data(), gamma.data(), delta.data()) != 0) return {};
+    std::vector<double> beta(axis.size()), gamma(axis.size()), delta(axis.size());
+    if (SplineFit(n, axis.data(), logRate.data(), beta.data(), gamma.data(), delta.data()) != 0) return {};
     std::vector<double> bytes(kQualities);
+    // Below the first point (qualities under 10, where the scale grows to
+    // 5000) the line through the first two points goes on; a cubic's end
+    // piece would swing that far out.
+    const double slope = (logRate[1] - logRate[0]) / (axis[1] - axis[0]);
     for (int q = 0; q < kQualities; ++q) {
-        double bpp = 0;
-        if (q < quality[0]) {
-            // Below the first point the tables coarsen fast; shrink towards half the first rate.
-            bpp = bitsPerPixel[0] * (0.5 + 0.5 * q / quality[0]);
-        } else if (q > quality[n - 1]) {
-            bpp = bitsPerPixel[n - 1];
-        } else {
-            int interval = 0;
-            SplineEval(n, quality, bitsPerPixel, beta.data(), gamma.data(), delta.data(), q, interval, bpp);
-        }
-        if (!(bpp > 0)) bpp = 0;
-        bytes[static_cast<size_t>(q)] = bpp * static_cast<double>(pixelCount) / 8.0 + overhead;
+        const double x = ScaleAxis(q);
+        double value = logRate[0] + slope * (x - axis[0]);
+        int interval = 0;
+        if (x >= axis[0]) SplineEval(n, axis.data(), logRate.data(), beta.data(), gamma.data(), delta.data(), x, interval, value);
+        bytes[static_cast<size_t>(q)] = std::exp(value) * static_cast<double>(pixelCount) / 8.0 + overhead;
     }
     return bytes;
+}
+
+QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
+                              const std::function<int32_t(int)>& code) {
+    QualitySearch search;
+    const bool useModel = predicted.size() == kQualities;
+    std::array<int32_t, kQualities> measured;
+    measured.fill(-1);
+    std::array<int32_t, kQualities> measuredAt = measured;  // every coding, for the look beyond the bracket
+    auto probe = [&](int q) {
+        const int32_t size = code(q);
+        ++search.codings;
+        if (size >= 0) {
+            measuredAt[static_cast<size_t>(q)] = size;
+            // A model value of 0 would make the ratio meaningless; such a probe only narrows the bracket.
+            if (useModel && predicted[static_cast<size_t>(q)] > 0) measured[static_cast<size_t>(q)] = size;
+        }
+        return size;
+    };
+    // Invariant: lo fits (or is -1), hi does not (or is 101).
+    int lo = -1, hi = kQualities;
+    while (hi - lo > 1) {
+        int guess = lo + (hi - lo) / 2;
+        if (useModel && search.codings < kModelProbes) {
+            guess = ModelGuess(predicted, measured, lo, hi, maxBytes);
+            // The first probe goes where the model says; later ones keep the
+            // worst case of the whole bracket within kMaxBracketCodings.
+            if (search.codings > 0) guess = WithinBudget(guess, lo, hi, search.codings);
+        }
+        const int32_t size = probe(guess);
+        if (size < 0) {
+            search.quality = -2;
+            return search;
+        }
+        if (size <= maxBytes) {
+            lo = guess;
+        } else {
+            hi = guess;
+        }
+    }
+    // File size is not strictly monotone in quality: a quality just above one
+    // that fails by a few bytes may fit again. Look further up while the
+    // failures stay that close to the limit.
+    const int64_t slack = NearMissBytes(maxBytes);
+    int64_t over = hi < kQualities ? measuredAt[static_cast<size_t>(hi)] : 0;
+    for (int q = hi + 1; q < kQualities && over - maxBytes <= slack; ++q) {
+        const int32_t size = probe(q);
+        if (size < 0) break;
+        if (size <= maxBytes) {
+            lo = q;
+        } else {
+            over = size;
+        }
+    }
+    search.quality = lo;
+    return search;
 }
 
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
@@ -122,53 +218,24 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     if (model.size() != kQualities) {
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, pixelCount, header.biBitCount);
     }
-    std::array<int32_t, kQualities> measured;
-    measured.fill(-1);
-    std::array<int32_t, kQualities> measuredAt = measured;  // every coding, for the look beyond the bracket
+    // The file of the best fitting quality coded so far is kept; the buffer of
+    // the last coding is reused for the next.
     std::vector<uint8_t> buffer;
-    // Invariant: lo fits (or is -1), hi does not (or is 101).
-    int lo = -1, hi = kQualities;
-    while (hi - lo > 1) {
-        const bool useModel = model.size() == kQualities && result.codings < kModelProbes;
-        const int guess = useModel ? ModelGuess(model, measured, lo, hi, maxBytes) : lo + (hi - lo) / 2;
-        const int32_t size = EncodeBitmapToBuffer(header, pixels, guess, &buffer);
-        ++result.codings;
-        if (size < 0) {
-            result.quality = -2;
-            result.file.clear();
-            result.bytes = -1;
-            return result;
-        }
-        // A model value of 0 would make the ratio meaningless; such a probe only narrows the bracket.
-        measuredAt[static_cast<size_t>(guess)] = size;
-        if (model.size() == kQualities && model[static_cast<size_t>(guess)] > 0) measured[static_cast<size_t>(guess)] = size;
-        if (size <= maxBytes) {
-            lo = guess;
-            result.file.swap(buffer);
-        } else {
-            hi = guess;
-        }
-    }
-    // File size is not strictly monotone in quality: a quality just above one
-    // that fails by a few bytes may fit again. Look further up while the
-    // failures stay that close to the limit.
-    const int64_t slack = maxBytes / 100 + 16;
-    int64_t over = hi < kQualities ? measuredAt[static_cast<size_t>(hi)] : 0;
-    for (int q = hi + 1; q < kQualities && over - maxBytes <= slack; ++q) {
+    int best = -1;
+    const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) {
         const int32_t size = EncodeBitmapToBuffer(header, pixels, q, &buffer);
-        ++result.codings;
-        if (size < 0) break;
-        if (size <= maxBytes) {
-            lo = q;
+        if (size >= 0 && size <= maxBytes && q > best) {
+            best = q;
             result.file.swap(buffer);
-        } else {
-            over = size;
         }
-    }
-    result.quality = lo;
-    if (lo >= 0) {
+        return size;
+    });
+    result.codings = search.codings;
+    result.quality = search.quality;
+    if (search.quality >= 0 && search.quality == best) {
         result.bytes = static_cast<int32_t>(result.file.size());
     } else {
+        if (search.quality >= 0) result.quality = -2;  // not reached: the search ends on its best coding
         result.file.clear();
     }
     return result;

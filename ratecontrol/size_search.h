@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "picture/bitmap_headers.h"
@@ -29,6 +30,16 @@ int32_t FileOverheadBytes(uint16_t bitCount);
 // values (missing, not a number, not ordered by quality).
 std::vector<double> PredictedFileBytes(int n, const double* quality, const double* bitsPerPixel, int64_t pixelCount,
                                        uint16_t bitCount);
+
+// The search itself, on any coder: `code(q)` returns the whole file's size at
+// quality q (negative when it cannot code). `predicted` (101 values, or empty
+// for bisection alone) guides the probes.
+struct QualitySearch {
+    int quality = -1;  // the highest quality that fits; -1 none fits; -2 a coding failed
+    int codings = 0;   // calls of `code`
+};
+QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
+                              const std::function<int32_t(int)>& code);
 
 // Searches qualities 0..100. `predicted` (101 values or empty) guides the
 // first probes; without it a generic shape is used.

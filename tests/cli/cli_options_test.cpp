@@ -32,6 +32,8 @@ std::string Summary(const CliOptions& o) {
     if (o.verbosity != Verbosity::kNormal) text += std::string(" ") + verbosity[static_cast<int>(o.verbosity)];
     if (o.samplePercent != 15) text += " p=" + std::to_string(o.samplePercent);
     if (o.seed) text += " seed=" + std::to_string(*o.seed);
+    if (o.predict) text += " predict";
+    if (o.jobs != 0) text += " jobs=" + std::to_string(o.jobs);
     for (const std::string& input : o.inputs) text += " [" + input + "]";
     return text;
 }
@@ -49,6 +51,8 @@ TEST(ParseCommandLine, AcceptsEveryFormOfTheOptions) {
         {{"curve", "a.bmp", "--sample-percent", "100", "--json"}, "curve json p=100 [a.bmp]"},
         {{"curve", "a.bmp", "--seed", "12", "--sample-percent", "1"}, "curve p=1 seed=12 [a.bmp]"},
         {{"info", "a.bmp", "b.bmp", "c.bmp"}, "info [a.bmp] [b.bmp] [c.bmp]"},
+        {{"encode", "a.bmp", "-q", "5", "--predict", "--jobs", "3"}, "encode q=5 predict jobs=3 [a.bmp]"},
+        {{"info", "a.bmp", "--jobs=1"}, "info jobs=1 [a.bmp]"},
         // --name=value beside --name value, long forms beside short ones, attached short values.
         {{"encode", "--quality=75", "--output=x.jpg", "a.bmp"}, "encode q=75 o=x.jpg [a.bmp]"},
         {{"encode", "--size", "30", "--output", "x.jpg", "a.bmp"}, "encode s=30 o=x.jpg [a.bmp]"},
@@ -129,6 +133,10 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"curve", "a.bmp", "-q", "5"}, "-q is not an option of curve"},
         {{"info", "a.bmp", "--seed", "1"}, "--seed is not an option of info"},
         {{"info", "a.bmp", "--force"}, "--force is not an option of info"},
+        {{"info", "a.bmp", "--jobs", "0"}, "--jobs takes a whole number from 1 to 1024"},
+        {{"encode", "a.bmp", "-q", "5", "--jobs"}, "--jobs needs a value"},
+        {{"encode", "a.bmp", "--max-size", "5", "--predict"}, "--predict goes with -q"},
+        {{"info", "a.bmp", "--predict"}, "--predict is not an option of info"},
         {{"info", ""}, "an empty file name"},
         {{"info", "-", "-"}, "standard input (-) can be read only once"},
         {{"info", "a.bmp", "--quiet", "--json"}, "--quiet and --json exclude each other"},

@@ -179,6 +179,27 @@ TEST_F(CliRunTest, CurveListsTenPointsForGreyPicturesOnly) {
     EXPECT_NE(r.out.find("\"path\": " + JsonString(c) + ", \"error\""), std::string::npos) << r.out;
 }
 
+// -q measures no curve unless --predict asks for the predicted size (8-bit
+// pictures: colour ones have a curve for --max-size only); --jobs changes
+// nothing but the pace.
+TEST_F(CliRunTest, QualityPredictsOnlyWhenAsked) {
+    const std::string a = Picture("a.bmp", 128), c = Picture("c.bmp", 128, 24);
+    const Result plain = Run({"encode", a, c, "-q", "60", "--out-dir", dir.File("."), "--force", "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const size_t first = plain.out.find("\"predictedBytes\": null");
+    ASSERT_NE(first, std::string::npos) << plain.out;
+    EXPECT_NE(plain.out.find("\"predictedBytes\": null", first + 1), std::string::npos) << plain.out;
+    const std::vector<uint8_t> grey = ReadFile(dir.File("a.jpg")), colour = ReadFile(dir.File("c.jpg"));
+    const Result asked = Run({"encode", a, c, "-q", "60", "--predict", "--jobs", "1", "--out-dir", dir.File("."),
+                              "--force", "--json"});
+    ASSERT_EQ(asked.status, 0) << asked.err;
+    const size_t greyAt = asked.out.find("\"predictedBytes\": "), colourAt = asked.out.find("\"predictedBytes\": null");
+    ASSERT_NE(colourAt, std::string::npos) << asked.out;
+    EXPECT_LT(greyAt, colourAt) << asked.out;  // the grey picture's line comes first and has a number
+    EXPECT_EQ(ReadFile(dir.File("a.jpg")), grey);
+    EXPECT_EQ(ReadFile(dir.File("c.jpg")), colour);
+}
+
 TEST_F(CliRunTest, UsageErrorsExitTwo) {
     const Result r = Run({"encode", Picture("a.bmp"), "-q", "101"});
     EXPECT_EQ(r.status, kExitUsage);
@@ -259,8 +280,12 @@ TEST_F(CliRunTest, SizeModeSaysWhenTheFileIsFarFromTheTarget) {
     const size_t q = r.out.find("\"quality\": ");
     ASSERT_NE(q, std::string::npos);
     const std::string quality = std::to_string(std::stoi(r.out.substr(q + 11)));
-    std::string grouped = std::to_string(bytes);
-    for (size_t k = grouped.size(); k > 3; k -= 3) grouped.insert(k - 3, " ");
+    const std::string digits = std::to_string(bytes);
+    std::string grouped;  // "13 612": digits in threes
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+        grouped += digits[i];
+    }
     EXPECT_EQ(r.err, "tarnwell: " + a + ": " + grouped + " bytes for a 1 024-byte target (quality " + quality +
                          "); --max-size finds the highest quality that fits\n");
     const size_t ratio = r.out.find("\"ratio\": ");
@@ -292,6 +317,11 @@ TEST_F(CliRunTest, QuietPrintsOnlyErrorsVerboseAlsoWhatWasMeasured) {
         EXPECT_NE(r.err.find(measured), std::string::npos) << measured << "\n" << r.err;
     }
     EXPECT_EQ(r.err.rfind("tarnwell: " + a + ": ", 0), 0u) << r.err;
+    // -q samples nothing, and says nothing of a sample.
+    r = Run({"encode", a, "-q", "50", "-o", dir.File("q.jpg"), "--verbose"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("rectangles sampled"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(" s\n"), std::string::npos) << r.err;
     r = Run({"info", a, "--verbose"});
     EXPECT_NE(r.err.find(" s\n"), std::string::npos);
 }

@@ -50,6 +50,16 @@ TEST(Picture, ConstructionSamplesAndStartsTheWorkerFor8BitOnly) {
             EXPECT_EQ(p.curveBitsPerPixel != nullptr, c.worker);
             EXPECT_EQ(p.curveQuality != nullptr, c.worker);
         }
+        {
+            // Loaded only: the same pixels and display objects, no sample, no worker.
+            Picture p(path.c_str(), display);
+            EXPECT_EQ(p.HasPixels(), c.pixels);
+            EXPECT_EQ(p.deviceBitmap != nullptr, c.pixels && !c.failBitmaps);
+            EXPECT_EQ(p.sampleCount, 0);
+            EXPECT_TRUE(p.samples.empty());
+            EXPECT_FALSE(p.IsMeasuring());
+            EXPECT_FALSE(p.curveBitsPerPixel);
+        }
         EXPECT_EQ(display.LiveBitmaps(), 0);
         EXPECT_EQ(display.LivePalettes(), 0);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
@@ -90,6 +91,32 @@ TEST_F(RateCurveTest, CurveIsTheMeanCodedSizeOfTheRectangles) {
         }
         EXPECT_LT(picture.curveBitsPerPixel[0], picture.curveBitsPerPixel[9]);
     }
+}
+
+// The tool's curve for colour pictures is measured on the calling thread the
+// way the worker measures an 8-bit one: the same values for a grey picture,
+// and each colour rectangle coded as its own 16x16 picture would be.
+TEST_F(RateCurveTest, CurveMeasuredNowIsTheWorkersCurve) {
+    Picture grey(CorpusFile("camera_512_g8.bmp").c_str(), 15, display);
+    grey.WaitForWorker();
+    ASSERT_TRUE(grey.curveBitsPerPixel);
+    const std::vector<double> now = MeasureCurveNow(grey);
+    ASSERT_EQ(now.size(), static_cast<size_t>(kCurveLength));
+    for (int i = 0; i < kCurveLength; ++i) EXPECT_EQ(now[static_cast<size_t>(i)], grey.curveBitsPerPixel[i]) << i;
+    EXPECT_EQ(CurveQualities(), (std::vector<double>{10, 20, 30, 40, 50, 60, 70, 80, 90, 100}));
+
+    Picture colour(CorpusFile("coffee_400_c24.bmp").c_str(), 15, display);
+    ASSERT_FALSE(colour.IsMeasuring());
+    ASSERT_GT(colour.sampleCount, 0);
+    const std::vector<double> curve = MeasureCurveNow(colour);
+    ASSERT_EQ(curve.size(), static_cast<size_t>(kCurveLength));
+    for (int i = 0; i < kCurveLength; ++i) {
+        EXPECT_EQ(curve[static_cast<size_t>(i)], ExpectedBitsPerPixel(colour, 10 * (i + 1))) << i;
+        if (i > 0) {
+            EXPECT_LT(curve[static_cast<size_t>(i - 1)], curve[static_cast<size_t>(i)]);
+        }
+    }
+    EXPECT_FALSE(colour.curveBitsPerPixel);  // the picture's own curve stays empty
 }
 
 TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {

@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/random.h"
+#include "ratecontrol/rate_curve.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
 
@@ -30,10 +33,16 @@ int Oracle(const std::vector<int32_t>& sizes, int64_t maxBytes) {
     return best;
 }
 
+// The tool's prediction: an 8-bit picture's curve from its worker, a colour
+// picture's measured now from its sample.
 std::vector<double> CurvePrediction(const Picture& picture) {
+    const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
+    if (picture.bytesPerPixel == 3) {
+        const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
+        return PredictedFileBytes(10, quality.data(), bitsPerPixel.data(), pixels, 24);
+    }
     if (!picture.curveBitsPerPixel) return {};
-    return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
-                              int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight,
+    return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(), pixels,
                               picture.infoHeader.biBitCount);
 }
 
@@ -50,7 +59,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         picture.WaitForWorker();
         const std::vector<int32_t> sizes = SizesAtEveryQuality(picture);
         const std::vector<double> predicted = CurvePrediction(picture);
-        EXPECT_EQ(predicted.empty(), picture.infoHeader.biBitCount == 24) << name;
+        EXPECT_EQ(predicted.size(), 101u) << name;
         for (int kbytes : {10, 25, 50, 100}) {
             SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes");
             const int64_t target = int64_t{kbytes} * 1024;
@@ -92,6 +101,61 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
     BITMAPINFOHEADER sixteen = picture.infoHeader;
     sixteen.biBitCount = 16;
     EXPECT_EQ(HighestQualityWithinSize(sixteen, picture.pixels.get(), 100000, {}).quality, -2);
+}
+
+// The search on tables of sizes: whatever the model says, the answer is the
+// full search's; a model that is right up to a constant factor settles it in
+// three codings (one measures the factor, the next two fall on either side of
+// the limit), and in two when the factor is the one the first probe assumes.
+TEST(SearchQualities, EqualsTheFullSearchWhateverTheModel) {
+    std::vector<int32_t> rising(101), dipping(101), flat(101, 5000);
+    for (int q = 0; q <= 100; ++q) {
+        rising[static_cast<size_t>(q)] = static_cast<int32_t>(2000 * std::exp(q / 30.0));
+        dipping[static_cast<size_t>(q)] = rising[static_cast<size_t>(q)] - (q % 7 == 3 ? 30 : 0);
+    }
+    auto scaled = [](const std::vector<int32_t>& sizes, double factor) {
+        std::vector<double> model;
+        for (int32_t s : sizes) model.push_back(s * factor);
+        return model;
+    };
+    const struct {
+        const char* name;
+        const std::vector<int32_t>& sizes;
+        std::vector<double> model;
+        int settledIn;   // codings at most between two sizes; 0 when not foretold
+        int maxCodings;  // 10 for the bracket and a few past near misses
+    } cases[] = {
+        {"rising, no model", rising, {}, 0, 14},
+        {"rising, exact up to a factor", rising, scaled(rising, 1.3), 3, 14},
+        {"rising, exact up to the assumed factor", rising, scaled(rising, 1 / 0.92), 2, 14},
+        {"rising, model twice too large", rising, scaled(rising, 2.0), 0, 14},
+        {"rising, model a third", rising, scaled(rising, 0.33), 0, 14},
+        {"rising, model backwards", rising, std::vector<double>(rising.rbegin(), rising.rend()), 0, 14},
+        {"dipping", dipping, scaled(rising, 1.1), 0, 14},
+        // Every quality a near miss: only coding them all shows that none fits.
+        {"flat", flat, scaled(rising, 1.0), 0, 112},
+    };
+    for (const auto& c : cases) {
+        // Every size, one byte either side, and the middles between sizes
+        // (no near miss there, so the model alone decides the codings).
+        std::vector<std::pair<int64_t, bool>> limits = {{-1, false}, {0, false}, {c.sizes[100], false}};
+        for (int q = 0; q <= 100; ++q) limits.push_back({c.sizes[static_cast<size_t>(q)] + q % 3 - 1, false});
+        for (int q = 0; q < 100; ++q) {
+            limits.push_back({(int64_t{c.sizes[static_cast<size_t>(q)]} + c.sizes[static_cast<size_t>(q + 1)]) / 2, true});
+        }
+        for (const auto& [limit, middle] : limits) {
+            SCOPED_TRACE(testing::Message() << c.name << ", limit " << limit);
+            const QualitySearch found =
+                SearchQualities(limit, c.model, [&](int q) { return c.sizes[static_cast<size_t>(q)]; });
+            EXPECT_EQ(found.quality, Oracle(c.sizes, limit));
+            EXPECT_LE(found.codings, c.maxCodings);
+            if (middle && c.settledIn > 0) {
+                EXPECT_LE(found.codings, c.settledIn);
+            }
+        }
+    }
+    // A coding that fails ends the search.
+    EXPECT_EQ(SearchQualities(1000, {}, [](int) { return -1; }).quality, -2);
 }
 
 TEST(FileOverheadBytes, IsTheFileLessItsEntropyCodedData) {
