@@ -196,7 +196,7 @@ TEST(EncodeBitmapMemory, CountsOnlyEntropyCodedData) {
         for (const int quality : {0, 50, 100}) {
             Bytes stream;
             const int32_t length =
-                EncodeAbbreviatedStream(SquareHeader(16, bits), pixels.data(), quality, CoderUse::kFresh, &stream);
+                EncodeAbbreviatedStream(SquareHeader(16, bits), pixels.data(), quality, &stream);
             ASSERT_EQ(length, static_cast<int32_t>(stream.size()));
             // SOI, SOF0, SOS, data, EOI: no tables, no JFIF segment.
             const JpegLayout layout = ReadJpegLayout(stream);

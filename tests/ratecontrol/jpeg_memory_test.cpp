@@ -47,6 +47,12 @@ RectangleSet CorpusRectangles(const std::string& name, int percent) {
     return set;
 }
 
+// The abbreviated stream as a coder made for this call codes it.
+int32_t FreshStream(const BITMAPINFOHEADER& header, const uint8_t* block, int quality, std::vector<uint8_t>* stream) {
+    ReleaseThreadCoder();
+    return EncodeAbbreviatedStream(header, block, quality, stream);
+}
+
 // The entropy-coded data of a stream or file: after the SOS header, before EOI.
 std::vector<uint8_t> ScanData(const std::vector<uint8_t>& jpeg) { return ReadJpegLayout(jpeg).scan; }
 
@@ -57,7 +63,7 @@ TEST(MemoryStream, CodesARectangleExactlyAsItsWholeFile) {
         SCOPED_TRACE(testing::Message() << set.header.biBitCount << "-bit");
         for (const std::vector<uint8_t>& block : set.blocks) {
             for (int q = 10; q <= 100; q += 10) {
-                ASSERT_GT(EncodeAbbreviatedStream(set.header, block.data(), q, CoderUse::kFresh, &stream), 0);
+                ASSERT_GT(FreshStream(set.header, block.data(), q, &stream), 0);
                 ASSERT_GT(EncodeBitmapToBuffer(set.header, block.data(), q, &file), 0);
                 const std::vector<uint8_t> scan = ScanData(stream);
                 ASSERT_EQ(scan, ScanData(file)) << "quality " << q;
@@ -80,7 +86,7 @@ TEST(MemoryStream, IsAnImageWithoutTablesAndItsCountExcludesTheFixedPart) {
         for (uint32_t seed : {3u, 4u}) {
             const std::vector<uint8_t> block = NoiseBlock(seed);
             std::vector<uint8_t> stream;
-            const int32_t length = EncodeAbbreviatedStream(header, block.data(), 75, CoderUse::kFresh, &stream);
+            const int32_t length = FreshStream(header, block.data(), 75, &stream);
             ASSERT_EQ(length, static_cast<int32_t>(stream.size()));
             ASSERT_GE(stream.size(), 4u);
             EXPECT_EQ(stream[0], 0xFF);
@@ -137,11 +143,11 @@ TEST(ThreadCoder, CodesRealRectanglesExactlyAsAFreshCoder) {
                 int32_t ignored = 0;
                 if (i % 3 == 0) MeasureRectangles(dirt.header, dirty, 1, 110 - q, &ignored);
                 if (i % 3 == 1) EncodeBitmapToBuffer(dirt.header, dirty[0], 5 + q / 2, &file);
-                if (i % 3 == 2) EncodeAbbreviatedStream(dirt.header, dirty[0], 100 - q, CoderUse::kThreadCoder, &reused);
+                if (i % 3 == 2) EncodeAbbreviatedStream(dirt.header, dirty[0], 100 - q, &reused);
 
                 const uint8_t* block = set.blocks[i].data();
-                ASSERT_GT(EncodeAbbreviatedStream(set.header, block, q, CoderUse::kFresh, &fresh), 0);
-                ASSERT_GT(EncodeAbbreviatedStream(set.header, block, q, CoderUse::kThreadCoder, &reused), 0);
+                ASSERT_GT(EncodeAbbreviatedStream(set.header, block, q, &reused), 0);
+                ASSERT_GT(FreshStream(set.header, block, q, &fresh), 0);
                 ASSERT_EQ(reused, fresh) << "rectangle " << i << " quality " << q;
             }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -58,12 +59,27 @@ protected:
 
 TEST_F(RateCurveTest, FlatPictureMeasuresThreeBytesPerRectangle) {
     auto picture = Open(Flat(256, 128), 15);
-    EXPECT_TRUE(picture->workerThread.joinable());
+    EXPECT_TRUE(picture->IsMeasuring());
     picture->WaitForWorker();
     ASSERT_EQ(picture->curveLength, 10);
     ASSERT_TRUE(picture->curveBitsPerPixel);
     for (int i = 0; i < kCurveLength; ++i) EXPECT_EQ(picture->curveBitsPerPixel[i], 0.09375) << i;
     ExpectQualities(*picture);
+}
+
+// Guards against half a curve: a measurement stopped between two qualities
+// keeps no curve at all, so no spline is fitted through unmeasured points.
+TEST_F(RateCurveTest, StoppedMeasurementKeepsNoCurve) {
+    auto picture = Open(Flat(64, 128), 100);
+    picture->WaitForWorker();
+    ASSERT_TRUE(picture->curveBitsPerPixel);
+    const std::atomic<bool> stop{true};
+    picture->ComputeRateCurve(&stop);
+    EXPECT_FALSE(picture->curveBitsPerPixel);
+    EXPECT_FALSE(picture->curveQuality);
+    picture->ComputeRateCurve();
+    ASSERT_TRUE(picture->curveBitsPerPixel);
+    EXPECT_EQ(picture->curveBitsPerPixel[0], 0.09375);
 }
 
 TEST_F(RateCurveTest, EmptySampleGivesTenNaNs) {
@@ -134,9 +150,9 @@ TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
         SCOPED_TRACE(c.name);
         auto picture = Open(c.recipe, 40);
         EXPECT_EQ(picture->sampleCount, c.samples);
-        EXPECT_FALSE(picture->workerThread.joinable());
+        EXPECT_FALSE(picture->IsMeasuring());
         picture->Resample(100);
-        EXPECT_FALSE(picture->workerThread.joinable());
+        EXPECT_FALSE(picture->IsMeasuring());
         EXPECT_FALSE(picture->curveBitsPerPixel);
         EXPECT_FALSE(picture->curveQuality);
     }
@@ -145,17 +161,17 @@ TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
 TEST_F(RateCurveTest, ResampleMeasuresAgainOnlyWhenTheCountChanges) {
     // A 32x32 picture has 4 rectangles: 15 % and 20 % take none, 25 % one.
     auto picture = Open(SquareRecipe(32), 15);
-    EXPECT_TRUE(picture->workerThread.joinable());
+    EXPECT_TRUE(picture->IsMeasuring());
     picture->Resample(20);
     EXPECT_EQ(picture->sampleCount, 0);
-    EXPECT_FALSE(picture->workerThread.joinable()) << "a worker started for an unchanged count";
+    EXPECT_FALSE(picture->IsMeasuring()) << "a worker started for an unchanged count";
     const double* firstCurve = picture->curveBitsPerPixel.get();
     ASSERT_NE(firstCurve, nullptr);
     EXPECT_TRUE(std::isnan(firstCurve[0]));
 
     picture->Resample(25);
     ASSERT_EQ(picture->sampleCount, 1);
-    EXPECT_TRUE(picture->workerThread.joinable());
+    EXPECT_TRUE(picture->IsMeasuring());
     picture->WaitForWorker();
     for (int i = 0; i < kCurveLength; ++i) {
         EXPECT_EQ(picture->curveBitsPerPixel[i], ExpectedBitsPerPixel(*picture, 10 * (i + 1)));
@@ -167,7 +183,7 @@ TEST_F(RateCurveTest, ResampleMeasuresAgainOnlyWhenTheCountChanges) {
     const double* measured = tens->curveBitsPerPixel.get();
     const uint8_t* firstBlock = tens->samples[0].block.get();
     tens->Resample(28);
-    EXPECT_FALSE(tens->workerThread.joinable());
+    EXPECT_FALSE(tens->IsMeasuring());
     EXPECT_EQ(tens->curveBitsPerPixel.get(), measured);
     EXPECT_EQ(tens->samples[0].block.get(), firstBlock);
 }
