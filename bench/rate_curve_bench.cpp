@@ -86,8 +86,8 @@ int main(int argc, char** argv) {
         t = std::chrono::steady_clock::now();
         for (int q = 10; q <= 100; q += 10) {
             for (const tarnwell::RectSample& s : picture.samples) {
-                tarnwell::EncodeAbbreviatedStream(picture.sampleHeader, s.block.get(), q, tarnwell::CoderUse::kFresh,
-                                                  &stream);
+                tarnwell::ReleaseThreadCoder();  // the next call makes and uses a fresh coder
+                tarnwell::EncodeAbbreviatedStream(picture.sampleHeader, s.block.get(), q, &stream);
             }
         }
         fresh = std::min(fresh, Seconds(t));

@@ -21,16 +21,6 @@ namespace tarnwell::cli {
 
 namespace {
 
-const char* Verb(Command command) {
-    switch (command) {
-        case Command::kInfo: return "info";
-        case Command::kCurve: return "curve";
-        case Command::kEncode: return "encode";
-        case Command::kNone: break;
-    }
-    return "";
-}
-
 // Why --out-dir cannot take the files: it must be a folder that exists. It is
 // not made, so that a mistyped name fails instead of scattering files.
 std::string OutDirProblem(const std::string& folder) {
@@ -126,7 +116,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
         sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
     RunBatch(count, job, WorkerCount(count, options.jobs), deliver, showProgress ? err : nullptr,
-             Verb(options.command), LargestFirst(sizes));
+             CommandName(options.command), LargestFirst(sizes));
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
         WriteText(err, "tarnwell: standard output: cannot write\n");

@@ -51,16 +51,6 @@ unsigned CommandBit(Command command) {
     return 0;
 }
 
-const char* CommandName(Command command) {
-    switch (command) {
-        case Command::kInfo: return "info";
-        case Command::kCurve: return "curve";
-        case Command::kEncode: return "encode";
-        case Command::kNone: break;
-    }
-    return "";
-}
-
 std::optional<Command> CommandNamed(const std::string& name) {
     if (name == "info") return Command::kInfo;
     if (name == "curve") return Command::kCurve;
@@ -237,6 +227,16 @@ bool ParseHelp(const std::vector<std::string>& args, CliOptions* options, std::s
 }
 
 }  // namespace
+
+const char* CommandName(Command command) {
+    switch (command) {
+        case Command::kInfo: return "info";
+        case Command::kCurve: return "curve";
+        case Command::kEncode: return "encode";
+        case Command::kNone: break;
+    }
+    return "";
+}
 
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
     *options = CliOptions{};

@@ -39,6 +39,9 @@ struct CliOptions {
     unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
 };
 
+// The command's word on the command line ("info", "curve", "encode"); empty for none.
+const char* CommandName(Command command);
+
 // Parses the arguments after the program name. On false `error` says what is
 // wrong with them (a usage error).
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error);

@@ -51,6 +51,9 @@ std::string UnableToOpenMessage(const std::string& path) { return "Unable to ope
 
 std::string NotBitmapMessage(const std::string& path) { return "The file " + path + " is not a valid Bitmap file"; }
 
+// The check behind this refusal is a square side that is a multiple of 8
+// (24 x 24 and 40 x 40 open), not a power of 2. The text is the product's own,
+// word for word, and users and scripts know it: keep it as it is.
 std::string NotSquareMessage(const std::string& path) {
     return "The file " + path + " is invalid. The picture must be a square and the dimensions a power of 2";
 }
@@ -59,6 +62,10 @@ std::string CompressedMessage(const std::string& path) {
     return "The file " + path + " is compressed. Only uncompressed bitmaps can be opened";
 }
 
+// BMP rows are filled up to a multiple of 4 bytes. The open-time check lets in
+// only sides that are multiples of 8, so every row (side, 2 x side or 3 x side
+// bytes) is already a multiple of 8 bytes: the rows lie back to back with no
+// fill, and the array is bytes per pixel x width x height.
 int64_t PixelArrayBytes(const BITMAPINFOHEADER& info) {
     const int32_t width = info.biWidth, height = info.biHeight;  // copied out of the packed header
     const uint64_t cells = static_cast<uint64_t>(width > 0 ? width : 0) *

@@ -1,10 +1,9 @@
-// Construction, re-sampling and destruction of a Picture, and the lifecycle of
-// its rate-curve worker: at most one at a time, only for 8-bit pictures, and
-// always waited for before the samples change, the curve is read or the
-// picture goes away.
+// Construction, re-sampling and destruction of a Picture, and when its
+// rate-curve worker runs: only for 8-bit pictures, waited for before the curve
+// is read, and stopped between two qualities when the samples are about to
+// change or the picture goes away (CurveWorker owns the thread itself).
 #include "picture/picture.h"
 
-#include <system_error>
 #include <utility>
 
 #include "picture/pixel_buffer.h"
@@ -35,30 +34,25 @@ Picture::Picture(FilePtr source, const char* name, Display& display)
 }
 
 Picture::~Picture() {
-    WaitForWorker();
+    worker_.Stop();  // a closed picture's curve is not needed
     ReleaseDisplayObjects();
     ReleasePixelBuffer(std::move(pixels));
 }
 
 void Picture::StartWorker() {
-    WaitForWorker();  // never two workers for one picture
-    try {
-        workerThread = std::thread(RateCurveWorker, this);
-        workerThreadId = workerThread.get_id();
-    } catch (const std::system_error&) {
-        // No thread could be had: the curve stays unmeasured.
-        workerThreadId = std::thread::id();
-    }
+    // When no thread can be had the curve stays unmeasured.
+    worker_.Start([this](const std::atomic<bool>& stop) { RateCurveWorker(this, stop); });
 }
 
-void Picture::WaitForWorker() {
-    if (workerThread.joinable()) workerThread.join();
-}
+void Picture::WaitForWorker() { worker_.Wait(); }
 
 void Picture::Resample(int samplePercent) {
     if (!HasPixels()) return;
-    WaitForWorker();
-    if (RectangleCount(samplePercent, infoHeader.biHeight / 16) == sampleCount) return;
+    if (RectangleCount(samplePercent, infoHeader.biHeight / 16) == sampleCount) {
+        WaitForWorker();  // the same sample: its curve is measured to the end
+        return;
+    }
+    worker_.Stop();  // a curve of the samples about to go would be thrown away
     SampleRectangles(samplePercent);
     if (bytesPerPixel == 1) StartWorker();
 }

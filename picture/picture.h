@@ -3,16 +3,17 @@
 // rate curve that a worker thread measures from those rectangles.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "picture/bitmap_headers.h"
 #include "picture/bitmap_layout.h"
 #include "picture/display.h"
 #include "picture/file_bytes.h"
+#include "ratecontrol/curve_worker.h"
 
 namespace tarnwell {
 
@@ -63,8 +64,9 @@ public:
     // present one, restarting the worker for an 8-bit picture.
     void Resample(int samplePercent);
 
-    // Rate curve (ratecontrol/rate_curve.cpp); run on the worker thread.
-    void ComputeRateCurve();
+    // Rate curve (ratecontrol/rate_curve.cpp); run on the worker thread. With
+    // `stop` given and set between two qualities, it ends without a curve.
+    void ComputeRateCurve(const std::atomic<bool>* stop = nullptr);
     double MeanBlockBytes(int quality) const;
 
     // Encode request (ratecontrol/encode_picture.cpp): by quality when
@@ -84,7 +86,7 @@ public:
     void WaitForWorker();
     // True from a worker's start until it has been waited for (it may have
     // finished measuring already).
-    bool IsMeasuring() const { return workerThread.joinable(); }
+    bool IsMeasuring() const { return worker_.running(); }
     // True once the file's pixels were read (the load may still have failed to
     // make a device bitmap).
     bool HasPixels() const { return pixels != nullptr && bytesPerPixel != 0; }
@@ -103,8 +105,6 @@ public:
     int32_t curveLength = kCurveLength;
     std::unique_ptr<double[]> curveBitsPerPixel;
     std::unique_ptr<double[]> curveQuality;
-    std::thread workerThread;  // joinable from its start until it is waited for
-    std::thread::id workerThreadId;
     // What the load found in the file: where its parts are and, when no
     // pixels were read, why (FaultMessage names it).
     BitmapLayout fileLayout;
@@ -116,6 +116,8 @@ private:
     FilePtr source_;  // read by LoadBitmapFile instead of opening `path`, when given
     Display& display_;
     bool ownsPalette_ = false;
+    // Last, so that it goes first: no worker outlives what it reads.
+    CurveWorker worker_;
 };
 
 // Rectangle count for a percentage of an s x s grid, in double precision in

@@ -231,26 +231,14 @@ bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* co
 }
 
 int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, bool wholeFile,
-               CoderUse use, std::vector<uint8_t>* out) {
+               std::vector<uint8_t>* out) {
     Frame frame{};
     if (pixels == nullptr || !MakeFrame(header, quality, wholeFile, &frame)) return -1;
     frame.pixels = pixels;
     size_t count = 0;
-    bool ok = false;
-    if (use == CoderUse::kFresh) {
-        Coder* fresh = static_cast<Coder*>(std::malloc(sizeof(Coder)));
-        if (fresh == nullptr || !CreateCoder(fresh)) {
-            std::free(fresh);
-            return -1;
-        }
-        ok = Run(fresh, frame, out, &count);
-        DestroyCoder(fresh);
-        std::free(fresh);
-    } else {
-        ThreadCoder* own = GetThreadCoder();
-        if (own == nullptr) return -1;
-        ok = Run(&own->coder, frame, out, &count);
-    }
+    ThreadCoder* own = GetThreadCoder();
+    if (own == nullptr) return -1;
+    const bool ok = Run(&own->coder, frame, out, &count);
     if (!ok || count > static_cast<size_t>(INT32_MAX)) return -1;
     return static_cast<int32_t>(count);
 }
@@ -352,12 +340,12 @@ int32_t EncodeInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                              std::vector<uint8_t>* file) {
-    return Encode(header, pixels, quality, true, CoderUse::kThreadCoder, file);
+    return Encode(header, pixels, quality, true, file);
 }
 
-int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, CoderUse use,
+int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                                 std::vector<uint8_t>* stream) {
-    return Encode(header, pixels, quality, false, use, stream);
+    return Encode(header, pixels, quality, false, stream);
 }
 
 bool MeasureRectangles(const BITMAPINFOHEADER& header, const uint8_t* const* blocks, int32_t count, int32_t quality,
@@ -386,7 +374,7 @@ void ReleaseThreadCoder() {
 int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                      std::string* failure) {
     if (path == nullptr) {
-        const int32_t length = Encode(header, pixels, quality, false, CoderUse::kThreadCoder, nullptr);
+        const int32_t length = Encode(header, pixels, quality, false, nullptr);
         if (length < 0) return -1;
         // SOI, SOF0 and SOS for n components, and EOI: 22 + 5n bytes.
         return length - (header.biBitCount == 8 ? 27 : 37);

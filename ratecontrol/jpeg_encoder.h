@@ -26,17 +26,15 @@ int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uin
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                              std::vector<uint8_t>* file);
 
-// Which coder object a call uses. Each thread keeps one coder and reuses it;
-// kFresh makes and destroys a coder for the call, for comparing the two.
-enum class CoderUse { kThreadCoder, kFresh };
-
 // The abbreviated stream (SOI, SOF0, SOS, entropy-coded data, EOI) that the
-// memory mode measures, kept whole. Returns its length, or -1.
+// memory mode measures, kept whole, coded with this thread's coder. Returns
+// its length, or -1.
 int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
-                                CoderUse use, std::vector<uint8_t>* stream);
+                                std::vector<uint8_t>* stream);
 
-// Frees the calling thread's coder (a later call makes a new one). A thread
-// that codes calls it before it ends.
+// Each thread keeps one coder and reuses it for every call. This frees the
+// calling thread's coder; the next call makes a new one, so a call right after
+// it codes as a fresh coder does. A thread that codes calls it before it ends.
 void ReleaseThreadCoder();
 
 // The most rectangles MeasureRectangles codes in one run of the coder.

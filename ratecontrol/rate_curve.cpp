@@ -11,18 +11,10 @@
 
 namespace tarnwell {
 
-namespace {
-std::atomic<int> runningWorkers{0};
-}  // namespace
-
-void RateCurveWorker(Picture* picture) {
-    runningWorkers.fetch_add(1);
-    picture->ComputeRateCurve();
+void RateCurveWorker(Picture* picture, const std::atomic<bool>& stop) {
+    picture->ComputeRateCurve(&stop);
     ReleaseThreadCoder();  // the thread ends here
-    runningWorkers.fetch_sub(1);
 }
-
-int RunningRateCurveWorkers() { return runningWorkers.load(); }
 
 std::vector<double> CurveQualities() {
     std::vector<double> quality;
@@ -38,7 +30,7 @@ std::vector<double> MeasureCurveNow(const Picture& picture) {
     return bitsPerPixel;
 }
 
-void Picture::ComputeRateCurve() {
+void Picture::ComputeRateCurve(const std::atomic<bool>* stop) {
     std::unique_ptr<double[]> bitsPerPixel(new (std::nothrow) double[static_cast<size_t>(curveLength)]);
     std::unique_ptr<double[]> quality(new (std::nothrow) double[static_cast<size_t>(curveLength)]);
     // Without memory for the arrays the picture keeps no curve; encoding by
@@ -47,6 +39,8 @@ void Picture::ComputeRateCurve() {
     curveQuality.reset();
     if (!bitsPerPixel || !quality) return;
     for (int i = 1; i <= curveLength; ++i) {
+        // A stopped measurement keeps nothing: half a curve would fit a wrong spline.
+        if (stop != nullptr && stop->load()) return;
         quality[static_cast<size_t>(i - 1)] = static_cast<double>(10 * i);
         const int q = static_cast<int>(quality[static_cast<size_t>(i - 1)]);
         bitsPerPixel[static_cast<size_t>(i - 1)] = MeanBlockBytes(q) * (1.0 / 256.0) * 8.0;

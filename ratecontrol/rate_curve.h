@@ -2,17 +2,16 @@
 // 10, 20, ..., 100, measured on a worker thread of the picture's own.
 #pragma once
 
+#include <atomic>
 #include <vector>
 
 namespace tarnwell {
 
 class Picture;
 
-// Thread entry: measures `picture`'s rate curve and ends.
-void RateCurveWorker(Picture* picture);
-
-// How many rate-curve workers of this process are inside RateCurveWorker now.
-int RunningRateCurveWorkers();
+// The worker's job: measures `picture`'s rate curve, unless `stop` is set
+// between two qualities, and releases this thread's coder.
+void RateCurveWorker(Picture* picture, const std::atomic<bool>& stop);
 
 // The qualities of a curve's points: 10, 20, ..., 100.
 std::vector<double> CurveQualities();

@@ -1,22 +1,30 @@
-// Process-wide state of the Windows shell: the instance, the main window, its
-// tab control, the size dialogs are placed by, and the one picture list.
+// The application record: the state the Windows shell keeps for its one run,
+// the instance, the main window and its tab control, the size dialogs are
+// placed by, the processor facts, the open splash, and the one picture list
+// with the Win32 host it drives.
 #pragma once
 
 #include <windows.h>
 
+#include "ui/win32_workspace_host.h"
 #include "workspace/picture_list.h"
 
 namespace tarnwell::ui {
 
-extern HINSTANCE appInstance;
-extern HWND mainWindow;
-extern HWND tabControl;
-extern int mainWidth;   // nominal size at start, then the client size of each resize
-extern int mainHeight;
-extern SYSTEM_INFO systemInfo;
-extern HWND splashDialog;
+struct Application {
+    HINSTANCE instance = nullptr;
+    HWND mainWindow = nullptr;
+    HWND tabControl = nullptr;
+    int mainWidth = 0;  // nominal size at start, then the client size of each resize
+    int mainHeight = 0;
+    SYSTEM_INFO systemInfo{};
+    HWND splashDialog = nullptr;
+    // The host is declared first, so it outlives the list that calls it.
+    Win32WorkspaceHost host;
+    PictureList pictures{host};
+};
 
-// The global picture list, made on first use with the Win32 host.
-PictureList& ThePictureList();
+// The record, made on first use (WinMain makes it before the window exists).
+Application& App();
 
 }  // namespace tarnwell::ui

@@ -7,10 +7,13 @@
 
 #include <commctrl.h>
 
+#include <memory>
 #include <string>
 
+#include "picture/image_information.h"
 #include "resources/resource.h"
-#include "ui/app.h"
+#include "ui/app.h"  // the instance the dialog and its controls belong to
+#include "ui/dialog_state.h"
 #include "ui/place_dialog.h"
 #include "workspace/encode_report.h"
 
@@ -26,24 +29,17 @@ constexpr int kSizeMin = 0;
 constexpr int kSizeMax = 200;
 constexpr int kSizeStart = 25;
 
-// What one opening of the dialog holds; made on WM_INITDIALOG, kept in the
-// dialog's GWLP_USERDATA and released when the dialog is destroyed.
+// What one opening of the dialog holds: the list and picture it was opened
+// for (from DialogBoxParam's lParam) and its controls; made on WM_INITDIALOG,
+// kept in the dialog's GWLP_USERDATA and released when the dialog is destroyed.
 struct EncodeDialogState {
+    explicit EncodeDialogState(const EncodeDialogInput& input) : pictures(input.pictures), picture(input.picture) {}
+    PictureList& pictures;
+    const Picture& picture;
     HWND encodeStatusBar = nullptr;
     HWND trackbar = nullptr;
     HWND sizeEdit = nullptr;  // edit 1008; its up-down control has the same id
 };
-
-// The trackbar and up-down classes must exist before the template's trackbar
-// is created, which is before WM_INITDIALOG; register them at start-up.
-const bool controlClassesReady = [] {
-    INITCOMMONCONTROLSEX classes{sizeof classes, ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
-    return InitCommonControlsEx(&classes) != FALSE;
-}();
-
-EncodeDialogState* StateOf(HWND dialog) {
-    return reinterpret_cast<EncodeDialogState*>(GetWindowLongPtrA(dialog, GWLP_USERDATA));
-}
 
 std::string WindowText(HWND window) {
     char text[64] = {};
@@ -74,19 +70,19 @@ void ShowEncodeResult(HWND dialog, const EncodeDialogState& state, int quality, 
 }
 
 // Encodes at the highest quality whose whole file is at most the target.
-void EncodeWithinSizeAction(HWND dialog, const EncodeDialogState& state, const Picture& picture) {
+void EncodeWithinSizeAction(HWND dialog, const EncodeDialogState& state) {
     const int kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
     int quality = -1;
     int32_t bytes = -1;
     std::string failure;
-    switch (ThePictureList().EncodeCurrentPictureWithinSize(kbytes, quality, bytes, &failure)) {
+    switch (state.pictures.EncodeCurrentPictureWithinSize(kbytes, quality, bytes, &failure)) {
     case EncodeOutcome::kCancelled:
         return;
     case EncodeOutcome::kNoneFits:
         SetMessageArea(dialog, NoQualityFitsText(kbytes));
         return;
     case EncodeOutcome::kFailed:
-        SetMessageArea(dialog, EncodeFailureText(picture.infoHeader.biBitCount, failure));
+        SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount, failure));
         return;
     case EncodeOutcome::kEncoded:
         ShowEncodeResult(dialog, state, quality, bytes, WithinSizeVerdict(quality));
@@ -97,16 +93,15 @@ void EncodeWithinSizeAction(HWND dialog, const EncodeDialogState& state, const P
 // The Encode action of the OK and Encode buttons: asks for the output file
 // and encodes the current picture by quality or by size.
 void EncodeAction(HWND dialog, const EncodeDialogState& state) {
-    PictureList& list = ThePictureList();
-    const Picture* picture = list.CurrentPicture();
-    if (picture == nullptr) return;
-    if (!picture->HasPixels()) {
+    PictureList& list = state.pictures;
+    const Picture& picture = state.picture;
+    if (!picture.HasPixels()) {
         SetMessageArea(dialog, kPictureNotLoadedText);
         return;
     }
     const bool byQuality = IsDlgButtonChecked(dialog, IDC_BY_QUALITY) == BST_CHECKED;
     if (!byQuality && list.neverLargerThanSize) {
-        EncodeWithinSizeAction(dialog, state, *picture);
+        EncodeWithinSizeAction(dialog, state);
         return;
     }
     int quality = -1;
@@ -126,7 +121,7 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
     case EncodeOutcome::kNoneFits:  // only a request that must fit its size ends so
         return;  // nothing was written; the display stays as it was
     case EncodeOutcome::kFailed:
-        SetMessageArea(dialog, EncodeFailureText(picture->infoHeader.biBitCount, failure));
+        SetMessageArea(dialog, EncodeFailureText(picture.infoHeader.biBitCount, failure));
         return;
     case EncodeOutcome::kEncoded:
         ShowEncodeResult(dialog, state, quality, size, EncodeVerdict(quality, byQuality));
@@ -138,17 +133,17 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
 // room), range 0..200 at 25, writing each position into the edit.
 void CreateSizeUpDown(HWND dialog, HWND sizeEdit) {
     CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 0, 0, dialog,
-                        IDC_SIZE_EDIT, appInstance, sizeEdit, kSizeMax, kSizeMin, kSizeStart);
+                        IDC_SIZE_EDIT, App().instance, sizeEdit, kSizeMax, kSizeMin, kSizeStart);
 }
 
-bool IsEightBit(const Picture* picture) { return picture != nullptr && picture->infoHeader.biBitCount == 8; }
+bool IsEightBit(const Picture& picture) { return picture.infoHeader.biBitCount == 8; }
 
 // By size is offered for an 8-bit picture always, and for any other picture
 // only with "Never larger than this size" checked. Where it is not offered,
 // the "Image Size" group, its radio button and the size edit are disabled and
 // the dialog is by quality; the check box itself stays available.
 void ShowSizeAvailability(HWND dialog, const EncodeDialogState& state) {
-    const bool offered = IsEightBit(ThePictureList().CurrentPicture()) || ThePictureList().neverLargerThanSize;
+    const bool offered = IsEightBit(state.picture) || state.pictures.neverLargerThanSize;
     const bool bySize = IsDlgButtonChecked(dialog, IDC_BY_SIZE) == BST_CHECKED;
     if (!offered && bySize) {
         CheckDlgButton(dialog, IDC_BY_SIZE, BST_UNCHECKED);
@@ -166,16 +161,15 @@ void SetUpTrackbar(HWND trackbar) {
     SendMessageA(trackbar, TBM_SETTICFREQ, kQualityTickStep, 0);
 }
 
-BOOL OnInitDialog(HWND dialog) {
-    auto* state = new EncodeDialogState;
-    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state));
+BOOL OnInitDialog(HWND dialog, const EncodeDialogInput& input) {
+    EncodeDialogState* state = AttachDialogState(dialog, std::make_unique<EncodeDialogState>(input));
     PlaceDialog(dialog);
-    state->encodeStatusBar = CreateEncodeStatusBar(dialog);
+    state->encodeStatusBar = CreateEncodeStatusBar(dialog, state->picture);
 
-    const Picture* picture = ThePictureList().CurrentPicture();
+    const Picture& picture = state->picture;
     const bool eightBit = IsEightBit(picture);
     CheckDlgButton(dialog, eightBit ? IDC_BY_SIZE : IDC_BY_QUALITY, BST_CHECKED);
-    CheckDlgButton(dialog, IDC_NEVER_LARGER, ThePictureList().neverLargerThanSize ? BST_CHECKED : BST_UNCHECKED);
+    CheckDlgButton(dialog, IDC_NEVER_LARGER, state->pictures.neverLargerThanSize ? BST_CHECKED : BST_UNCHECKED);
 
     state->trackbar = GetDlgItem(dialog, IDC_QUALITY_TRACKBAR);
     SetUpTrackbar(state->trackbar);
@@ -186,7 +180,7 @@ BOOL OnInitDialog(HWND dialog) {
 
     if (eightBit) EnableWindow(state->trackbar, FALSE);
     ShowSizeAvailability(dialog, *state);
-    if (picture != nullptr && !picture->HasPixels()) SetMessageArea(dialog, kPictureNotLoadedText);
+    if (!picture.HasPixels()) SetMessageArea(dialog, kPictureNotLoadedText);
     return TRUE;
 }
 
@@ -211,7 +205,7 @@ BOOL OnCommand(HWND dialog, EncodeDialogState& state, int id) {
         EnableWindow(state.sizeEdit, TRUE);
         return FALSE;
     case IDC_NEVER_LARGER:
-        ThePictureList().neverLargerThanSize = IsDlgButtonChecked(dialog, IDC_NEVER_LARGER) == BST_CHECKED;
+        state.pictures.neverLargerThanSize = IsDlgButtonChecked(dialog, IDC_NEVER_LARGER) == BST_CHECKED;
         ShowSizeAvailability(dialog, state);
         return FALSE;
     default:
@@ -230,25 +224,24 @@ BOOL OnHScroll(HWND dialog, const EncodeDialogState& state, int code, HWND from)
 
 }  // namespace
 
-HWND CreateEncodeStatusBar(HWND dialog) {
+HWND CreateEncodeStatusBar(HWND dialog, const Picture& picture) {
     RECT client{};
     GetClientRect(dialog, &client);
     const StatusBarEdges edges = EncodeStatusBarEdges(client.right);
     HWND statusBar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, dialog, nullptr,
-                                     appInstance, nullptr);
+                                     App().instance, nullptr);
     if (statusBar == nullptr) return nullptr;
     int parts[3] = {edges.first, edges.second, edges.third};
     SendMessageA(statusBar, SB_SETPARTS, 3, reinterpret_cast<LPARAM>(parts));
-    const Picture* picture = ThePictureList().CurrentPicture();
-    SetStatusText(statusBar, 0, StatusFileText(picture != nullptr ? picture->path : std::string()));
-    SetStatusText(statusBar, 1, StatusImageSizeText(picture != nullptr ? ThePictureList().ImageFileSize() : 0));
+    SetStatusText(statusBar, 0, StatusFileText(picture.path));
+    SetStatusText(statusBar, 1, StatusImageSizeText(BitmapFileSize(picture.infoHeader)));
     SetStatusText(statusBar, 2, kStatusQualityUnknown);
     return statusBar;
 }
 
 INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_INITDIALOG) return OnInitDialog(dialog);
-    EncodeDialogState* state = StateOf(dialog);
+    if (message == WM_INITDIALOG) return OnInitDialog(dialog, *reinterpret_cast<const EncodeDialogInput*>(lParam));
+    EncodeDialogState* state = DialogStateOf<EncodeDialogState>(dialog);
     if (state == nullptr) return FALSE;
     switch (message) {
     case WM_COMMAND:
@@ -259,12 +252,17 @@ INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
         EndDialog(dialog, IDOK);
         return TRUE;
     case WM_DESTROY:
-        SetWindowLongPtrA(dialog, GWLP_USERDATA, 0);
-        delete state;
+        DetachDialogState<EncodeDialogState>(dialog);  // released here
         return FALSE;
     default:
         return FALSE;
     }
+}
+
+void ShowEncodeDialog(HWND owner, PictureList& pictures, const Picture& picture) {
+    const EncodeDialogInput input{pictures, picture};
+    DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_ENCODE), owner, EncodeDialogProc,
+                    reinterpret_cast<LPARAM>(&input));
 }
 
 }  // namespace tarnwell::ui

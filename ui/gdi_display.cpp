@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ui/app.h"
+#include "ui/scoped_win.h"
 
 namespace tarnwell::ui {
 
@@ -12,8 +13,10 @@ namespace {
 
 // The main window's own device context (its class has CS_OWNDC), or the
 // screen's while no main window exists yet.
-HDC MainWindowDc() { return GetDC(mainWindow); }
-void ReleaseMainWindowDc(HDC dc) { ReleaseDC(mainWindow, dc); }
+class MainWindowDc : public ScopedGetDC {
+public:
+    MainWindowDc() : ScopedGetDC(App().mainWindow) {}
+};
 
 }  // namespace
 
@@ -36,30 +39,29 @@ PaletteHandle GdiDisplay::StockPalette() { return GetStockObject(DEFAULT_PALETTE
 
 void GdiDisplay::DeletePalette(PaletteHandle palette) {
     if (palette == nullptr || palette == StockPalette()) return;
-    HDC dc = MainWindowDc();
-    if (dc != nullptr) {
+    {
+        MainWindowDc dc;
         // A palette still selected into a device context cannot be deleted.
-        if (GetCurrentObject(dc, OBJ_PAL) == palette) {
-            SelectPalette(dc, static_cast<HPALETTE>(StockPalette()), FALSE);
+        if (dc.get() != nullptr && GetCurrentObject(dc.get(), OBJ_PAL) == palette) {
+            SelectPalette(dc.get(), static_cast<HPALETTE>(StockPalette()), FALSE);
         }
-        ReleaseMainWindowDc(dc);
     }
     DeleteObject(static_cast<HPALETTE>(palette));
 }
 
 BitmapHandle GdiDisplay::CreateDeviceBitmap(const tarnwell::BITMAPINFOHEADER& header, const uint8_t* pixels,
                                             const uint8_t* bitmapInfo, int /*colorCount*/, PaletteHandle palette) {
-    HDC dc = MainWindowDc();
-    if (dc == nullptr) return nullptr;
+    MainWindowDc dc;
+    if (dc.get() == nullptr) return nullptr;
+    // The palette stays selected and realised in the main window's own context,
+    // which paints the picture with it; DeletePalette selects it out again.
     if (palette != nullptr) {
-        SelectPalette(dc, static_cast<HPALETTE>(palette), FALSE);
-        RealizePalette(dc);
+        SelectPalette(dc.get(), static_cast<HPALETTE>(palette), FALSE);
+        RealizePalette(dc.get());
     }
     // Our packed headers have GDI's layout byte for byte.
-    HBITMAP bitmap = CreateDIBitmap(dc, reinterpret_cast<const ::BITMAPINFOHEADER*>(&header), CBM_INIT, pixels,
-                                    reinterpret_cast<const BITMAPINFO*>(bitmapInfo), DIB_RGB_COLORS);
-    ReleaseMainWindowDc(dc);
-    return bitmap;
+    return CreateDIBitmap(dc.get(), reinterpret_cast<const ::BITMAPINFOHEADER*>(&header), CBM_INIT, pixels,
+                          reinterpret_cast<const BITMAPINFO*>(bitmapInfo), DIB_RGB_COLORS);
 }
 
 void GdiDisplay::DeleteBitmap(BitmapHandle bitmap) {
@@ -67,7 +69,7 @@ void GdiDisplay::DeleteBitmap(BitmapHandle bitmap) {
 }
 
 void GdiDisplay::ShowMessage(const std::string& text) {
-    MessageBoxA(mainWindow, text.c_str(), "Tarnwell", MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(App().mainWindow, text.c_str(), "Tarnwell", MB_OK | MB_ICONINFORMATION);
 }
 
 }  // namespace tarnwell::ui

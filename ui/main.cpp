@@ -9,8 +9,8 @@
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE /*previous*/, LPSTR /*commandLine*/, int showCommand) {
     using namespace tarnwell::ui;
-    ThePictureList();  // the one picture list exists before the window does
-    appInstance = instance;
+    App().instance = instance;  // the record, and its one picture list, exist before the window does
+    RegisterCommonControls();  // without them the controls are missing, but the window still opens
     if (!RegisterMainWindowClass()) return 0;
     HWND window = CreateMainWindow();
     if (window == nullptr) return 0;

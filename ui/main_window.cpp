@@ -28,26 +28,24 @@ namespace {
 constexpr char kClassName[] = "WINCLASS1";
 constexpr char kTitle[] = "Tarnwell";
 
-HCURSOR PointingCursor() { return LoadCursorA(appInstance, MAKEINTRESOURCEA(IDC_CURSOR_HAND)); }
-HCURSOR GrabbingCursor() { return LoadCursorA(appInstance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB)); }
+HCURSOR PointingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_HAND)); }
+HCURSOR GrabbingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB)); }
 
 // Mouse positions: low and high word of lParam, each unsigned 16-bit.
 int MouseX(LPARAM lParam) { return static_cast<int>(LOWORD(lParam)); }
 int MouseY(LPARAM lParam) { return static_cast<int>(HIWORD(lParam)); }
 
 void ShowInformation(const std::string& text, const char* caption) {
-    MessageBoxA(mainWindow, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
+    MessageBoxA(App().mainWindow, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
 }
 
-INT_PTR ShowDialog(int templateId, DLGPROC procedure) {
-    return DialogBoxParamA(appInstance, MAKEINTRESOURCEA(templateId), mainWindow, procedure, 0);
+INT_PTR ShowAboutDialog() {
+    return DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_ABOUT), App().mainWindow, AboutDialogProc, 0);
 }
 
 LRESULT OnCreate(HWND window) {
-    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES};
-    InitCommonControlsEx(&controls);
-    tabControl = CreateTabStrip(window);
-    GetSystemInfo(&systemInfo);
+    App().tabControl = CreateTabStrip(window);
+    GetSystemInfo(&App().systemInfo);
     DragAcceptFiles(window, TRUE);
     return 0;
 }
@@ -55,17 +53,17 @@ LRESULT OnCreate(HWND window) {
 void OnSize(LPARAM lParam) {
     const int width = LOWORD(lParam);
     const int height = HIWORD(lParam);
-    mainHeight = height;
-    mainWidth = width;
-    SetWindowPos(tabControl, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_SHOWWINDOW);
-    ThePictureList().ResizeView(width, height);
+    App().mainHeight = height;
+    App().mainWidth = width;
+    SetWindowPos(App().tabControl, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_SHOWWINDOW);
+    App().pictures.ResizeView(width, height);
 }
 
 void OnPaint(HWND window) {
     PAINTSTRUCT paint;
     BeginPaint(window, &paint);
     EndPaint(window, &paint);
-    ThePictureList().SelectCurrentPicture();
+    App().pictures.SelectCurrentPicture();
 }
 
 void OnNotify(LPARAM lParam) {
@@ -73,34 +71,34 @@ void OnNotify(LPARAM lParam) {
     if (header == nullptr || header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
     const int index = static_cast<int>(SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0));
     if (index < 0) return;
-    ThePictureList().OnTabChanged(index);
+    App().pictures.OnTabChanged(index);
 }
 
 // Encode Picture: the dialog reads the picture's rate curve, so its worker
 // must have ended first; a picture without a worker opens the dialog at once.
 void OnEncodePicture() {
-    Picture* picture = ThePictureList().CurrentPicture();
+    Picture* picture = App().pictures.CurrentPicture();
     if (picture == nullptr) return;
     picture->WaitForWorker();
-    ShowDialog(IDD_ENCODE, EncodeDialogProc);
+    ShowEncodeDialog(App().mainWindow, App().pictures, *picture);
 }
 
 void OnImageInformation() {
-    const Picture* picture = ThePictureList().CurrentPicture();
+    const Picture* picture = App().pictures.CurrentPicture();
     if (picture == nullptr) return;
     ShowInformation(ImageInformationText(picture->path, picture->infoHeader), "Image Information");
 }
 
 void OnSwapRedBlue() {
-    Picture* picture = ThePictureList().CurrentPicture();
+    Picture* picture = App().pictures.CurrentPicture();
     if (picture == nullptr) return;
     picture->SwapRedBlue();
-    ThePictureList().SelectCurrentPicture();
+    App().pictures.SelectCurrentPicture();
 }
 
 void OnSystemInformation() {
-    ShowInformation(SystemInformationText(systemInfo.dwNumberOfProcessors, systemInfo.wProcessorLevel,
-                                          systemInfo.wProcessorRevision, GetSystemMetrics(SM_CXSCREEN),
+    ShowInformation(SystemInformationText(App().systemInfo.dwNumberOfProcessors, App().systemInfo.wProcessorLevel,
+                                          App().systemInfo.wProcessorRevision, GetSystemMetrics(SM_CXSCREEN),
                                           GetSystemMetrics(SM_CYSCREEN)),
                     "System Information");
 }
@@ -108,19 +106,19 @@ void OnSystemInformation() {
 void OnWebSite() { ShellExecuteA(nullptr, nullptr, TARNWELL_HOME_PAGE, nullptr, nullptr, SW_SHOWNORMAL); }
 
 void OnCommand(int id) {
-    PictureList& list = ThePictureList();
+    PictureList& list = App().pictures;
     switch (id) {
     case IDM_OPEN: list.OpenPicture(); break;
     case IDM_CLOSE: list.CloseCurrentPicture(); break;
-    case IDM_EXIT: DestroyWindow(mainWindow); break;
+    case IDM_EXIT: DestroyWindow(App().mainWindow); break;
     case IDM_ENCODE_PICTURE: OnEncodePicture(); break;
     case IDM_DISPLAY_RECTANGLES: list.ToggleRectangles(true); break;
     case IDM_IMAGE_INFORMATION: OnImageInformation(); break;
     case IDM_SWAP_RGB: OnSwapRedBlue(); break;
-    case IDM_OPTIONS: ShowDialog(IDD_OPTIONS, OptionsDialogProc); break;
+    case IDM_OPTIONS: ShowOptionsDialog(App().mainWindow, list); break;
     case IDM_SYSTEM_INFORMATION: OnSystemInformation(); break;
     case IDM_WEB_SITE: OnWebSite(); break;
-    case IDM_ABOUT: ShowDialog(IDD_ABOUT, AboutDialogProc); break;
+    case IDM_ABOUT: ShowAboutDialog(); break;
     default: break;
     }
 }
@@ -135,22 +133,22 @@ void OnDropFiles(HDROP drop) {
 void OnMouseMove(WPARAM wParam, LPARAM lParam) {
     if (wParam & MK_LBUTTON) {
         SetCursor(GrabbingCursor());
-        ThePictureList().DragTo(MouseX(lParam), MouseY(lParam));
-        ThePictureList().SelectCurrentPicture();
+        App().pictures.DragTo(MouseX(lParam), MouseY(lParam));
+        App().pictures.SelectCurrentPicture();
     } else {
         SetCursor(PointingCursor());
     }
 }
 
 void OnLeftButtonDown(LPARAM lParam) {
-    ThePictureList().dragX = MouseX(lParam);
-    ThePictureList().dragY = MouseY(lParam);
+    App().pictures.dragX = MouseX(lParam);
+    App().pictures.dragY = MouseY(lParam);
     SetCursor(GrabbingCursor());
 }
 
 void OnLeftButtonUp() {
-    ThePictureList().dragX = -1;
-    ThePictureList().dragY = -1;
+    App().pictures.dragX = -1;
+    App().pictures.dragY = -1;
     SetCursor(PointingCursor());
 }
 
@@ -196,14 +194,19 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+bool RegisterCommonControls() {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
+    return InitCommonControlsEx(&controls) != FALSE;
+}
+
 bool RegisterMainWindowClass() {
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_OWNDC | CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
     windowClass.lpfnWndProc = MainWindowProc;
-    windowClass.hInstance = appInstance;
-    windowClass.hIcon = LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_TARNWELL));
-    windowClass.hIconSm = LoadIconA(appInstance, MAKEINTRESOURCEA(IDI_SMALL));
+    windowClass.hInstance = App().instance;
+    windowClass.hIcon = LoadIconA(App().instance, MAKEINTRESOURCEA(IDI_TARNWELL));
+    windowClass.hIconSm = LoadIconA(App().instance, MAKEINTRESOURCEA(IDI_SMALL));
     windowClass.hCursor = PointingCursor();
     windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
     windowClass.lpszMenuName = MAKEINTRESOURCEA(IDM_MAINMENU);
@@ -215,25 +218,25 @@ HWND CreateMainWindow() {
     const int screenWidth = GetSystemMetrics(SM_CXSCREEN);
     const int screenHeight = GetSystemMetrics(SM_CYSCREEN);
     const ScreenRect nominal = NominalWindowRect(screenWidth, screenHeight);
-    mainWidth = nominal.width;
-    mainHeight = nominal.height;
+    App().mainWidth = nominal.width;
+    App().mainHeight = nominal.height;
     return CreateWindowExA(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, nominal.x, nominal.y,
-                           nominal.width, nominal.height, nullptr, nullptr, appInstance, nullptr);
+                           nominal.width, nominal.height, nullptr, nullptr, App().instance, nullptr);
 }
 
-HACCEL LoadMainAccelerators() { return LoadAcceleratorsA(appInstance, MAKEINTRESOURCEA(IDA_MAINACCEL)); }
+HACCEL LoadMainAccelerators() { return LoadAcceleratorsA(App().instance, MAKEINTRESOURCEA(IDA_MAINACCEL)); }
 
 void ShowMainWindow(HWND window, int showCommand) {
     ShowWindow(window, showCommand);
     UpdateWindow(window);
-    mainWindow = window;
+    App().mainWindow = window;
 }
 
 int RunMessageLoop(HACCEL accelerators) {
     MSG message{};
     // GetMessage returns -1 on an error; ending there beats spinning forever.
     while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        if (!TranslateAcceleratorA(mainWindow, accelerators, &message)) {
+        if (!TranslateAcceleratorA(App().mainWindow, accelerators, &message)) {
             TranslateMessage(&message);
             DispatchMessageA(&message);
         }

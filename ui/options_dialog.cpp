@@ -4,8 +4,11 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
 #include "resources/resource.h"
-#include "ui/app.h"
+#include "ui/app.h"  // the instance the dialog and its controls belong to
+#include "ui/dialog_state.h"
 #include "ui/place_dialog.h"
 #include "workspace/encode_report.h"
 
@@ -16,26 +19,29 @@ namespace {
 constexpr int kPercentMin = 1;
 constexpr int kPercentMax = 100;
 
-// The dialog's one piece of state, the percentage edit (its up-down control
-// shares the id 1025), lives in GWLP_USERDATA.
-HWND PercentEdit(HWND dialog) { return reinterpret_cast<HWND>(GetWindowLongPtrA(dialog, GWLP_USERDATA)); }
+// The dialog's state, kept in GWLP_USERDATA: the list it edits (from
+// DialogBoxParam's lParam) and the percentage edit, looked up once before its
+// up-down control, which shares the id 1025, exists.
+struct OptionsDialogState {
+    PictureList& pictures;
+    HWND percentEdit;
+};
 
-BOOL OnInitDialog(HWND dialog) {
+BOOL OnInitDialog(HWND dialog, PictureList& pictures) {
     PlaceDialog(dialog);
     HWND edit = GetDlgItem(dialog, IDC_PERCENT_EDIT);
-    SetWindowLongPtrA(dialog, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(edit));
+    AttachDialogState(dialog, std::make_unique<OptionsDialogState>(OptionsDialogState{pictures, edit}));
     CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 0, 0, dialog,
-                        IDC_PERCENT_EDIT, appInstance, edit, kPercentMax, kPercentMin,
-                        ThePictureList().samplePercent);
+                        IDC_PERCENT_EDIT, App().instance, edit, kPercentMax, kPercentMin, pictures.samplePercent);
     return TRUE;
 }
 
 // Stores the new percentage, repaints the current picture and then re-samples
 // it (only when its rectangle count changes).
-void OnOk(HWND dialog) {
+void OnOk(HWND dialog, const OptionsDialogState& state) {
     char text[16] = {};
-    GetWindowTextA(PercentEdit(dialog), text, sizeof text);
-    PictureList& list = ThePictureList();
+    GetWindowTextA(state.percentEdit, text, sizeof text);
+    PictureList& list = state.pictures;
     list.samplePercent = ReadDialogInteger(text);
     list.SelectCurrentPicture();
     list.ApplySamplePercentToCurrent();
@@ -44,14 +50,15 @@ void OnOk(HWND dialog) {
 
 }  // namespace
 
-INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) return OnInitDialog(dialog, *reinterpret_cast<PictureList*>(lParam));
+    const OptionsDialogState* state = DialogStateOf<OptionsDialogState>(dialog);
+    if (state == nullptr) return FALSE;
     switch (message) {
-    case WM_INITDIALOG:
-        return OnInitDialog(dialog);
     case WM_COMMAND:
         switch (LOWORD(wParam)) {
         case IDOK:
-            OnOk(dialog);
+            OnOk(dialog, *state);
             return TRUE;
         case IDCANCEL:
             EndDialog(dialog, IDOK);
@@ -62,9 +69,17 @@ INT_PTR CALLBACK OptionsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPA
     case WM_CLOSE:
         EndDialog(dialog, IDOK);
         return TRUE;
+    case WM_DESTROY:
+        DetachDialogState<OptionsDialogState>(dialog);  // released here
+        return FALSE;
     default:
         return FALSE;
     }
+}
+
+void ShowOptionsDialog(HWND owner, PictureList& pictures) {
+    DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_OPTIONS), owner, OptionsDialogProc,
+                    reinterpret_cast<LPARAM>(&pictures));
 }
 
 }  // namespace tarnwell::ui

@@ -10,6 +10,7 @@
 
 #include "resources/resource.h"
 #include "ui/app.h"
+#include "ui/scoped_win.h"
 #include "workspace/view_geometry.h"
 
 namespace tarnwell::ui {
@@ -30,58 +31,23 @@ Extent ClientSize(HWND window) {
     return {rc.right - rc.left, rc.bottom - rc.top};
 }
 
-// A memory device context holding one bitmap, undone when it goes away.
+// A memory device context with one bitmap selected into it. Members go away
+// in reverse order: the bitmap is selected out before the context is deleted.
 class MemoryDc {
 public:
-    MemoryDc(HDC target, HBITMAP bitmap) : dc_(CreateCompatibleDC(target)) {
-        if (dc_ != nullptr) previous_ = SelectObject(dc_, bitmap);
-    }
-    ~MemoryDc() {
-        if (dc_ == nullptr) return;
-        SelectObject(dc_, previous_);
-        DeleteDC(dc_);
-    }
-    MemoryDc(const MemoryDc&) = delete;
-    MemoryDc& operator=(const MemoryDc&) = delete;
-    HDC get() const { return dc_; }
+    MemoryDc(HDC target, HBITMAP bitmap) : dc_(target), selected_(dc_.get(), bitmap) {}
+    HDC get() const { return dc_.get(); }
 
 private:
-    HDC dc_;
-    HGDIOBJ previous_ = nullptr;
+    ScopedMemoryDC dc_;
+    ScopedSelectObject selected_;
 };
 
-// The tab control's device context, released when it goes away.
-class WindowDc {
-public:
-    explicit WindowDc(HWND window) : window_(window), dc_(GetDC(window)) {}
-    ~WindowDc() {
-        if (dc_ != nullptr) ReleaseDC(window_, dc_);
-    }
-    WindowDc(const WindowDc&) = delete;
-    WindowDc& operator=(const WindowDc&) = delete;
-    HDC get() const { return dc_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-};
-
-// The green tile, bitmap 133, as a 32 x 32 section; deleted when it goes away.
-class TileBitmap {
-public:
-    TileBitmap()
-        : bitmap_(static_cast<HBITMAP>(
-              LoadImageA(appInstance, MAKEINTRESOURCEA(IDB_TILE), IMAGE_BITMAP, 32, 32, LR_CREATEDIBSECTION))) {}
-    ~TileBitmap() {
-        if (bitmap_ != nullptr) DeleteObject(bitmap_);
-    }
-    TileBitmap(const TileBitmap&) = delete;
-    TileBitmap& operator=(const TileBitmap&) = delete;
-    HBITMAP get() const { return bitmap_; }
-
-private:
-    HBITMAP bitmap_;
-};
+// The green tile, bitmap 133, as a 32 x 32 section.
+HBITMAP LoadTileBitmap() {
+    return static_cast<HBITMAP>(
+        LoadImageA(App().instance, MAKEINTRESOURCEA(IDB_TILE), IMAGE_BITMAP, 32, 32, LR_CREATEDIBSECTION));
+}
 
 // Everything the overlay draws with: the tab control's device context, the
 // picture and the tile, each in a memory device context. Members go away in
@@ -89,7 +55,8 @@ private:
 class OverlayCanvas {
 public:
     explicit OverlayCanvas(const Picture& picture)
-        : target_(tabControl),
+        : target_(App().tabControl),
+          tile_(LoadTileBitmap()),
           picture_(target_.get(), static_cast<HBITMAP>(picture.deviceBitmap)),
           tileDc_(target_.get(), tile_.get()) {}
 
@@ -112,8 +79,8 @@ public:
     }
 
 private:
-    WindowDc target_;
-    TileBitmap tile_;
+    ScopedGetDC target_;
+    ScopedGdiObj<HBITMAP> tile_;
     MemoryDc picture_;
     MemoryDc tileDc_;
 };
@@ -129,7 +96,7 @@ void ScanRectangles(const OverlayCanvas& canvas, const Picture& picture) {
 }
 
 void ShowStaticRectangles(const OverlayCanvas& canvas, const Picture& picture, const PictureTab& tab) {
-    const Extent client = ClientSize(mainWindow);
+    const Extent client = ClientSize(App().mainWindow);
     for (const Point& p : StaticTilePositions(SampleCells(picture), picture.infoHeader.biHeight, tab.scrollX,
                                               tab.scrollY, client.width, client.height)) {
         canvas.Blend(p.x, p.y, kTileSide, kTileSide);
@@ -141,7 +108,7 @@ void ShowStaticRectangles(const OverlayCanvas& canvas, const Picture& picture, c
 LRESULT CALLBACK TabControlPaint(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
     if (message == WM_PAINT) {
-        PictureTab* tab = ThePictureList().CurrentTab();
+        PictureTab* tab = App().pictures.CurrentTab();
         if (tab != nullptr) {
             PaintPicture(*tab->picture, *tab);
             if (tab->showRectangles) DrawRectangles(*tab->picture, *tab, false);
@@ -155,7 +122,7 @@ constexpr UINT_PTR kTabControlSubclass = 1;
 }  // namespace
 
 void KeepPictureOverTabControl() {
-    if (tabControl != nullptr) SetWindowSubclass(tabControl, TabControlPaint, kTabControlSubclass, 0);
+    if (App().tabControl != nullptr) SetWindowSubclass(App().tabControl, TabControlPaint, kTabControlSubclass, 0);
 }
 
 void PaintPicture(const Picture& picture, const PictureTab& tab) {
@@ -163,24 +130,20 @@ void PaintPicture(const Picture& picture, const PictureTab& tab) {
     HBITMAP bitmap = static_cast<HBITMAP>(picture.deviceBitmap);
     BITMAP bm{};
     if (GetObjectA(bitmap, sizeof bm, &bm) == 0) return;
-    HDC dc = GetDC(mainWindow);
-    if (dc == nullptr) return;
-    {
-        MemoryDc source(dc, bitmap);
-        const Extent client = ClientSize(mainWindow);
-        const Extent painted = PaintedExtent(client.width, client.height, bm.bmWidth, bm.bmHeight);
-        if (source.get() != nullptr && painted.width > 0 && painted.height > 0) {
-            BitBlt(dc, kViewLeft, kViewTop, painted.width, painted.height, source.get(), tab.scrollX, tab.scrollY,
-                   SRCCOPY);
-            // The tab control lies over the whole client area, and a repaint
-            // of the main window reaches it too; some tab controls fill their
-            // display area when they paint. The painted area is the picture's:
-            // take it out of whatever the tab control still has to paint.
-            RECT area{kViewLeft, kViewTop, kViewLeft + painted.width, kViewTop + painted.height};
-            ValidateRect(tabControl, &area);
-        }
-    }
-    ReleaseDC(mainWindow, dc);
+    ScopedGetDC window(App().mainWindow);
+    if (window.get() == nullptr) return;
+    MemoryDc source(window.get(), bitmap);
+    const Extent client = ClientSize(App().mainWindow);
+    const Extent painted = PaintedExtent(client.width, client.height, bm.bmWidth, bm.bmHeight);
+    if (source.get() == nullptr || painted.width <= 0 || painted.height <= 0) return;
+    BitBlt(window.get(), kViewLeft, kViewTop, painted.width, painted.height, source.get(), tab.scrollX, tab.scrollY,
+           SRCCOPY);
+    // The tab control lies over the whole client area, and a repaint of the
+    // main window reaches it too; some tab controls fill their display area
+    // when they paint. The painted area is the picture's: take it out of
+    // whatever the tab control still has to paint.
+    RECT area{kViewLeft, kViewTop, kViewLeft + painted.width, kViewTop + painted.height};
+    ValidateRect(App().tabControl, &area);
 }
 
 void DrawRectangles(const Picture& picture, const PictureTab& tab, bool animated) {

@@ -9,7 +9,7 @@ void PlaceDialog(HWND dialog) {
     RECT client{};
     GetClientRect(dialog, &client);
     const ScreenRect placed =
-        PlacedDialogRect(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), mainWidth, mainHeight,
+        PlacedDialogRect(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), App().mainWidth, App().mainHeight,
                          client.right - client.left, client.bottom - client.top);
     SetWindowPos(dialog, nullptr, placed.x, placed.y, placed.width, placed.height, SWP_NOZORDER | SWP_SHOWWINDOW);
 }

@@ -50,7 +50,7 @@ std::vector<std::string> DroppedFiles(HDROP drop) {
 }
 
 void OpenPictureFiles(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) ThePictureList().OpenPictureFile(path);
+    for (const std::string& path : paths) App().pictures.OpenPictureFile(path);
 }
 
 }  // namespace tarnwell::ui

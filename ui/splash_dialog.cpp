@@ -11,15 +11,15 @@ namespace {
 // Ends the splash and forgets it, so the timer can never act on a window
 // that is gone.
 INT_PTR EndSplash(HWND dialog) {
-    if (splashDialog == dialog) splashDialog = nullptr;
+    if (App().splashDialog == dialog) App().splashDialog = nullptr;
     EndDialog(dialog, IDOK);
     return TRUE;
 }
 
 INT_PTR OnSplashInit(HWND dialog) {
     PlaceDialog(dialog);
-    SetTimer(mainWindow, kSplashTimerId, kSplashMilliseconds, nullptr);
-    splashDialog = dialog;
+    SetTimer(App().mainWindow, kSplashTimerId, kSplashMilliseconds, nullptr);
+    App().splashDialog = dialog;
     return TRUE;
 }
 
@@ -50,15 +50,15 @@ INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 }
 
 void ShowSplash() {
-    DialogBoxParamA(appInstance, MAKEINTRESOURCEA(IDD_SPLASH), mainWindow, SplashDialogProc, 0);
-    splashDialog = nullptr;
+    DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_SPLASH), App().mainWindow, SplashDialogProc, 0);
+    App().splashDialog = nullptr;
 }
 
 void OnSplashTimer() {
-    KillTimer(mainWindow, kSplashTimerId);
-    if (splashDialog != nullptr) {
-        HWND dialog = splashDialog;
-        splashDialog = nullptr;
+    KillTimer(App().mainWindow, kSplashTimerId);
+    if (App().splashDialog != nullptr) {
+        HWND dialog = App().splashDialog;
+        App().splashDialog = nullptr;
         EndDialog(dialog, IDOK);
     }
 }

@@ -52,7 +52,7 @@ HWND CreateTabStrip(HWND parent) {
     RECT client{};
     GetClientRect(parent, &client);
     HWND tabs = CreateWindowExA(0, WC_TABCONTROLA, "", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 0, 0,
-                                client.right - client.left, client.bottom - client.top, parent, nullptr, appInstance,
+                                client.right - client.left, client.bottom - client.top, parent, nullptr, App().instance,
                                 nullptr);
     if (tabs == nullptr) return nullptr;
     // Without a font of its own the tab control draws its labels in the heavy

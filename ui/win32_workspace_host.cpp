@@ -28,9 +28,9 @@ constexpr char kNameTooLong[] = "The file name is too long: at most 259 characte
 // that dialog usable meanwhile, and on closing would enable the main window and
 // raise it over that dialog.
 HWND FileDialogOwner() {
-    HWND popup = GetLastActivePopup(mainWindow);
+    HWND popup = GetLastActivePopup(App().mainWindow);
     if (popup != nullptr && IsWindowVisible(popup) && IsWindowEnabled(popup)) return popup;
-    return mainWindow;
+    return App().mainWindow;
 }
 
 OPENFILENAMEA FileDialogFields(const char* filter, char* buffer) {
@@ -45,7 +45,7 @@ OPENFILENAMEA FileDialogFields(const char* filter, char* buffer) {
     return ofn;
 }
 
-int CurrentSelection() { return static_cast<int>(SendMessageA(tabControl, TCM_GETCURSEL, 0, 0)); }
+int CurrentSelection() { return static_cast<int>(SendMessageA(App().tabControl, TCM_GETCURSEL, 0, 0)); }
 
 }  // namespace
 
@@ -56,23 +56,23 @@ void Win32WorkspaceHost::InsertTab(int index, const std::string& label) {
     item.mask = TCIF_TEXT;
     item.pszText = const_cast<char*>(label.c_str());  // the tab control copies the text
     item.iImage = -1;
-    SendMessageA(tabControl, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
+    SendMessageA(App().tabControl, TCM_INSERTITEMA, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&item));
 }
 
 void Win32WorkspaceHost::DeleteTab(int index) {
-    SendMessageA(tabControl, TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
+    SendMessageA(App().tabControl, TCM_DELETEITEM, static_cast<WPARAM>(index), 0);
     // The closed picture was drawn over the tab control, which repaints only
     // its strip when a tab goes: the whole window is drawn again, so that
     // neither the picture, its rectangles nor the old tab stay on the screen
     // (after the last close nothing else would draw over them).
-    RedrawWindow(mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+    RedrawWindow(App().mainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void Win32WorkspaceHost::SetCurrentTab(int index) {
-    PictureList& list = ThePictureList();
+    PictureList& list = App().pictures;
     const int before = CurrentSelection();
     const int sequences = list.TabChangeCount();
-    SendMessageA(tabControl, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
+    SendMessageA(App().tabControl, TCM_SETCURFOCUS, static_cast<WPARAM>(index), 0);
     // The tab control reports a changed selection with TCN_SELCHANGE, and the
     // window runs the tab-change sequence. Not every tab control reports a
     // selection moved from "none" (after the selected tab was deleted); run
@@ -82,16 +82,16 @@ void Win32WorkspaceHost::SetCurrentTab(int index) {
 }
 
 void Win32WorkspaceHost::EnableCommand(int commandId, bool enabled) {
-    EnableMenuItem(GetMenu(mainWindow), static_cast<UINT>(commandId),
+    EnableMenuItem(GetMenu(App().mainWindow), static_cast<UINT>(commandId),
                    static_cast<UINT>(MF_BYCOMMAND | (enabled ? MF_ENABLED : MF_GRAYED)));
 }
 
 void Win32WorkspaceHost::CheckCommand(int commandId, bool checked) {
-    CheckMenuItem(GetMenu(mainWindow), static_cast<UINT>(commandId),
+    CheckMenuItem(GetMenu(App().mainWindow), static_cast<UINT>(commandId),
                   static_cast<UINT>(MF_BYCOMMAND | (checked ? MF_CHECKED : MF_UNCHECKED)));
 }
 
-void Win32WorkspaceHost::Invalidate() { InvalidateRect(mainWindow, nullptr, FALSE); }
+void Win32WorkspaceHost::Invalidate() { InvalidateRect(App().mainWindow, nullptr, FALSE); }
 
 bool Win32WorkspaceHost::AskOpenPath(std::string* path) {
     char buffer[MAX_PATH] = {};

@@ -175,15 +175,6 @@ EncodeOutcome PictureList::EncodeCurrentPictureWithinSize(int kbytes, int& quali
     return EncodeOutcome::kFailed;
 }
 
-int32_t PictureList::ImageFileSize() const {
-    if (!IsEntry(current)) return 0;
-    const BITMAPINFOHEADER& h = tabs[static_cast<size_t>(current)]->picture->infoHeader;
-    // Wraps like the 32-bit product it is, instead of overflowing.
-    const uint32_t bytes = static_cast<uint32_t>(h.biBitCount / 8) * static_cast<uint32_t>(h.biWidth) *
-                               static_cast<uint32_t>(h.biHeight) + 54u;
-    return static_cast<int32_t>(bytes);
-}
-
 void PictureList::DragTo(int x, int y) {
     PictureTab* tab = CurrentTab();
     if (tab == nullptr) return;

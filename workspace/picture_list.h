@@ -53,8 +53,6 @@ public:
     std::string DefaultOutputName() const;
     // The chosen output path, or false when the save dialog was cancelled.
     bool AskOutputPath(std::string* path);
-    // (bits / 8) * width * height + 54 of the current picture; 0 while empty.
-    int32_t ImageFileSize() const;
 
     // The tab-change sequence: SelectPicture, ApplySamplePercent,
     // ToggleRectangles(false). Run by the window on TCN_SELCHANGE.

@@ -18,6 +18,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/version.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_pictures.h"
 
 namespace tarnwell::cli {
 namespace {
@@ -26,6 +27,7 @@ using test::BitmapRecipe;
 using test::BuildBitmap;
 using test::FileExists;
 using test::ReadFile;
+using test::SquareHeader;
 using test::TempDir;
 using test::WriteFile;
 
@@ -65,9 +67,6 @@ protected:
         const std::string path = dir.File(name);
         WriteFile(path, BuildBitmap(recipe));
         return path;
-    }
-    static BITMAPINFOHEADER Header(int side, uint16_t bits) {
-        return BITMAPINFOHEADER{.biSize = 40, .biWidth = side, .biHeight = side, .biPlanes = 1, .biBitCount = bits};
     }
     TempDir dir;
 };
@@ -137,11 +136,11 @@ TEST_F(CliRunTest, MaxSizeWritesTheFileOfTheQualityFound) {
         std::vector<uint8_t> expected, higher;
         const std::vector<uint8_t> pixels = ReadFile(input);
         const uint8_t* data = pixels.data() + (pixels.size() - static_cast<size_t>(side * side * bits / 8));
-        EncodeBitmapToBuffer(Header(side, bits), data, quality, &expected);
+        EncodeBitmapToBuffer(SquareHeader(side, bits), data, quality, &expected);
         EXPECT_EQ(written, expected);
         EXPECT_LE(written.size(), 4096u);
         if (quality < 100) {
-            EncodeBitmapToBuffer(Header(side, bits), data, quality + 1, &higher);
+            EncodeBitmapToBuffer(SquareHeader(side, bits), data, quality + 1, &higher);
             EXPECT_GT(higher.size(), 4096u);
         }
         EXPECT_NE(r.out.find("\"bytes\": " + std::to_string(written.size())), std::string::npos) << r.out;
@@ -331,7 +330,7 @@ TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {
     const std::string a = Picture("a.bmp", 64, 24);
     const std::vector<uint8_t> bitmap = ReadFile(a);
     std::vector<uint8_t> expected;
-    EncodeBitmapToBuffer(Header(64, 24), bitmap.data() + (bitmap.size() - 64 * 64 * 3), 75, &expected);
+    EncodeBitmapToBuffer(SquareHeader(64, 24), bitmap.data() + (bitmap.size() - 64 * 64 * 3), 75, &expected);
     // Stdout holds the JPEG file and nothing else; the report goes to stderr.
     Result r = Run({"encode", "-", "-q", "75", "-o", "-"}, bitmap);
     ASSERT_EQ(r.status, 0) << r.err;

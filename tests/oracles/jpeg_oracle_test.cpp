@@ -7,7 +7,7 @@
 
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/oracles/tools.h"
-#include "tests/picture/jpeg_segments.h"
+#include "tests/support/jpeg_segments.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace tarnwell::test {

@@ -11,20 +11,11 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/spline.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
 
 namespace tarnwell::test {
 namespace {
-
-// A 256x256 grey picture with texture, so that sizes grow with quality.
-BitmapRecipe Textured(int side, uint16_t bits = 8) {
-    BitmapRecipe recipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
-    recipe.pixel = [side](size_t k) {
-        const size_t x = k % static_cast<size_t>(side), y = k / static_cast<size_t>(side);
-        return static_cast<uint8_t>((x * 7 + y * 13 + (x * y) % 29 + ((x / 5) ^ (y / 3)) * 11) & 0xFF);
-    };
-    return recipe;
-}
 
 class EncodePictureTest : public ::testing::Test {
 protected:
@@ -78,7 +69,7 @@ TEST(TargetBitsPerPixel, CountsEveryByteOfTheFile) {
 }
 
 TEST_F(EncodePictureTest, QualityInsideZeroToHundredEncodesByQuality) {
-    auto picture = Open(Textured(64));
+    auto picture = Open(TexturedRecipe(64));
     for (int q : {0, 100}) {
         SCOPED_TRACE(q);
         const std::string out = dir.File("q.jpg");
@@ -94,7 +85,7 @@ TEST_F(EncodePictureTest, QualityInsideZeroToHundredEncodesByQuality) {
 }
 
 TEST_F(EncodePictureTest, TargetOnAMeasuredPointGivesThatQuality) {
-    auto picture = Open(Textured(256));
+    auto picture = Open(TexturedRecipe(256));
     SetCurve(*picture, CurveOf(kCurveKBytes));
     for (int request : {-1, 101}) {
         for (size_t i = 0; i + 1 < kCurveKBytes.size(); ++i) {
@@ -114,7 +105,7 @@ TEST_F(EncodePictureTest, TargetOnAMeasuredPointGivesThatQuality) {
 }
 
 TEST_F(EncodePictureTest, BetweenPointsTheSplineValueIsTruncated) {
-    auto picture = Open(Textured(256));
+    auto picture = Open(TexturedRecipe(256));
     SetCurve(*picture, CurveOf(kCurveKBytes));
     for (int kbytes : {5, 9, 13, 30, 60}) {
         SCOPED_TRACE(kbytes);
@@ -134,7 +125,7 @@ TEST_F(EncodePictureTest, BetweenPointsTheSplineValueIsTruncated) {
 }
 
 TEST_F(EncodePictureTest, ValuesOutsideTheQualityRangeAreHeld) {
-    auto picture = Open(Textured(256));
+    auto picture = Open(TexturedRecipe(256));
     SetCurve(*picture, CurveOf(kCurveKBytes));
     struct Case {
         int kbytes;
@@ -166,13 +157,13 @@ TEST_F(EncodePictureTest, UnfittableCurveFallsBackToTheWholePicture) {
         int samplePercent;
         int kbytes;
     };
-    BitmapRecipe flat = Textured(64);
+    BitmapRecipe flat = TexturedRecipe(64);
     flat.pixel = [](size_t) { return uint8_t{128}; };
     const Case cases[] = {
         {"flat picture", flat, 15, 1},
-        {"empty sample", Textured(64), 1, 2},
-        {"empty sample, small target", Textured(64), 1, 1},
-        {"nothing fits", Textured(64), 1, 0},
+        {"empty sample", TexturedRecipe(64), 1, 2},
+        {"empty sample, small target", TexturedRecipe(64), 1, 1},
+        {"nothing fits", TexturedRecipe(64), 1, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -236,7 +227,7 @@ TEST_F(EncodePictureTest, FallbackGivesTheHighestQualityThatFits) {
 TEST_F(EncodePictureTest, WithinSizeWritesTheHighestQualityThatFits) {
     const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
     for (uint16_t bits : {8, 24}) {
-        auto picture = Open(Textured(128, bits));
+        auto picture = Open(TexturedRecipe(128, bits));
         // Grey pictures guide the search with their rate curve; colour ones have none.
         EXPECT_EQ(CurvePredictedFileBytes(*picture).size(), bits == 8 ? 101u : 0u);
         std::vector<uint8_t> largest;
@@ -264,8 +255,8 @@ TEST_F(EncodePictureTest, WithinSizeWritesTheHighestQualityThatFits) {
 }
 
 TEST_F(EncodePictureTest, WithinSizeFailuresWriteNothing) {
-    auto sixteen = Open(Textured(32, 16));
-    auto grey = Open(Textured(64));
+    auto sixteen = Open(TexturedRecipe(32, 16));
+    auto grey = Open(TexturedRecipe(64));
     struct Case {
         const char* name;
         Picture* picture;
@@ -286,7 +277,7 @@ TEST_F(EncodePictureTest, WithinSizeFailuresWriteNothing) {
 }
 
 TEST_F(EncodePictureTest, SixteenBitPictureIsNotCoded) {
-    auto picture = Open(Textured(32, 16));
+    auto picture = Open(TexturedRecipe(32, 16));
     const std::string out = dir.File("16.jpg");
     int quality = 75, size = 0;
     picture->EncodePicture(quality, size, out.c_str());

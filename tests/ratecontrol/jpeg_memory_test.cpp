@@ -11,20 +11,11 @@
 #include "ratecontrol/random.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/jpeg_segments.h"
+#include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
 namespace {
-
-BITMAPINFOHEADER RectangleHeader(uint16_t bits) {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = 16;
-    header.biHeight = 16;
-    header.biPlanes = 1;
-    header.biBitCount = bits;
-    header.biSizeImage = 256u * bits / 8;
-    return header;
-}
 
 std::vector<uint8_t> Block(uint8_t value) { return std::vector<uint8_t>(kSampleBlockBytes, value); }
 
@@ -56,29 +47,14 @@ RectangleSet CorpusRectangles(const std::string& name, int percent) {
     return set;
 }
 
-// Marker codes of a stream's segments up to SOS, and its length.
-std::vector<int> Markers(const std::vector<uint8_t>& stream) {
-    std::vector<int> markers;
-    size_t p = 2;
-    while (p + 4 <= stream.size() && stream[p] == 0xFF) {
-        markers.push_back(stream[p + 1]);
-        if (stream[p + 1] == 0xDA) break;
-        p += 2 + (static_cast<size_t>(stream[p + 2]) << 8 | stream[p + 3]);
-    }
-    return markers;
+// The abbreviated stream as a coder made for this call codes it.
+int32_t FreshStream(const BITMAPINFOHEADER& header, const uint8_t* block, int quality, std::vector<uint8_t>* stream) {
+    ReleaseThreadCoder();
+    return EncodeAbbreviatedStream(header, block, quality, stream);
 }
 
 // The entropy-coded data of a stream or file: after the SOS header, before EOI.
-std::vector<uint8_t> ScanData(const std::vector<uint8_t>& jpeg) {
-    size_t p = 2;
-    while (p + 4 <= jpeg.size() && jpeg[p] == 0xFF) {
-        const bool sos = jpeg[p + 1] == 0xDA;
-        p += 2 + (static_cast<size_t>(jpeg[p + 2]) << 8 | jpeg[p + 3]);
-        if (sos) break;
-    }
-    if (p + 2 > jpeg.size()) return {};
-    return std::vector<uint8_t>(jpeg.begin() + static_cast<std::ptrdiff_t>(p), jpeg.end() - 2);
-}
+std::vector<uint8_t> ScanData(const std::vector<uint8_t>& jpeg) { return ReadJpegLayout(jpeg).scan; }
 
 TEST(MemoryStream, CodesARectangleExactlyAsItsWholeFile) {
     const RectangleSet sets[] = {CorpusRectangles("moon_512_g8.bmp", 2), CorpusRectangles("astronaut_200_c24.bmp", 10)};
@@ -87,7 +63,7 @@ TEST(MemoryStream, CodesARectangleExactlyAsItsWholeFile) {
         SCOPED_TRACE(testing::Message() << set.header.biBitCount << "-bit");
         for (const std::vector<uint8_t>& block : set.blocks) {
             for (int q = 10; q <= 100; q += 10) {
-                ASSERT_GT(EncodeAbbreviatedStream(set.header, block.data(), q, CoderUse::kFresh, &stream), 0);
+                ASSERT_GT(FreshStream(set.header, block.data(), q, &stream), 0);
                 ASSERT_GT(EncodeBitmapToBuffer(set.header, block.data(), q, &file), 0);
                 const std::vector<uint8_t> scan = ScanData(stream);
                 ASSERT_EQ(scan, ScanData(file)) << "quality " << q;
@@ -106,16 +82,18 @@ TEST(MemoryStream, IsAnImageWithoutTablesAndItsCountExcludesTheFixedPart) {
     const Case cases[] = {{8, 27, 11, 8}, {24, 37, 17, 12}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.bits << "-bit");
-        const BITMAPINFOHEADER header = RectangleHeader(c.bits);
+        const BITMAPINFOHEADER header = SquareHeader(16, c.bits);
         for (uint32_t seed : {3u, 4u}) {
             const std::vector<uint8_t> block = NoiseBlock(seed);
             std::vector<uint8_t> stream;
-            const int32_t length = EncodeAbbreviatedStream(header, block.data(), 75, CoderUse::kFresh, &stream);
+            const int32_t length = FreshStream(header, block.data(), 75, &stream);
             ASSERT_EQ(length, static_cast<int32_t>(stream.size()));
             ASSERT_GE(stream.size(), 4u);
             EXPECT_EQ(stream[0], 0xFF);
             EXPECT_EQ(stream[1], 0xD8);
-            EXPECT_EQ(Markers(stream), (std::vector<int>{0xC0, 0xDA}));  // no APP0, DQT or DHT
+            const JpegLayout layout = ReadJpegLayout(stream);
+            EXPECT_TRUE(layout.valid);
+            EXPECT_EQ(layout.markers, (std::vector<int>{0xC0, 0xDA, 0xD9}));  // no APP0, DQT or DHT
             EXPECT_EQ((size_t{stream[4]} << 8 | stream[5]), c.sofLength);
             EXPECT_EQ((size_t{stream[4 + 2 + c.sofLength]} << 8 | stream[5 + 2 + c.sofLength]), c.sosLength);
             EXPECT_EQ(stream[stream.size() - 2], 0xFF);
@@ -129,9 +107,9 @@ TEST(MemoryStream, FlatGreyRectangleCodesToThreeBytesAtEveryQuality) {
     const std::vector<uint8_t> block = Block(128);
     const uint8_t* blocks[] = {block.data()};
     for (int q = 0; q <= 100; ++q) {
-        EXPECT_EQ(EncodeBitmap(nullptr, RectangleHeader(8), block.data(), q), 3) << "quality " << q;
+        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, 8), block.data(), q), 3) << "quality " << q;
         int32_t measured = 0;
-        ASSERT_TRUE(MeasureRectangles(RectangleHeader(8), blocks, 1, q, &measured));
+        ASSERT_TRUE(MeasureRectangles(SquareHeader(16, 8), blocks, 1, q, &measured));
         EXPECT_EQ(measured, 3) << "quality " << q;
     }
 }
@@ -141,10 +119,10 @@ TEST(MemoryStream, RefusesOtherBitCountsAndShapes) {
     const uint8_t* blocks[] = {block.data()};
     int32_t result = 0;
     for (uint16_t bits : {1, 4, 16, 32}) {
-        EXPECT_EQ(EncodeBitmap(nullptr, RectangleHeader(bits), block.data(), 50), -1) << bits;
-        EXPECT_FALSE(MeasureRectangles(RectangleHeader(bits), blocks, 1, 50, &result)) << bits;
+        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, bits), block.data(), 50), -1) << bits;
+        EXPECT_FALSE(MeasureRectangles(SquareHeader(16, bits), blocks, 1, 50, &result)) << bits;
     }
-    BITMAPINFOHEADER wide = RectangleHeader(8);
+    BITMAPINFOHEADER wide = SquareHeader(16, 8);
     wide.biWidth = 32;
     EXPECT_FALSE(MeasureRectangles(wide, blocks, 1, 50, &result));
 }
@@ -165,11 +143,11 @@ TEST(ThreadCoder, CodesRealRectanglesExactlyAsAFreshCoder) {
                 int32_t ignored = 0;
                 if (i % 3 == 0) MeasureRectangles(dirt.header, dirty, 1, 110 - q, &ignored);
                 if (i % 3 == 1) EncodeBitmapToBuffer(dirt.header, dirty[0], 5 + q / 2, &file);
-                if (i % 3 == 2) EncodeAbbreviatedStream(dirt.header, dirty[0], 100 - q, CoderUse::kThreadCoder, &reused);
+                if (i % 3 == 2) EncodeAbbreviatedStream(dirt.header, dirty[0], 100 - q, &reused);
 
                 const uint8_t* block = set.blocks[i].data();
-                ASSERT_GT(EncodeAbbreviatedStream(set.header, block, q, CoderUse::kFresh, &fresh), 0);
-                ASSERT_GT(EncodeAbbreviatedStream(set.header, block, q, CoderUse::kThreadCoder, &reused), 0);
+                ASSERT_GT(EncodeAbbreviatedStream(set.header, block, q, &reused), 0);
+                ASSERT_GT(FreshStream(set.header, block, q, &fresh), 0);
                 ASSERT_EQ(reused, fresh) << "rectangle " << i << " quality " << q;
             }
         }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -11,23 +12,22 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/random.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
 
 namespace tarnwell::test {
 namespace {
 
-BitmapRecipe Square(int side, uint16_t bits = 8) {
-    return BitmapRecipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
-}
-
 BitmapRecipe Flat(int side, uint8_t value) {
-    BitmapRecipe recipe = Square(side);
+    BitmapRecipe recipe = SquareRecipe(side);
     recipe.pixel = [value](size_t) { return value; };
     return recipe;
 }
 
-// The curve as the definition gives it: the mean of EncodeBitmap's memory
-// counts over the rectangles, one call each, divided by 32.
+// The bits per pixel of one curve point worked out directly: each rectangle
+// coded once on its own by EncodeBitmap into memory, the byte counts averaged
+// over the rectangles and divided by 32 (8 bits over the 256 pixels of a 16 x 16
+// rectangle, as bytes * 8 / 256).
 double ExpectedBitsPerPixel(const Picture& picture, int quality) {
     double sum = 0.0;
     for (const RectSample& sample : picture.samples) {
@@ -59,7 +59,7 @@ protected:
 
 TEST_F(RateCurveTest, FlatPictureMeasuresThreeBytesPerRectangle) {
     auto picture = Open(Flat(256, 128), 15);
-    EXPECT_TRUE(picture->workerThread.joinable());
+    EXPECT_TRUE(picture->IsMeasuring());
     picture->WaitForWorker();
     ASSERT_EQ(picture->curveLength, 10);
     ASSERT_TRUE(picture->curveBitsPerPixel);
@@ -67,8 +67,23 @@ TEST_F(RateCurveTest, FlatPictureMeasuresThreeBytesPerRectangle) {
     ExpectQualities(*picture);
 }
 
+// Guards against half a curve: a measurement stopped between two qualities
+// keeps no curve at all, so no spline is fitted through unmeasured points.
+TEST_F(RateCurveTest, StoppedMeasurementKeepsNoCurve) {
+    auto picture = Open(Flat(64, 128), 100);
+    picture->WaitForWorker();
+    ASSERT_TRUE(picture->curveBitsPerPixel);
+    const std::atomic<bool> stop{true};
+    picture->ComputeRateCurve(&stop);
+    EXPECT_FALSE(picture->curveBitsPerPixel);
+    EXPECT_FALSE(picture->curveQuality);
+    picture->ComputeRateCurve();
+    ASSERT_TRUE(picture->curveBitsPerPixel);
+    EXPECT_EQ(picture->curveBitsPerPixel[0], 0.09375);
+}
+
 TEST_F(RateCurveTest, EmptySampleGivesTenNaNs) {
-    auto picture = Open(Square(32), 15);
+    auto picture = Open(SquareRecipe(32), 15);
     picture->WaitForWorker();
     ASSERT_EQ(picture->sampleCount, 0);
     ASSERT_TRUE(picture->curveBitsPerPixel);
@@ -127,17 +142,17 @@ TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
         int32_t samples;
     };
     const Case cases[] = {
-        {"24-bit", Square(64, 24), 6},
-        {"16-bit", Square(64, 16), 6},
-        {"32-bit (not loaded)", Square(64, 32), 0},
+        {"24-bit", SquareRecipe(64, 24), 6},
+        {"16-bit", SquareRecipe(64, 16), 6},
+        {"32-bit (not loaded)", SquareRecipe(64, 32), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto picture = Open(c.recipe, 40);
         EXPECT_EQ(picture->sampleCount, c.samples);
-        EXPECT_FALSE(picture->workerThread.joinable());
+        EXPECT_FALSE(picture->IsMeasuring());
         picture->Resample(100);
-        EXPECT_FALSE(picture->workerThread.joinable());
+        EXPECT_FALSE(picture->IsMeasuring());
         EXPECT_FALSE(picture->curveBitsPerPixel);
         EXPECT_FALSE(picture->curveQuality);
     }
@@ -145,30 +160,30 @@ TEST_F(RateCurveTest, PicturesOfOtherBitCountsNeverGetAWorker) {
 
 TEST_F(RateCurveTest, ResampleMeasuresAgainOnlyWhenTheCountChanges) {
     // A 32x32 picture has 4 rectangles: 15 % and 20 % take none, 25 % one.
-    auto picture = Open(Square(32), 15);
-    EXPECT_TRUE(picture->workerThread.joinable());
+    auto picture = Open(SquareRecipe(32), 15);
+    EXPECT_TRUE(picture->IsMeasuring());
     picture->Resample(20);
     EXPECT_EQ(picture->sampleCount, 0);
-    EXPECT_FALSE(picture->workerThread.joinable()) << "a worker started for an unchanged count";
+    EXPECT_FALSE(picture->IsMeasuring()) << "a worker started for an unchanged count";
     const double* firstCurve = picture->curveBitsPerPixel.get();
     ASSERT_NE(firstCurve, nullptr);
     EXPECT_TRUE(std::isnan(firstCurve[0]));
 
     picture->Resample(25);
     ASSERT_EQ(picture->sampleCount, 1);
-    EXPECT_TRUE(picture->workerThread.joinable());
+    EXPECT_TRUE(picture->IsMeasuring());
     picture->WaitForWorker();
     for (int i = 0; i < kCurveLength; ++i) {
         EXPECT_EQ(picture->curveBitsPerPixel[i], ExpectedBitsPerPixel(*picture, 10 * (i + 1)));
     }
 
     // 29 % and 28 % of 100 rectangles both give 28: no new sample, same curve.
-    auto tens = Open(Square(160), 29);
+    auto tens = Open(SquareRecipe(160), 29);
     tens->WaitForWorker();
     const double* measured = tens->curveBitsPerPixel.get();
     const uint8_t* firstBlock = tens->samples[0].block.get();
     tens->Resample(28);
-    EXPECT_FALSE(tens->workerThread.joinable());
+    EXPECT_FALSE(tens->IsMeasuring());
     EXPECT_EQ(tens->curveBitsPerPixel.get(), measured);
     EXPECT_EQ(tens->samples[0].block.get(), firstBlock);
 }

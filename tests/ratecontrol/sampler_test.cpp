@@ -14,15 +14,12 @@
 #include "ratecontrol/sampler.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
 namespace {
 
 using Position = std::pair<int32_t, int32_t>;  // column, row
-
-BitmapRecipe Square(int side, uint16_t bits = 8) {
-    return BitmapRecipe{.width = side, .height = side, .bitCount = bits, .clrUsed = bits == 8 ? 256u : 0u};
-}
 
 std::vector<Position> Positions(const Picture& picture) {
     std::vector<Position> positions;
@@ -79,7 +76,7 @@ TEST_F(SamplerTest, TakesTheCountOfDifferentRectanglesInsideTheGrid) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.side << "x" << c.side << " " << c.bits << "-bit at " << c.percent << "%");
-        auto picture = Open(Square(c.side, c.bits), c.percent);
+        auto picture = Open(SquareRecipe(c.side, c.bits), c.percent);
         ASSERT_EQ(picture->sampleCount, c.count);
         ASSERT_EQ(picture->samples.size(), static_cast<size_t>(c.count));
         const int32_t s = c.side / 16;
@@ -96,7 +93,7 @@ TEST_F(SamplerTest, TakesTheCountOfDifferentRectanglesInsideTheGrid) {
 }
 
 TEST_F(SamplerTest, FullSampleTakesEveryRectangleOnce) {
-    auto picture = Open(Square(128, 24), 100);
+    auto picture = Open(SquareRecipe(128, 24), 100);
     std::set<Position> distinct;
     for (const Position& p : Positions(*picture)) distinct.insert(p);
     ASSERT_EQ(picture->sampleCount, 64);
@@ -166,7 +163,7 @@ TEST(DrawCandidates, TakesWhatTheMovingListTookOnGridsUpTo32768) {
 }
 
 TEST_F(SamplerTest, PictureTakesTheDrawOfItsSecond) {
-    auto picture = Open(Square(256), 15);
+    auto picture = Open(SquareRecipe(256), 15);
     EXPECT_EQ(Positions(*picture), kSide256At15);
 }
 
@@ -206,7 +203,7 @@ TEST(DrawCandidates, EveryColumnOfALargeGridCanBeDrawn) {
 // every sample once fell in the flat part, and the curve came out flat (0.09375
 // bits per pixel at every quality). A third of the samples lie in the noise.
 TEST_F(SamplerTest, CurveOfALargePictureMeasuresItsRightPart) {
-    BitmapRecipe recipe = Square(4096);
+    BitmapRecipe recipe = SquareRecipe(4096);
     recipe.pixel = [](size_t k) {
         if (k % 4096 < 2752) return uint8_t{128};
         uint32_t h = static_cast<uint32_t>(k) * 2654435761u;
@@ -250,7 +247,7 @@ void ExpectBlocksHoldTheirRectangles(const Picture& picture, const BitmapRecipe&
 TEST_F(SamplerTest, BlocksHoldBottomUpRowsThenZeros) {
     for (uint16_t bits : {8, 16, 24}) {
         SCOPED_TRACE(testing::Message() << bits << "-bit");
-        const BitmapRecipe recipe = Square(96, bits);
+        const BitmapRecipe recipe = SquareRecipe(96, bits);
         auto picture = Open(recipe, 40);
         ASSERT_EQ(picture->sampleCount, 14);
         ExpectBlocksHoldTheirRectangles(*picture, recipe);
@@ -265,7 +262,7 @@ TEST_F(SamplerTest, BlocksHoldBottomUpRowsThenZeros) {
 TEST_F(SamplerTest, RowZeroStartsWithTheBottomRowOfThePicture) {
     // 16x16, 8-bit: byte k of the file's pixel array is k, so stored row 0,
     // the picture's bottom row, holds 0..15.
-    BitmapRecipe recipe = Square(16);
+    BitmapRecipe recipe = SquareRecipe(16);
     recipe.pixel = [](size_t k) { return static_cast<uint8_t>(k); };
     auto picture = Open(recipe, 100);
     ASSERT_EQ(picture->sampleCount, 1);
@@ -274,7 +271,7 @@ TEST_F(SamplerTest, RowZeroStartsWithTheBottomRowOfThePicture) {
 
 TEST_F(SamplerTest, EdgeStripOfA24PixelPictureIsNeverSampled) {
     // Columns and stored rows 16 to 23 hold 255, the sampled part 0..239.
-    BitmapRecipe recipe = Square(24, 24);
+    BitmapRecipe recipe = SquareRecipe(24, 24);
     recipe.pixel = [](size_t k) {
         const size_t x = k % 72 / 3, y = k / 72;
         return static_cast<uint8_t>(x >= 16 || y >= 16 ? 255 : k % 240);
@@ -286,8 +283,8 @@ TEST_F(SamplerTest, EdgeStripOfA24PixelPictureIsNeverSampled) {
 }
 
 TEST_F(SamplerTest, SamplingsWithinOneSecondTakeTheSameRectangles) {
-    auto first = Open(Square(256), 15);
-    auto second = Open(Square(256, 24), 15);
+    auto first = Open(SquareRecipe(256), 15);
+    auto second = Open(SquareRecipe(256, 24), 15);
     EXPECT_EQ(Positions(*first), Positions(*second));
     // The generator is seeded at every sampling, also on the same picture.
     const std::vector<Position> before = Positions(*first);
@@ -301,7 +298,7 @@ TEST_F(SamplerTest, SamplingsWithinOneSecondTakeTheSameRectangles) {
 
 TEST_F(SamplerTest, SamplingAgainReplacesEveryBlock) {
     // Run under LeakSanitizer: blocks of earlier samples must all be released.
-    const BitmapRecipe recipe = Square(128);
+    const BitmapRecipe recipe = SquareRecipe(128);
     auto picture = Open(recipe, 15);
     for (int percent : {100, 3, 50, 1, 100}) {
         ++seconds;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace tarnwell::test {
@@ -59,6 +60,51 @@ TEST(SplineFit, ReproducesPolynomialsInsideAndOutsideThePoints) {
             const int status = Eval(f, u, &interval, &value);
             EXPECT_EQ(status, u < lo ? 1 : (u > hi ? 2 : 0)) << u;
             EXPECT_NEAR(value, c.p(u), 1e-9 * (1 + std::fabs(c.p(u)))) << u;
+        }
+    }
+}
+
+// Guards against wrong end conditions: polynomial reproduction alone would
+// also pass a not-a-knot or natural spline. The expected slopes at every point
+// and values at every midpoint were computed apart from this code, in exact
+// rational arithmetic: the end slopes as the derivative of the Lagrange cubic
+// through the first (last) four points, then the clamped spline's tridiagonal
+// slope system solved by Gaussian elimination, and the results rounded to double.
+TEST(SplineFit, ClampedEndsTakeTheSlopesOfTheEndCubics) {
+    struct Case {
+        const char* name;
+        std::vector<double> x, y, slopes;
+        std::vector<std::pair<double, double>> midpoints;
+    };
+    const Case cases[] = {
+        {"five points, up and down",
+         {0, 1, 3, 4, 7},
+         {1, 0, 2, 5, 3},
+         {-1.6666666666666667, -0.3722677595628415, 2.5669398907103824, 2.985314207650273, -6.583333333333333},
+         {{0.5, 0.33820013661202186}, {2.0, 0.265198087431694}, {3.5, 3.447703210382514}, {5.5, 7.588242827868853}}},
+        {"six points of a rate curve",
+         {0.31, 0.52, 0.68, 0.81, 0.95, 1.12},
+         {10, 20, 30, 40, 50, 60},
+         {40.65188151395048, 54.806465240045185, 72.24313112989212, 76.70137741583514, 66.4004077084561,
+          49.478334582698906},
+         {{0.415, 14.628442177190013},
+          {0.6, 24.65126668220306},
+          {0.745, 34.927553497853424},
+          {0.88, 45.180266969879135},
+          {1.035, 55.35959405392234}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Fitted f = Fit(c.x, c.y);
+        ASSERT_EQ(f.status, 0);
+        for (size_t k = 0; k < c.slopes.size(); ++k) {
+            EXPECT_NEAR(f.beta[k], c.slopes[k], 1e-9 * (1 + std::fabs(c.slopes[k]))) << k;
+        }
+        for (const auto& [u, expected] : c.midpoints) {
+            int interval = -1;
+            double value = 0;
+            EXPECT_EQ(Eval(f, u, &interval, &value), 0);
+            EXPECT_NEAR(value, expected, 1e-9 * (1 + std::fabs(expected))) << u;
         }
     }
 }

@@ -9,7 +9,6 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
-#include "ratecontrol/rate_curve.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
 
@@ -44,7 +43,7 @@ TEST(Workers, SeveralPicturesMeasureTheirOwnRectanglesAtOnce) {
     for (const char* name : kGreyPictures) {
         const std::string path = CorpusFile(name);
         pictures.push_back(std::make_unique<Picture>(path.c_str(), 100, display));
-        ASSERT_TRUE(pictures.back()->workerThread.joinable()) << name;
+        ASSERT_TRUE(pictures.back()->IsMeasuring()) << name;
     }
     // Meanwhile this thread writes a file, as the Encode command does.
     const Picture& first = *pictures.front();
@@ -56,14 +55,14 @@ TEST(Workers, SeveralPicturesMeasureTheirOwnRectanglesAtOnce) {
     }
 }
 
-TEST(Workers, ResampleWaitsForTheRunningWorkerAndMeasuresAgain) {
+TEST(Workers, ResampleStopsTheRunningWorkerAndMeasuresAgain) {
     FakeDisplay display;
     const std::string path = CorpusFile("astronaut_512_g8.bmp");
     Picture picture(path.c_str(), 100, display);
     for (int percent : {50, 7, 100, 1}) {
         picture.Resample(percent);  // the worker of the previous sample may still run
         ASSERT_EQ(picture.sampleCount, RectangleCount(percent, 32));
-        ASSERT_TRUE(picture.workerThread.joinable());
+        ASSERT_TRUE(picture.IsMeasuring());
         // The overlay reads positions while the worker measures.
         int32_t columns = 0;
         for (const RectSample& sample : picture.samples) columns += sample.column;
@@ -79,21 +78,24 @@ TEST(Workers, SwappingChannelsWhileTheWorkerMeasuresLeavesTheSampleAlone) {
     FakeDisplay display;
     const std::string path = CorpusFile("moon_512_g8.bmp");
     Picture picture(path.c_str(), 100, display);
-    ASSERT_TRUE(picture.workerThread.joinable());
+    ASSERT_TRUE(picture.IsMeasuring());
     picture.SwapRedBlue();
     picture.SwapRedBlue();
     picture.WaitForWorker();
     EXPECT_EQ(Curve(picture), ExpectedCurve(picture));
 }
 
-TEST(Workers, DestroyingAPictureReturnsAfterItsWorkerHasEnded) {
+// Closing a picture while its worker measures stops the worker between two
+// qualities and returns after it has ended (CurveWorker's own tests show the
+// order); a worker left behind would read freed samples, which the address and
+// thread sanitizers this program runs under report.
+TEST(Workers, DestroyingAPictureWhileItMeasuresStopsItsWorker) {
     FakeDisplay display;
     for (const char* name : kGreyPictures) {
         const std::string path = CorpusFile(name);
         auto picture = std::make_unique<Picture>(path.c_str(), 100, display);
-        ASSERT_TRUE(picture->workerThread.joinable());
+        ASSERT_TRUE(picture->IsMeasuring()) << name;
         picture.reset();  // the worker is most likely still measuring
-        EXPECT_EQ(RunningRateCurveWorkers(), 0) << name;
     }
 }
 

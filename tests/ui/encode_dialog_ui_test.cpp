@@ -18,6 +18,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/jpeg_segments.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
 #include "workspace/encode_report.h"
@@ -85,30 +86,17 @@ struct JpegFacts {
 };
 
 JpegFacts ReadJpegFacts(const std::vector<uint8_t>& file) {
+    const JpegLayout layout = ReadJpegLayout(file);
     JpegFacts facts;
-    const size_t n = file.size();
-    if (n < 4 || file[0] != 0xFF || file[1] != 0xD8 || file[n - 2] != 0xFF || file[n - 1] != 0xD9) return facts;
-    bool sof0 = false;
-    size_t at = 2;
-    while (at + 4 <= n && file[at] == 0xFF) {
-        const uint8_t marker = file[at + 1];
-        const size_t length = (size_t{file[at + 2]} << 8) | file[at + 3];
-        const uint8_t* body = &file[at + 4];
-        if (at + 2 + length > n) return facts;
-        if (marker == 0xC0 && length >= 8) {
-            sof0 = body[0] == 8;
-            facts.height = (body[1] << 8) | body[2];
-            facts.width = (body[3] << 8) | body[4];
-            facts.components = body[5];
-        } else if (marker == 0xDB && length >= 67 && (body[0] & 0x0F) == 0) {
-            facts.lumaFirst = body[1];
-            facts.lumaLast = body[64];
-        } else if (marker == 0xDA) {
-            break;
-        }
-        at += 2 + length;
+    facts.wellFormed = layout.valid && layout.precision == 8 && !layout.components.empty();
+    facts.components = static_cast<int>(layout.components.size());
+    facts.width = layout.width;
+    facts.height = layout.height;
+    const std::vector<int>& luma = layout.quantTables[0];
+    if (luma.size() == 64) {
+        facts.lumaFirst = luma.front();
+        facts.lumaLast = luma.back();
     }
-    facts.wellFormed = sof0;
     return facts;
 }
 
@@ -144,7 +132,7 @@ bool FolderEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path
 int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
     int best = -1;
     session.RunOnUiThread([&] {
-        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        const Picture& picture = *ui::App().pictures.CurrentPicture();
         std::vector<uint8_t> file;
         for (int q = 0; q <= 100; ++q) {
             if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
@@ -158,7 +146,7 @@ int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
 int SplineQuality(const UiSession& session, int kbytes) {
     int quality = -1;
     session.RunOnUiThread([&] {
-        Picture& picture = *ui::ThePictureList().CurrentPicture();
+        Picture& picture = *ui::App().pictures.CurrentPicture();
         // The curve is the worker's until it has ended: read too early, it is
         // incomplete and the spline cannot be fitted.
         picture.WaitForWorker();
@@ -214,7 +202,7 @@ bool ChooseWithinSize(HWND dialog) {
 // Whether the box is checked as the list keeps it for the run.
 bool NeverLargerKept(const UiSession& session) {
     bool kept = false;
-    session.RunOnUiThread([&] { kept = ui::ThePictureList().neverLargerThanSize; });
+    session.RunOnUiThread([&] { kept = ui::App().pictures.neverLargerThanSize; });
     return kept;
 }
 
@@ -590,7 +578,7 @@ TEST_F(EncodeDialogTest, UncheckedBoxKeepsTheSplineForGreyPictures) {
         ASSERT_TRUE(WaitUntil([&] { return FileBytes(out) > 0 && !MessageArea(dialog).empty(); }));
         std::vector<uint8_t> expected;
         session.RunOnUiThread([&] {
-            const Picture& picture = *ui::ThePictureList().CurrentPicture();
+            const Picture& picture = *ui::App().pictures.CurrentPicture();
             EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), spline, &expected);
         });
         EXPECT_EQ(ReadFile(out), expected);

@@ -62,7 +62,7 @@ HWND WaitForCheckMessage(const std::function<HWND()>& innermost) {
 std::vector<std::string> PicturePaths(const UiSession& ui) {
     std::vector<std::string> paths;
     ui.RunOnUiThread([&] {
-        for (const auto& tab : ui::ThePictureList().tabs) paths.push_back(tab->picture->path);
+        for (const auto& tab : ui::App().pictures.tabs) paths.push_back(tab->picture->path);
     });
     return paths;
 }

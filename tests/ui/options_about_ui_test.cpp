@@ -29,7 +29,7 @@ std::string Corpus(const std::string& name) { return WindowsPath(CorpusFile(name
 
 int SamplePercent(const UiSession& session) {
     int percent = 0;
-    session.RunOnUiThread([&] { percent = ui::ThePictureList().samplePercent; });
+    session.RunOnUiThread([&] { percent = ui::App().pictures.samplePercent; });
     return percent;
 }
 
@@ -37,7 +37,7 @@ int SamplePercent(const UiSession& session) {
 std::vector<std::pair<int, int>> CurrentSample(const UiSession& session) {
     std::vector<std::pair<int, int>> places;
     session.RunOnUiThread([&] {
-        Picture* picture = ui::ThePictureList().CurrentPicture();
+        Picture* picture = ui::App().pictures.CurrentPicture();
         if (picture == nullptr) return;
         picture->WaitForWorker();
         for (const RectSample& sample : picture->samples) places.emplace_back(sample.column, sample.row);
@@ -146,7 +146,7 @@ TEST_F(OptionsDialogTest, OkWithNoPictureStoresTheValue) {
     Close(dialog, IDOK);
     EXPECT_EQ(SamplePercent(session), 14);
     bool empty = false;
-    session.RunOnUiThread([&] { empty = ui::ThePictureList().empty(); });
+    session.RunOnUiThread([&] { empty = ui::App().pictures.empty(); });
     EXPECT_TRUE(empty);
 }
 

@@ -14,6 +14,7 @@
 
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/jpeg_segments.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
 
@@ -22,20 +23,20 @@ namespace {
 
 int CurrentIndex(const UiSession& ui) {
     int current = -1;
-    ui.RunOnUiThread([&] { current = ui::ThePictureList().current; });
+    ui.RunOnUiThread([&] { current = ui::App().pictures.current; });
     return current;
 }
 
 size_t PictureCount(const UiSession& ui) {
     size_t count = 0;
-    ui.RunOnUiThread([&] { count = ui::ThePictureList().tabs.size(); });
+    ui.RunOnUiThread([&] { count = ui::App().pictures.tabs.size(); });
     return count;
 }
 
 // Runs the list's encode request with the real save dialog, answering the
 // dialog with `output`; gives back quality and size as the request left them.
 void EncodeThroughSaveDialog(UiSession& ui, const std::string& output, int* quality, int* size) {
-    std::thread request([&] { ui.RunOnUiThread([&] { ui::ThePictureList().EncodeCurrentPicture(*quality, *size); }); });
+    std::thread request([&] { ui.RunOnUiThread([&] { ui::App().pictures.EncodeCurrentPicture(*quality, *size); }); });
     HWND save = WaitForWindow("Save As");
     EXPECT_NE(save, nullptr) << "no save dialog";
     if (save != nullptr) {
@@ -63,16 +64,10 @@ JpegFacts ReadJpeg(const std::string& path) {
     if (b.size() < 4) return facts;
     facts.soi = b[0] == 0xFF && b[1] == 0xD8;
     facts.eoi = b[b.size() - 2] == 0xFF && b[b.size() - 1] == 0xD9;
-    size_t at = 2;
-    while (at + 4 <= b.size() && b[at] == 0xFF) {
-        const uint8_t marker = b[at + 1];
-        const size_t length = static_cast<size_t>(b[at + 2]) << 8 | b[at + 3];
-        if (marker == 0xC0 && at + 9 <= b.size()) {
-            facts.height = b[at + 5] << 8 | b[at + 6];
-            facts.width = b[at + 7] << 8 | b[at + 8];
-            break;
-        }
-        at += 2 + length;
+    const JpegLayout layout = ReadJpegLayout(b);
+    if (!layout.components.empty()) {
+        facts.width = layout.width;
+        facts.height = layout.height;
     }
     return facts;
 }
@@ -201,7 +196,7 @@ TEST(PictureListUi, PathOfTwoHundredCharactersOpensAndSaves) {
     OpenThroughFileDialog(ui, path);
     ASSERT_EQ(PictureCount(ui), 1u);
     std::string opened;
-    ui.RunOnUiThread([&] { opened = ui::ThePictureList().CurrentPicture()->path; });
+    ui.RunOnUiThread([&] { opened = ui::App().pictures.CurrentPicture()->path; });
     EXPECT_EQ(opened, path);
 
     const std::string output = folder + "\\long.jpg";

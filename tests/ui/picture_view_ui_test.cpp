@@ -50,7 +50,7 @@ COLORREF WindowPixel(const UiSession& ui, int x, int y) {
     COLORREF color = CLR_INVALID;
     ui.RunOnUiThread([&] {
         POINT at{x, y};
-        ClientToScreen(ui::mainWindow, &at);
+        ClientToScreen(ui::App().mainWindow, &at);
         HDC screen = GetDC(nullptr);
         color = GetPixel(screen, at.x, at.y);
         ReleaseDC(nullptr, screen);
@@ -73,7 +73,7 @@ std::string Describe(COLORREF c) {
 COLORREF ShownColor(const UiSession& ui, int cx, int cy) {
     Point origin;
     ui.RunOnUiThread([&] {
-        const PictureTab* tab = ui::ThePictureList().CurrentTab();
+        const PictureTab* tab = ui::App().pictures.CurrentTab();
         origin = {tab->scrollX, tab->scrollY};
     });
     return PatternColor(origin.x + cx - kViewLeft, origin.y + cy - kViewTop);
@@ -103,8 +103,8 @@ TEST(PictureViewUi, DrawsAtFiveThirtyAndFollowsADrag) {
     Point origin;
     int32_t anchorX = 0;
     ui.RunOnUiThread([&] {
-        origin = {ui::ThePictureList().CurrentTab()->scrollX, ui::ThePictureList().CurrentTab()->scrollY};
-        anchorX = ui::ThePictureList().dragX;
+        origin = {ui::App().pictures.CurrentTab()->scrollX, ui::App().pictures.CurrentTab()->scrollY};
+        anchorX = ui::App().pictures.dragX;
     });
     EXPECT_EQ(origin, (Point{70, 40}));
     EXPECT_EQ(anchorX, -1);
@@ -116,10 +116,10 @@ TEST(PictureViewUi, DrawsAtFiveThirtyAndFollowsADrag) {
     RECT outer{};
     GetWindowRect(ui.mainWindow(), &outer);
     ui.RunOnUiThread([&] {
-        SetWindowPos(ui::mainWindow, nullptr, 0, 0, outer.right - outer.left - 100, outer.bottom - outer.top,
+        SetWindowPos(ui::App().mainWindow, nullptr, 0, 0, outer.right - outer.left - 100, outer.bottom - outer.top,
                      SWP_NOMOVE | SWP_NOZORDER);
     });
-    ui.RunOnUiThread([&] { origin = {ui::ThePictureList().CurrentTab()->scrollX, ui::ThePictureList().CurrentTab()->scrollY}; });
+    ui.RunOnUiThread([&] { origin = {ui::App().pictures.CurrentTab()->scrollX, ui::App().pictures.CurrentTab()->scrollY}; });
     EXPECT_EQ(origin, (Point{170, 40}));
     EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop));
     EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(170, 40));
@@ -158,9 +158,9 @@ TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
 
     std::vector<Point> tiles;
     ui.RunOnUiThread([&] {
-        const Picture& picture = *ui::ThePictureList().CurrentPicture();
+        const Picture& picture = *ui::App().pictures.CurrentPicture();
         RECT client{};
-        GetClientRect(ui::mainWindow, &client);
+        GetClientRect(ui::App().mainWindow, &client);
         std::vector<TileCell> cells;
         for (const RectSample& s : picture.samples) cells.push_back({s.column, s.row});
         tiles = StaticTilePositions(cells, picture.infoHeader.biHeight, 0, 0, client.right, client.bottom);

@@ -51,7 +51,7 @@ int ScreenHeight() { return GetSystemMetrics(SM_CYSCREEN); }
 // width and its outer height that client height plus 35, centred.
 void ExpectPlaced(HWND dialog) {
     const ScreenRect outer = WindowRectOf(dialog);
-    const ScreenRect expected = PlacedDialogRect(ScreenWidth(), ScreenHeight(), ui::mainWidth, ui::mainHeight,
+    const ScreenRect expected = PlacedDialogRect(ScreenWidth(), ScreenHeight(), ui::App().mainWidth, ui::App().mainHeight,
                                                  outer.width, outer.height - kDialogExtraHeight);
     EXPECT_EQ(outer.x, expected.x);
     EXPECT_EQ(outer.y, expected.y);
@@ -59,7 +59,7 @@ void ExpectPlaced(HWND dialog) {
 
 size_t OpenPictureCount(const UiSession& ui) {
     size_t count = 0;
-    ui.RunOnUiThread([&] { count = ui::ThePictureList().tabs.size(); });
+    ui.RunOnUiThread([&] { count = ui::App().pictures.tabs.size(); });
     return count;
 }
 
@@ -82,8 +82,8 @@ TEST(ShellUi, MainWindowHasItsClassTitleAndNominalPlace) {
     }
     // After the first WM_SIZE the stored size is the client size.
     const ScreenRect client = ClientRectOf(window);
-    EXPECT_EQ(ui::mainWidth, client.width);
-    EXPECT_EQ(ui::mainHeight, client.height);
+    EXPECT_EQ(ui::App().mainWidth, client.width);
+    EXPECT_EQ(ui::App().mainHeight, client.height);
 }
 
 TEST(ShellUi, TabControlFillsTheClientAreaAndFollowsResizes) {
@@ -105,12 +105,12 @@ TEST(ShellUi, TabControlFillsTheClientAreaAndFollowsResizes) {
         SetWindowPos(ui.mainWindow(), nullptr, 0, 0, size[0], size[1], SWP_NOZORDER | SWP_NOMOVE);
         const ScreenRect client = ClientRectOf(ui.mainWindow());
         EXPECT_EQ(ClientRectOf(tabs), client) << size[0] << "x" << size[1];
-        EXPECT_EQ(ui::mainWidth, client.width);
-        EXPECT_EQ(ui::mainHeight, client.height);
+        EXPECT_EQ(ui::App().mainWidth, client.width);
+        EXPECT_EQ(ui::App().mainHeight, client.height);
         int viewWidth = 0, viewHeight = 0;
         ui.RunOnUiThread([&] {
-            viewWidth = ui::ThePictureList().clientWidth;
-            viewHeight = ui::ThePictureList().clientHeight;
+            viewWidth = ui::App().pictures.clientWidth;
+            viewHeight = ui::App().pictures.clientHeight;
         });
         EXPECT_EQ(viewWidth, client.width);
         EXPECT_EQ(viewHeight, client.height);
@@ -253,7 +253,7 @@ TEST(ShellUi, SystemInformationReportsProcessorAndScreen) {
 // The splash of the running session, once it has initialised (null after the timeout).
 HWND WaitForSplash() {
     HWND splash = WaitForWindowOfClass("#32770");
-    if (splash == nullptr || !WaitUntil([&] { return ui::splashDialog == splash; })) return nullptr;
+    if (splash == nullptr || !WaitUntil([&] { return ui::App().splashDialog == splash; })) return nullptr;
     return splash;
 }
 
@@ -283,7 +283,7 @@ TEST(ShellUi, SplashEndsAtOnceOnAnyKeyOrClick) {
         c.end(ui, splash);
         // Well before the three-second timer.
         EXPECT_TRUE(WaitForWindowGone(splash, 2000)) << c.how;
-        EXPECT_TRUE(WaitUntil([] { return ui::splashDialog == nullptr; }, 2000)) << c.how;
+        EXPECT_TRUE(WaitUntil([] { return ui::App().splashDialog == nullptr; }, 2000)) << c.how;
         EXPECT_TRUE(WaitUntil([&] { return IsWindowEnabled(ui.mainWindow()) != FALSE; }, 2000)) << c.how;
         EXPECT_TRUE(ui.Timers().empty()) << c.how;
     }
@@ -334,7 +334,7 @@ TEST(ShellUi, SplashEndsByItselfAndItsTimerFiresOnce) {
     ASSERT_TRUE(WaitForWindowGone(splash, 6000));
     ui.RunOnUiThread([] {});
     EXPECT_EQ(ui.Timers(), std::vector<UINT_PTR>{1});
-    EXPECT_EQ(ui::splashDialog, nullptr);
+    EXPECT_EQ(ui::App().splashDialog, nullptr);
     // Stopped when it fired: nothing arrives in the next three seconds and more.
     EXPECT_FALSE(WaitUntil([&] { return ui.Timers().size() > 1; }, 3500));
 }
@@ -347,7 +347,7 @@ HCURSOR UiThreadCursor(const UiSession& ui) {
 
 Point DragAnchor(const UiSession& ui) {
     Point anchor;
-    ui.RunOnUiThread([&] { anchor = {ui::ThePictureList().dragX, ui::ThePictureList().dragY}; });
+    ui.RunOnUiThread([&] { anchor = {ui::App().pictures.dragX, ui::App().pictures.dragY}; });
     return anchor;
 }
 
@@ -386,7 +386,7 @@ TEST(ShellUi, PictureCommandsReachTheCurrentPicture) {
     HWND box = WaitForWindow("Image Information");
     ASSERT_NE(box, nullptr);
     std::string picturePath;
-    ui.RunOnUiThread([&] { picturePath = ui::ThePictureList().CurrentPicture()->path; });
+    ui.RunOnUiThread([&] { picturePath = ui::App().pictures.CurrentPicture()->path; });
     EXPECT_EQ(MessageBoxText(box),
               "Image Information\nFilename:\t\t" + picturePath + "\nSize:\t\t120054\nHeight:\t\t200\nWidth:\t\t200\n"
               "Bit Count:\t24");
@@ -395,10 +395,10 @@ TEST(ShellUi, PictureCommandsReachTheCurrentPicture) {
 
     // RGB <--> BGR swaps the first pixel's blue and red bytes.
     uint8_t before[3]{}, after[3]{};
-    ui.RunOnUiThread([&] { std::copy_n(ui::ThePictureList().CurrentPicture()->pixels.get(), 3, before); });
+    ui.RunOnUiThread([&] { std::copy_n(ui::App().pictures.CurrentPicture()->pixels.get(), 3, before); });
     ui.PressKeys({VK_CONTROL, 'G'});
     ASSERT_TRUE(ui.SyncInput());
-    ui.RunOnUiThread([&] { std::copy_n(ui::ThePictureList().CurrentPicture()->pixels.get(), 3, after); });
+    ui.RunOnUiThread([&] { std::copy_n(ui::App().pictures.CurrentPicture()->pixels.get(), 3, after); });
     EXPECT_EQ(after[0], before[2]);
     EXPECT_EQ(after[1], before[1]);
     EXPECT_EQ(after[2], before[0]);
@@ -427,7 +427,7 @@ TEST(ShellUi, EncodePictureOpensTheDialogOnlyAfterTheWorkerHasEnded) {
     ASSERT_NE(encode, nullptr);
     // The worker was waited for (joined) before the dialog opened.
     bool measuring = true;
-    ui.RunOnUiThread([&] { measuring = ui::ThePictureList().CurrentPicture()->IsMeasuring(); });
+    ui.RunOnUiThread([&] { measuring = ui::App().pictures.CurrentPicture()->IsMeasuring(); });
     EXPECT_FALSE(measuring);
     PressButton(encode, IDCANCEL);
     EXPECT_TRUE(WaitForWindowGone(encode));
@@ -463,12 +463,12 @@ TEST(ShellUi, GdiDisplayMakesDeviceBitmapsAndDeletesItsPalettes) {
         EXPECT_EQ(info.bmWidth, 8);
         EXPECT_EQ(info.bmHeight, 8);
 
-        HDC dc = GetDC(ui::mainWindow);
+        HDC dc = GetDC(ui::App().mainWindow);
         EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), palette) << "the picture's palette is realised for display";
         display.DeletePalette(palette);
         EXPECT_EQ(GetCurrentObject(dc, OBJ_PAL), GetStockObject(DEFAULT_PALETTE));
         EXPECT_EQ(GetObjectType(palette), 0u) << "the palette was deleted";
-        ReleaseDC(ui::mainWindow, dc);
+        ReleaseDC(ui::App().mainWindow, dc);
         display.DeleteBitmap(bitmap);
         EXPECT_EQ(GetObjectType(bitmap), 0u);
         // The stock palette is never deleted.

@@ -72,19 +72,19 @@ LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 void ResetShellGlobals() {
-    ui::mainWindow = nullptr;
-    ui::tabControl = nullptr;
-    ui::splashDialog = nullptr;
-    ui::mainWidth = 0;
-    ui::mainHeight = 0;
+    ui::App().mainWindow = nullptr;
+    ui::App().tabControl = nullptr;
+    ui::App().splashDialog = nullptr;
+    ui::App().mainWidth = 0;
+    ui::App().mainHeight = 0;
 }
 
 // The user-interface thread: WinMain's steps with the test's hooks added. The
 // test program's own arguments are not pictures: nothing is opened from them.
 DWORD WINAPI UiThreadMain(void*) {
     ResetShellGlobals();
-    ui::appInstance = GetModuleHandleA(nullptr);
-    PictureList& list = ui::ThePictureList();
+    ui::App().instance = GetModuleHandleA(nullptr);
+    PictureList& list = ui::App().pictures;
     list.samplePercent = 15;
     list.neverLargerThanSize = false;
     list.current = 0;
@@ -92,6 +92,7 @@ DWORD WINAPI UiThreadMain(void*) {
     list.dragY = -1;
     MSG peek;
     PeekMessageA(&peek, nullptr, 0, 0, PM_NOREMOVE);  // make this thread's queue now
+    ui::RegisterCommonControls();
     if (!ui::RegisterMainWindowClass()) {
         SetEvent(session->ready);
         return 1;
@@ -114,7 +115,7 @@ DWORD WINAPI UiThreadMain(void*) {
     if (session->getMessageHook != nullptr) UnhookWindowsHookEx(session->getMessageHook);
     // A test that ended the application leaves pictures behind; the next
     // session starts from an empty list.
-    PictureList& remaining = ui::ThePictureList();
+    PictureList& remaining = ui::App().pictures;
     while (!remaining.empty()) remaining.CloseCurrentPicture();
     return static_cast<DWORD>(code);
 }
@@ -143,7 +144,7 @@ HWND FindUiWindow(const std::function<bool(HWND)>& match) {
 // An enabled, visible top-level window of the UI thread other than the main
 // window: the innermost modal dialog or message box.
 HWND InnermostDialog() {
-    return FindUiWindow([](HWND w) { return w != ui::mainWindow && IsWindowEnabled(w); });
+    return FindUiWindow([](HWND w) { return w != ui::App().mainWindow && IsWindowEnabled(w); });
 }
 
 void SendKeyInput(WORD key, bool up) {
@@ -188,11 +189,11 @@ UiSession::~UiSession() {
                 PostMessageA(dialog, WM_CLOSE, 0, 0);
                 WaitForWindowGone(dialog, 2000);
             }
-            if (WaitForSingleObject(uiThread_, 0) == WAIT_TIMEOUT && IsWindow(ui::mainWindow)) {
+            if (WaitForSingleObject(uiThread_, 0) == WAIT_TIMEOUT && IsWindow(ui::App().mainWindow)) {
                 RunOnUiThread([] {
-                    PictureList& list = ui::ThePictureList();
+                    PictureList& list = ui::App().pictures;
                     while (!list.empty()) list.CloseCurrentPicture();
-                    DestroyWindow(ui::mainWindow);
+                    DestroyWindow(ui::App().mainWindow);
                 });
             }
         }
@@ -212,19 +213,19 @@ UiSession::~UiSession() {
     session = nullptr;
 }
 
-HWND UiSession::mainWindow() const { return ui::mainWindow; }
-HWND UiSession::tabControl() const { return ui::tabControl; }
+HWND UiSession::mainWindow() const { return ui::App().mainWindow; }
+HWND UiSession::tabControl() const { return ui::App().tabControl; }
 
 void UiSession::RunOnUiThread(const std::function<void()>& work) const {
     DWORD_PTR result = 0;
-    if (SendMessageTimeoutA(ui::mainWindow, RunMessage(), 0, reinterpret_cast<LPARAM>(&work), SMTO_NORMAL,
+    if (SendMessageTimeoutA(ui::App().mainWindow, RunMessage(), 0, reinterpret_cast<LPARAM>(&work), SMTO_NORMAL,
                             kDefaultTimeoutMs * 3, &result) == 0) {
         ADD_FAILURE() << "the user-interface thread did not answer";
     }
 }
 
 void UiSession::PostCommand(int commandId) const {
-    PostMessageA(ui::mainWindow, WM_COMMAND, MAKEWPARAM(commandId, 0), 0);
+    PostMessageA(ui::App().mainWindow, WM_COMMAND, MAKEWPARAM(commandId, 0), 0);
 }
 
 std::vector<int> UiSession::Commands() const {
@@ -264,7 +265,7 @@ HWND ActiveUiWindow() {
 // main window) and that it has been activated, so its thread has the focus.
 void BringApplicationForward() {
     HWND target = InnermostDialog();
-    if (target == nullptr) target = ui::mainWindow;
+    if (target == nullptr) target = ui::App().mainWindow;
     if (ActiveUiWindow() == target && GetForegroundWindow() == target) return;
     if (WaitUntil([&] { return ActiveUiWindow() == target && GetForegroundWindow() == target; }, 300)) return;
     SetForegroundWindow(target);
@@ -665,7 +666,7 @@ void OpenThroughFileDialog(UiSession& session, const std::string& windowsPath) {
 }
 
 void AddPictureOnUiThread(const UiSession& session, const std::string& windowsPath) {
-    session.RunOnUiThread([&] { ui::ThePictureList().AddPicture(windowsPath.c_str()); });
+    session.RunOnUiThread([&] { ui::App().pictures.AddPicture(windowsPath.c_str()); });
 }
 
 HWND ChildOfClass(HWND parent, int id, const char* className) {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "picture/bitmap_file.h"
+#include "picture/image_information.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/recording_host.h"
@@ -219,10 +220,11 @@ TEST(TabLabel, IsTheNameAfterTheLastBackslash) {
     EXPECT_EQ(TabLabelFor("D:\\pics\\"), "");
 }
 
-TEST_F(PictureListTest, ImageFileSizeCountsHeadersButNoColourTable) {
+// The Encode dialog shows BitmapFileSize of the current picture's header.
+TEST_F(PictureListTest, ShownBitmapSizeCountsHeadersButNoColourTable) {
     for (const auto& [name, expected] : {std::pair{"camera_512_g8.bmp", 262198}, {"astronaut_512_c24.bmp", 786486}}) {
         Open(CorpusFile(name));
-        EXPECT_EQ(list.ImageFileSize(), expected) << name;
+        EXPECT_EQ(BitmapFileSize(list.CurrentPicture()->infoHeader), expected) << name;
     }
 }
 
@@ -325,7 +327,7 @@ TEST_F(PictureListTest, UnloadedPicturesKeepATabAndEveryCommandIsHarmless) {
         EXPECT_FALSE(picture.HasPixels());
         EXPECT_EQ(picture.deviceBitmap, nullptr);
         EXPECT_EQ(host.tabLabels.size(), 1u);
-        EXPECT_EQ(list.ImageFileSize(), c.expectedSize);  // from its headers
+        EXPECT_EQ(BitmapFileSize(picture.infoHeader), c.expectedSize);  // from its headers
 
         list.SelectCurrentPicture();
         list.ToggleRectangles(true);

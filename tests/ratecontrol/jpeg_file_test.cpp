@@ -14,35 +14,14 @@
 #endif
 
 #include "ratecontrol/jpeg_encoder.h"
-#include "tests/picture/jpeg_segments.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/jpeg_segments.h"
+#include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-BITMAPINFOHEADER Header(int32_t side, uint16_t bits) {
-    BITMAPINFOHEADER h{};
-    h.biSize = 40;
-    h.biWidth = side;
-    h.biHeight = side;
-    h.biPlanes = 1;
-    h.biBitCount = bits;
-    h.biSizeImage = static_cast<uint32_t>(bits / 8 * side * side);
-    return h;
-}
-
-// Busy pixels, so that files grow with quality.
-Bytes Textured(int32_t side, uint16_t bits) {
-    Bytes pixels(static_cast<size_t>(bits / 8 * side * side) + 16);  // room for 32-bit headers too
-    uint32_t state = 12345;
-    for (uint8_t& b : pixels) {
-        state = state * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(state >> 16);
-    }
-    return pixels;
-}
 
 size_t EntriesIn(const std::string& folder) {
     size_t n = 0;
@@ -54,10 +33,10 @@ TEST(EncodeBitmapFile, TablesAndSamplingFollowTheQuality) {
     TempDir dir;
     const std::string out = dir.File("out.jpg");
     for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
-        const Bytes pixels = Textured(64, bits);
+        const Bytes pixels = NoisyPixels(64, bits);
         for (const int quality : {0, 1, 10, 49, 50, 75, 99, 100}) {
             SCOPED_TRACE(std::to_string(bits) + "-bit, quality " + std::to_string(quality));
-            const int32_t size = EncodeBitmap(out.c_str(), Header(64, bits), pixels.data(), quality);
+            const int32_t size = EncodeBitmap(out.c_str(), SquareHeader(64, bits), pixels.data(), quality);
             const Bytes file = ReadFile(out);
             ASSERT_EQ(size, static_cast<int32_t>(file.size()));
             const JpegLayout layout = ReadJpegLayout(file);
@@ -98,10 +77,10 @@ TEST(EncodeBitmapFile, TablesAndSamplingFollowTheQuality) {
 
 TEST(EncodeBitmapFile, QualitiesZeroAndOneWriteTheSameFile) {
     TempDir dir;
-    const Bytes pixels = Textured(64, 24);
+    const Bytes pixels = NoisyPixels(64, 24);
     const std::string a = dir.File("a.jpg"), b = dir.File("b.jpg");
-    ASSERT_GT(EncodeBitmap(a.c_str(), Header(64, 24), pixels.data(), 0), 0);
-    ASSERT_GT(EncodeBitmap(b.c_str(), Header(64, 24), pixels.data(), 1), 0);
+    ASSERT_GT(EncodeBitmap(a.c_str(), SquareHeader(64, 24), pixels.data(), 0), 0);
+    ASSERT_GT(EncodeBitmap(b.c_str(), SquareHeader(64, 24), pixels.data(), 1), 0);
     EXPECT_EQ(ReadFile(a), ReadFile(b));
 }
 
@@ -109,8 +88,8 @@ TEST(EncodeBitmapFile, ReplacesAnEarlierFileAndLeavesNothingElse) {
     TempDir dir;
     const std::string out = dir.File("out.jpg");
     WriteFile(out, Bytes(200000, 0x5A));  // larger than the JPEG: it must not stay behind
-    const Bytes pixels = Textured(32, 8);
-    const int32_t size = EncodeBitmap(out.c_str(), Header(32, 8), pixels.data(), 75);
+    const Bytes pixels = NoisyPixels(32, 8);
+    const int32_t size = EncodeBitmap(out.c_str(), SquareHeader(32, 8), pixels.data(), 75);
     ASSERT_GT(size, 0);
     EXPECT_EQ(static_cast<uintmax_t>(size), std::filesystem::file_size(out));
     EXPECT_TRUE(ReadJpegLayout(ReadFile(out)).valid);
@@ -120,17 +99,17 @@ TEST(EncodeBitmapFile, ReplacesAnEarlierFileAndLeavesNothingElse) {
 // Bit counts the coder is not given: -1, no file made, an earlier file kept.
 TEST(EncodeBitmapFile, UnsupportedBitCountsWriteNothing) {
     TempDir dir;
-    const Bytes pixels = Textured(16, 32);
+    const Bytes pixels = NoisyPixels(16, 32);
     const std::string fresh = dir.File("fresh.jpg"), earlier = dir.File("earlier.jpg");
     const Bytes old = {1, 2, 3};
     WriteFile(earlier, old);
     for (const uint16_t bits : {uint16_t{1}, uint16_t{4}, uint16_t{16}, uint16_t{32}}) {
         SCOPED_TRACE(bits);
-        EXPECT_EQ(EncodeBitmap(fresh.c_str(), Header(16, bits), pixels.data(), 75), -1);
+        EXPECT_EQ(EncodeBitmap(fresh.c_str(), SquareHeader(16, bits), pixels.data(), 75), -1);
         EXPECT_FALSE(FileExists(fresh));
-        EXPECT_EQ(EncodeBitmap(earlier.c_str(), Header(16, bits), pixels.data(), 75), -1);
+        EXPECT_EQ(EncodeBitmap(earlier.c_str(), SquareHeader(16, bits), pixels.data(), 75), -1);
         EXPECT_EQ(ReadFile(earlier), old);
-        EXPECT_EQ(EncodeBitmap(nullptr, Header(16, bits), pixels.data(), 75), -1);
+        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, bits), pixels.data(), 75), -1);
     }
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
@@ -139,13 +118,13 @@ TEST(EncodeBitmapFile, UnsupportedBitCountsWriteNothing) {
 // file is left behind.
 TEST(EncodeBitmapFile, UnwritablePathsGiveMinusOne) {
     TempDir dir;
-    const Bytes pixels = Textured(32, 24);
+    const Bytes pixels = NoisyPixels(32, 24);
     const std::string missingFolder = dir.File("no-such-folder") + "/out.jpg";
-    EXPECT_EQ(EncodeBitmap(missingFolder.c_str(), Header(32, 24), pixels.data(), 75), -1);
+    EXPECT_EQ(EncodeBitmap(missingFolder.c_str(), SquareHeader(32, 24), pixels.data(), 75), -1);
     const std::string folder = dir.File("folder.jpg");
     std::filesystem::create_directory(folder);
     WriteFile(folder + "/inside.txt", {7});
-    EXPECT_EQ(EncodeBitmap(folder.c_str(), Header(32, 24), pixels.data(), 75), -1);
+    EXPECT_EQ(EncodeBitmap(folder.c_str(), SquareHeader(32, 24), pixels.data(), 75), -1);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(ReadFile(folder + "/inside.txt"), Bytes{7});
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
@@ -154,7 +133,7 @@ TEST(EncodeBitmapFile, UnwritablePathsGiveMinusOne) {
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     WriteFile(".tarnwell-part", {4, 5, 6});
-    EXPECT_EQ(EncodeBitmap("", Header(32, 24), pixels.data(), 75), -1);
+    EXPECT_EQ(EncodeBitmap("", SquareHeader(32, 24), pixels.data(), 75), -1);
     std::filesystem::current_path(here);
     EXPECT_EQ(ReadFile(dir.File(".tarnwell-part")), (Bytes{4, 5, 6}));
 }
@@ -167,14 +146,14 @@ TEST(EncodeBitmapFile, WriteFailingPartWayKeepsTheEarlierFile) {
     const std::string out = dir.File("out.jpg");
     const Bytes old(100, 0x11);
     WriteFile(out, old);
-    const Bytes pixels = Textured(128, 24);  // noise at quality 100: far above the limit
+    const Bytes pixels = NoisyPixels(128, 24);  // noise at quality 100: far above the limit
     rlimit saved{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
     void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
     rlimit limited = saved;
     limited.rlim_cur = 5000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int32_t result = EncodeBitmap(out.c_str(), Header(128, 24), pixels.data(), 100);
+    const int32_t result = EncodeBitmap(out.c_str(), SquareHeader(128, 24), pixels.data(), 100);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(result, -1);
@@ -189,7 +168,7 @@ TEST(EncodeBitmapFile, CoderErrorsReturnMinusOne) {
     TempDir dir;
     const std::string out = dir.File("wide.jpg");
     const BITMAPINFOHEADER wide = [] {
-        BITMAPINFOHEADER h = Header(8, 8);
+        BITMAPINFOHEADER h = SquareHeader(8, 8);
         h.biWidth = 65536;  // beyond what a JPEG frame can hold
         return h;
     }();
@@ -197,15 +176,15 @@ TEST(EncodeBitmapFile, CoderErrorsReturnMinusOne) {
     EXPECT_EQ(EncodeBitmap(out.c_str(), wide, pixels.data(), 75), -1);
     EXPECT_FALSE(FileExists(out));
     EXPECT_EQ(EncodeBitmap(nullptr, wide, pixels.data(), 75), -1);
-    const Bytes small = Textured(16, 8);
-    EXPECT_GT(EncodeBitmap(out.c_str(), Header(16, 8), small.data(), 75), 0);
+    const Bytes small = NoisyPixels(16, 8);
+    EXPECT_GT(EncodeBitmap(out.c_str(), SquareHeader(16, 8), small.data(), 75), 0);
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
 TEST(EncodeBitmapMemory, FlatGreyRectangleCodesToThreeBytes) {
     const Bytes grey(256, 128);
     for (int quality = 0; quality <= 100; ++quality) {
-        EXPECT_EQ(EncodeBitmap(nullptr, Header(16, 8), grey.data(), quality), 3) << quality;
+        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, 8), grey.data(), quality), 3) << quality;
     }
 }
 
@@ -213,17 +192,17 @@ TEST(EncodeBitmapMemory, FlatGreyRectangleCodesToThreeBytes) {
 // bytes for one component, 37 for three.
 TEST(EncodeBitmapMemory, CountsOnlyEntropyCodedData) {
     for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
-        const Bytes pixels = Textured(16, bits);
+        const Bytes pixels = NoisyPixels(16, bits);
         for (const int quality : {0, 50, 100}) {
             Bytes stream;
             const int32_t length =
-                EncodeAbbreviatedStream(Header(16, bits), pixels.data(), quality, CoderUse::kFresh, &stream);
+                EncodeAbbreviatedStream(SquareHeader(16, bits), pixels.data(), quality, &stream);
             ASSERT_EQ(length, static_cast<int32_t>(stream.size()));
             // SOI, SOF0, SOS, data, EOI: no tables, no JFIF segment.
             const JpegLayout layout = ReadJpegLayout(stream);
             ASSERT_TRUE(layout.valid);
             EXPECT_EQ(layout.markers, (std::vector<int>{0xC0, 0xDA, 0xD9}));
-            EXPECT_EQ(EncodeBitmap(nullptr, Header(16, bits), pixels.data(), quality),
+            EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, bits), pixels.data(), quality),
                       static_cast<int32_t>(layout.scan.size()));
             EXPECT_EQ(static_cast<int32_t>(layout.scan.size()), length - (bits == 8 ? 27 : 37));
         }
