@@ -113,9 +113,9 @@ struct Parser {
         (mode == EncodeMode::kQuality ? options->quality : options->kbytes) = static_cast<int>(v);
         return true;
     }
-    bool Apply(const OptionSpec& spec, const std::string& name, const std::string& value) {
+    bool Apply(const OptionSpec& option, const std::string& name, const std::string& value) {
         int64_t v = 0;
-        switch (spec.id) {
+        switch (option.id) {
             case Id::kHelp: options->help = true; return true;
             case Id::kJson: options->json = true; return true;
             case Id::kQuiet: options->verbosity = Verbosity::kQuiet; return true;
@@ -127,7 +127,7 @@ struct Parser {
             case Id::kOutput:
             case Id::kOutDir:
                 if (value.empty()) return Fail(name + " needs a value");
-                (spec.id == Id::kOutput ? options->output : options->outDir) = value;
+                (option.id == Id::kOutput ? options->output : options->outDir) = value;
                 return true;
             case Id::kSamplePercent:
                 if (!Integer(name, value, 1, 100, &v)) return false;
@@ -153,20 +153,20 @@ struct Parser {
         const size_t split = isLong ? a.find('=') : (a.size() > 2 ? 2 : std::string::npos);
         const std::string name = a.substr(0, split);
         const bool attached = split != std::string::npos;
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* found = nullptr;
         for (const OptionSpec& s : kOptions) {
-            if (name == s.longName || (s.shortName != nullptr && name == s.shortName)) spec = &s;
+            if (name == s.longName || (s.shortName != nullptr && name == s.shortName)) found = &s;
         }
-        if (spec == nullptr) return Fail("unknown option " + name);
-        if ((spec->commands & CommandBit(options->command)) == 0) {
+        if (found == nullptr) return Fail("unknown option " + name);
+        if ((found->commands & CommandBit(options->command)) == 0) {
             return Fail(name + " is not an option of " + CommandName(options->command));
         }
-        if (!spec->takesValue) {
-            return attached ? Fail(name + " takes no value") : Apply(*spec, name, "");
+        if (!found->takesValue) {
+            return attached ? Fail(name + " takes no value") : Apply(*found, name, "");
         }
-        if (attached) return Apply(*spec, name, a.substr(split + (isLong ? 1 : 0)));
+        if (attached) return Apply(*found, name, a.substr(split + (isLong ? 1 : 0)));
         if (*i + 1 >= args.size()) return Fail(name + " needs a value");
-        return Apply(*spec, name, args[++*i]);
+        return Apply(*found, name, args[++*i]);
     }
     bool Run() {
         bool optionsEnded = false;
