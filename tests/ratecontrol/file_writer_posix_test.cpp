@@ -27,6 +27,7 @@ namespace {
 
 using test::DiskEntry;
 using test::DiskSnapshot;
+using test::PatternBytes;
 using test::ReadFile;
 using test::SnapshotDifference;
 using test::SnapshotOf;
@@ -34,12 +35,6 @@ using test::TempDir;
 using test::WriteFile;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-Bytes NewContents(size_t n = 5000) {
-    Bytes bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    return bytes;
-}
 
 void MakeFile(const std::string& path, const Bytes& bytes, mode_t mode) {
     WriteFile(path, bytes);
@@ -61,7 +56,7 @@ struct Row {
 };
 
 TEST(FileWriterPosix, LinksDevicesAndModesAtTheOutputName) {
-    const Bytes contents = NewContents();
+    const Bytes contents = PatternBytes();
     const Bytes old = {1, 2, 3, 4};
     const Row rows[] = {
         {"a link to a file in another folder",
@@ -178,12 +173,12 @@ TEST(FileWriterPosix, AReplacedFileKeepsItsOwner) {
     const std::string out = dir.File("out.jpg");
     WriteFile(out, {1});
     ASSERT_EQ(chown(out.c_str(), 1234, 4321), 0);
-    ASSERT_TRUE(WriteFileAtomically(out, NewContents()).ok);
+    ASSERT_TRUE(WriteFileAtomically(out, PatternBytes()).ok);
     struct stat seen {};
     ASSERT_EQ(stat(out.c_str(), &seen), 0);
     EXPECT_EQ(seen.st_uid, 1234u);
     EXPECT_EQ(seen.st_gid, 4321u);
-    EXPECT_EQ(ReadFile(out), NewContents());
+    EXPECT_EQ(ReadFile(out), PatternBytes());
 }
 
 // A small file system of its own for a test, unmounted afterwards.
@@ -217,7 +212,7 @@ TEST(FileWriterPosix, AFullDiskKeepsTheEarlierFileByteForByte) {
     const Bytes old(1000, 0x42);
     WriteFile(out, old);
     const DiskSnapshot before = SnapshotOf(dir.File("small"));
-    const WriteStatus status = WriteFileAtomically(out, NewContents(200000));
+    const WriteStatus status = WriteFileAtomically(out, PatternBytes(200000));
     EXPECT_FALSE(status.ok);
     EXPECT_EQ(status.reason, "No space left on device");
     const DiskSnapshot after = SnapshotOf(dir.File("small"));
@@ -242,7 +237,7 @@ TEST(FileWriterPosix, AReadOnlyFolderIsRefusedWithTheSystemsReason) {
     }
     const DiskSnapshot before = SnapshotOf(folder);
     for (const char* name : {"/out.jpg", "/new.jpg"}) {
-        const WriteStatus status = WriteFileAtomically(folder + name, NewContents());
+        const WriteStatus status = WriteFileAtomically(folder + name, PatternBytes());
         EXPECT_FALSE(status.ok) << name;
         EXPECT_EQ(status.reason, expectedReason) << name;
     }

@@ -27,6 +27,7 @@ namespace {
 
 using test::DiskEntry;
 using test::DiskSnapshot;
+using test::PatternBytes;
 using test::ReadFile;
 using test::SnapshotDifference;
 using test::SnapshotOf;
@@ -34,12 +35,6 @@ using test::TempDir;
 using test::WriteFile;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
-
-Bytes NewContents(size_t n = 5000) {
-    Bytes bytes(n);
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    return bytes;
-}
 
 // The permissions a plain new file gets in `folder` (the umask's on POSIX).
 unsigned PlainFilePermissions(const std::string& folder) {
@@ -72,7 +67,7 @@ struct Row {
 };
 
 TEST(FileWriter, EachOutputSituationLeavesExactlyWhatItShould) {
-    const Bytes contents = NewContents();
+    const Bytes contents = PatternBytes();
     const std::string longName(250 - 4, 'n');
     const std::string tooLong(256 - 4, 'n');
     const Row rows[] = {
@@ -141,7 +136,7 @@ TEST(FileWriter, StreamsChunksAndAbandonsWithoutTouchingTheTarget) {
     const std::string out = dir.File("out.jpg");
     const Bytes old = {9, 9, 9};
     WriteFile(out, old);
-    const Bytes contents = NewContents(100000);
+    const Bytes contents = PatternBytes(100000);
     {
         FileWriter writer;
         ASSERT_TRUE(writer.Open(out).ok);

@@ -16,18 +16,13 @@ namespace tarnwell {
 namespace {
 
 using test::DiskSnapshot;
+using test::PatternBytes;
 using test::ReadFile;
 using test::SnapshotDifference;
 using test::SnapshotOf;
 using test::TempDir;
 using test::WriteFile;
 using Bytes = std::vector<uint8_t>;
-
-Bytes NewContents() {
-    Bytes bytes(5000);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
-    return bytes;
-}
 
 // The helper program next to this test program.
 std::wstring HelperPath() {
@@ -91,9 +86,9 @@ TEST(FileWriterWindows, AReadOnlyFileIsReplacedAndStaysReadOnly) {
     WriteFile(out, {1, 2, 3});
     const std::wstring wide = std::filesystem::path(out).wstring();
     ASSERT_TRUE(SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_READONLY));
-    const WriteStatus status = WriteFileAtomically(out, NewContents());
+    const WriteStatus status = WriteFileAtomically(out, PatternBytes());
     EXPECT_TRUE(status.ok) << status.reason;
-    EXPECT_EQ(ReadFile(out), NewContents());
+    EXPECT_EQ(ReadFile(out), PatternBytes());
     EXPECT_TRUE(GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY);
     EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u);
     SetFileAttributesW(wide.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -110,7 +105,7 @@ TEST(FileWriterWindows, AFileAnotherProcessHoldsOpen) {
         HeldOpen viewer(out, "read");
         ASSERT_TRUE(viewer.held()) << viewer.said();
         const DiskSnapshot before = SnapshotOf(dir.path());
-        const WriteStatus status = WriteFileAtomically(out, NewContents());
+        const WriteStatus status = WriteFileAtomically(out, PatternBytes());
         EXPECT_FALSE(status.ok);
         EXPECT_FALSE(status.reason.empty());
         const DiskSnapshot after = SnapshotOf(dir.path());
@@ -120,15 +115,15 @@ TEST(FileWriterWindows, AFileAnotherProcessHoldsOpen) {
         // Shared for deleting too: the replacement goes through.
         HeldOpen reader(out, "all");
         ASSERT_TRUE(reader.held()) << reader.said();
-        const WriteStatus status = WriteFileAtomically(out, NewContents());
+        const WriteStatus status = WriteFileAtomically(out, PatternBytes());
         EXPECT_TRUE(status.ok) << status.reason;
-        EXPECT_EQ(ReadFile(out), NewContents());
+        EXPECT_EQ(ReadFile(out), PatternBytes());
     }
     EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u);
 }
 
 TEST(FileWriterWindows, ADeviceNameIsRefused) {
-    const WriteStatus status = WriteFileAtomically("NUL", NewContents());
+    const WriteStatus status = WriteFileAtomically("NUL", PatternBytes());
     EXPECT_FALSE(status.ok);
     EXPECT_NE(status.reason.find("device"), std::string::npos) << status.reason;
 }

@@ -4,6 +4,7 @@
 // stray or damaged file shows.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <ostream>
@@ -19,6 +20,13 @@ struct DiskEntry {
     std::string linkTarget;      // a link's text
     bool operator==(const DiskEntry&) const = default;
 };
+
+// `n` bytes of a fixed pattern, to write and then find again byte for byte.
+inline std::vector<uint8_t> PatternBytes(size_t n = 5000) {
+    std::vector<uint8_t> bytes(n);
+    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 7 + 3);
+    return bytes;
+}
 
 // Keyed by the path relative to the folder, with '/' separators.
 using DiskSnapshot = std::map<std::string, DiskEntry>;

@@ -15,6 +15,7 @@
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/ui/process_window.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
 
@@ -101,30 +102,6 @@ TEST(OpeningUi, DroppedFilesOpenInOrderAndRefusedOnesGetTheOpenCheck) {
 }
 
 // ---- the real program, started with arguments ----
-
-struct FoundWindow {
-    DWORD process;
-    std::function<bool(HWND)> match;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK FindOfProcess(HWND window, LPARAM lParam) {
-    auto* search = reinterpret_cast<FoundWindow*>(lParam);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == search->process && IsWindowVisible(window) && search->match(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// A visible top-level window of `process` that `match` accepts, or null.
-HWND WindowOfProcess(DWORD process, const std::function<bool(HWND)>& match) {
-    FoundWindow search{process, match};
-    EnumWindows(FindOfProcess, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
 
 std::vector<std::string> PrependProgram(const std::vector<std::string>& arguments) {
     std::vector<std::string> words{WindowsPath(TARNWELL_EXE)};

@@ -22,8 +22,11 @@
 #include <thread>
 
 #include "resources/resource.h"
+#include "tests/ui/process_window.h"
 
 namespace {
+
+using tarnwell::test::WindowOfProcess;
 
 constexpr int kTimeoutMs = 20000;
 
@@ -47,29 +50,6 @@ std::string TextOf(HWND window) {
     DWORD_PTR ignored = 0;
     SendMessageTimeoutA(window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 2000, &ignored);
     return text;
-}
-
-struct Search {
-    DWORD process;
-    std::function<bool(HWND)> match;
-    HWND found = nullptr;
-};
-
-BOOL CALLBACK SearchTopLevel(HWND window, LPARAM lParam) {
-    Search* search = reinterpret_cast<Search*>(lParam);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == search->process && IsWindowVisible(window) && search->match(window)) {
-        search->found = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-HWND FindTopLevel(DWORD process, const std::function<bool(HWND)>& match) {
-    Search search{process, match};
-    EnumWindows(SearchTopLevel, reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 struct ChildSearch {
@@ -102,14 +82,14 @@ int TabCount(HWND main) {
 
 // Any dialog or message box of the program other than the splash.
 HWND OpenDialog(DWORD process, HWND main) {
-    return FindTopLevel(process, [&](HWND w) { return w != main && ClassOf(w) == "#32770" && IsWindowEnabled(w); });
+    return WindowOfProcess(process, [&](HWND w) { return w != main && ClassOf(w) == "#32770" && IsWindowEnabled(w); });
 }
 
 bool OpenPicture(DWORD process, HWND main, const std::string& path) {
     const int before = TabCount(main);
     PostMessageA(main, WM_COMMAND, MAKEWPARAM(IDM_OPEN, 0), 0);
     HWND dialog = nullptr;
-    if (!WaitUntil([&] { return (dialog = FindTopLevel(process, [](HWND w) { return TextOf(w) == "Open"; })); })) {
+    if (!WaitUntil([&] { return (dialog = WindowOfProcess(process, [](HWND w) { return TextOf(w) == "Open"; })); })) {
         std::fprintf(stderr, "the open dialog did not appear\n");
         return false;
     }
@@ -138,7 +118,7 @@ int Open(int count, char** paths) {
     // The splash comes up right after the main window and ends within three
     // seconds; a user sees the window only then.
     HWND splash = nullptr;
-    WaitUntil([&] { return (splash = FindTopLevel(process, [](HWND w) { return ClassOf(w) == "#32770"; })); }, 4000);
+    WaitUntil([&] { return (splash = WindowOfProcess(process, [](HWND w) { return ClassOf(w) == "#32770"; })); }, 4000);
     if (splash != nullptr && !WaitUntil([&] { return !IsWindow(splash) || !IsWindowVisible(splash); })) return 1;
     if (!WaitUntil([&] { return IsWindowEnabled(main) != FALSE; })) return 1;
     for (int i = 0; i < count; ++i) {
