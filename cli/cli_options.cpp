@@ -11,7 +11,8 @@ namespace tarnwell::cli {
 
 namespace {
 
-enum class Id { kHelp, kJson, kQuality, kSize, kMaxSize, kOutput, kOutDir, kForce, kSamplePercent, kSeed, kQuiet, kVerbose, kJobs, kPredict };
+enum class Id { kHelp, kJson, kQuality, kSize, kMaxSize, kOutput, kOutDir, kForce, kSamplePercent, kSeed, kQuiet, kVerbose, kJobs, kPredict,
+                  kGrayscale, kPaletteIndex, kBackground, kMaxPixels, kStrip, kSuffix };
 
 // Which commands take an option.
 constexpr unsigned kInfo = 1, kCurve = 2, kEncode = 4, kEvery = kInfo | kCurve | kEncode;
@@ -39,6 +40,12 @@ constexpr OptionSpec kOptions[] = {
     {"--seed", nullptr, true, kCurve | kEncode, Id::kSeed},
     {"--jobs", nullptr, true, kEvery, Id::kJobs},
     {"--predict", nullptr, false, kEncode, Id::kPredict},
+    {"--grayscale", nullptr, false, kEvery, Id::kGrayscale},
+    {"--palette-index", nullptr, false, kEvery, Id::kPaletteIndex},
+    {"--background", nullptr, true, kEvery, Id::kBackground},
+    {"--max-pixels", nullptr, true, kEvery, Id::kMaxPixels},
+    {"--strip", nullptr, false, kEncode, Id::kStrip},
+    {"--suffix", nullptr, true, kEncode, Id::kSuffix},
 };
 
 unsigned CommandBit(Command command) {
@@ -70,15 +77,19 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* v
     return true;
 }
 
-// A name that a JPEG file has: the tool writes such files and never reads them.
-bool HasJpegName(const std::string& path) {
-    std::string name = LastPathComponent(path);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* extension : {".jpg", ".jpeg", ".jpe", ".jfif"}) {
-        const std::string e = extension;
-        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+// A colour as #RRGGBB, RRGGBB, #RGB or one of a few names.
+bool ParseColor(std::string text, std::array<uint8_t, 3>* color) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (text == "white") text = "ffffff";
+    if (text == "black") text = "000000";
+    if (text == "grey" || text == "gray") text = "808080";
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+    if (text.size() == 3) text = {text[0], text[0], text[1], text[1], text[2], text[2]};
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); })) {
+        return false;
     }
-    return false;
+    for (size_t k = 0; k < 3; ++k) (*color)[k] = static_cast<uint8_t>(std::stoi(text.substr(2 * k, 2), nullptr, 16));
+    return true;
 }
 
 // True when `args` asks for help before any "--".
@@ -142,6 +153,22 @@ struct Parser {
                 options->jobs = static_cast<unsigned>(v);
                 return true;
             case Id::kPredict: options->predict = true; return true;
+            case Id::kGrayscale: options->grayscale = true; return true;
+            case Id::kPaletteIndex: options->paletteIndex = true; return true;
+            case Id::kStrip: options->strip = true; return true;
+            case Id::kBackground:
+                if (ParseColor(value, &options->background)) return true;
+                return Fail(name + " takes a colour as #RRGGBB, #RGB, white, black or grey, not \"" + value + "\"");
+            case Id::kMaxPixels:
+                if (!Integer(name, value, 1, int64_t{65500} * 65500, &v)) return false;
+                options->maxPixels = v;
+                return true;
+            case Id::kSuffix:
+                if (value.empty() || value.find_first_of("/\\:") != std::string::npos) {
+                    return Fail(name + " takes text for the end of the name, without a folder separator");
+                }
+                options->suffix = value;
+                return true;
         }
         return false;
     }
@@ -187,7 +214,7 @@ struct Parser {
     // What the options mean together.
     bool Check() {
         const std::vector<std::string>& inputs = options->inputs;
-        if (inputs.empty()) return Fail("no input file (name a BMP file, or - for standard input)");
+        if (inputs.empty()) return Fail("no input file (name a picture file, or - for standard input)");
         if (std::count(inputs.begin(), inputs.end(), kStandardStream) > 1) {
             return Fail("standard input (-) can be read only once");
         }
@@ -197,13 +224,8 @@ struct Parser {
         if (options->predict && options->mode != EncodeMode::kQuality) {
             return Fail("--predict goes with -q (-s and --max-size always predict)");
         }
-        for (const std::string& input : inputs) {
-            if (HasJpegName(input)) {
-                return Fail(input + ": not a bitmap to read: encode reads BMP files, and -o names the output (tarnwell encode IN.bmp -q 75 -o " +
-                            input + ")");
-            }
-        }
         if (!options->output.empty() && !options->outDir.empty()) return Fail("-o and --out-dir exclude each other");
+        if (!options->output.empty() && !options->suffix.empty()) return Fail("-o and --suffix exclude each other");
         if (!options->output.empty() && inputs.size() != 1) return Fail("-o takes one input only (--out-dir takes many)");
         const bool fromPipe = std::count(inputs.begin(), inputs.end(), kStandardStream) > 0;
         if (fromPipe && options->output.empty()) {

@@ -17,6 +17,7 @@
 #include "cli/picture_job.h"
 #include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/jpeg_metadata.h"
 #include "ratecontrol/file_writer.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
@@ -79,11 +80,16 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
     int quality = bySize ? -1 : options.quality;
     int size = bySize ? options.kbytes : -1;
     std::string failure;
-    if (output == kStandardStream) {
+    if (output == kStandardStream || !picture.segments.empty()) {
+        // Coded into memory: for standard output, or to take the input's metadata.
         if (bySize) quality = picture.QualityForSize(options.kbytes);
         std::vector<uint8_t> file;
         size = quality < 0 ? -1 : EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), quality, &file);
-        if (size > 0) Deliver(output, file, report);
+        if (size > 0) {
+            InsertSegments(picture.segments, &file);
+            size = static_cast<int>(file.size());
+            if (!Deliver(output, file, report)) return false;
+        }
     } else {
         picture.EncodePicture(quality, size, output.c_str(), &failure);
     }
@@ -101,20 +107,30 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
                       const std::vector<double>& predicted, Outcome* outcome, JobReport* report) {
     const int64_t target = int64_t{options.kbytes} * 1024;
     outcome->target = target;
-    const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
+    // The input's metadata goes into the file too: the coded picture gets what it leaves.
+    const int64_t metadata = static_cast<int64_t>(SegmentBytes(picture.segments));
+    SizeSearchResult found;
+    found.quality = -1;
+    if (target > metadata) {
+        found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - metadata, predicted);
+    }
     outcome->codings = found.codings;
     if (found.quality == -1) {
         Fail(report, picture.path + ": no quality from 0 to 100 fits in " + std::to_string(options.kbytes) +
-                         " KBytes (" + GroupedNumber(target) + " bytes); nothing written");
+                         " KBytes (" + GroupedNumber(target) + " bytes)" +
+                         (metadata > 0 ? " with its " + GroupedNumber(metadata) + " bytes of metadata (--strip drops it)"
+                                       : std::string()) +
+                         "; nothing written");
         return false;
     }
     if (found.quality < 0) {
         Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
+    InsertSegments(picture.segments, &found.file);
     if (!Deliver(output, found.file, report)) return false;
     outcome->quality = found.quality;
-    outcome->bytes = found.bytes;
+    outcome->bytes = static_cast<int32_t>(found.file.size());
     return true;
 }
 
@@ -129,7 +145,9 @@ std::string OutcomeJson(const CliOptions& options, const std::string& input, con
     return JsonObject()
         .Text("path", input)
         .Text("output", output)
-        .Integer("side", int64_t{picture.infoHeader.biWidth})
+        .Integer("side", SideOf(picture))
+        .Integer("width", int64_t{picture.infoHeader.biWidth})
+        .Integer("height", int64_t{picture.infoHeader.biHeight})
         .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
         .Text("mode", ModeName(options.mode))
         .Integer("quality", int64_t{outcome.quality})
@@ -204,7 +222,7 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     plan.outputs.reserve(count);
     plan.refusals.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir);
+        const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir, options.suffix);
         const auto key = PathKey(output);
         // Links followed: a link or hard link to an input is that input.
         const std::optional<FileIdentity> id = IdentityOf(output);
@@ -215,7 +233,10 @@ OutputPlan PlanOutputs(const CliOptions& options) {
             continue;
         }
         const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
-        if (input) refusal = output + ": refusing to replace the input file " + options.inputs[*input];
+        if (input) {
+            refusal = output + ": refusing to replace the input file " + options.inputs[*input] +
+                      " (-o, --out-dir or --suffix names another file)";
+        }
         const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
         if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
         std::error_code error;
@@ -243,7 +264,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
         Fail(&report, refusal);
     } else {
         picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
-                              options.samplePercent, display, &report);
+                              options, display, &report);
     }
     if (picture && picture->bytesPerPixel != 1 && picture->bytesPerPixel != 3) {
         Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +

@@ -9,9 +9,11 @@ namespace tarnwell::cli {
 
 namespace fs = std::filesystem;
 
-std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir) {
+std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir,
+                          const std::string& suffix) {
     if (!output.empty()) return output;
-    const std::string name = ToolOutputNameFor(input);
+    std::string name = ToolOutputNameFor(input);
+    name.insert(name.size() - 4, suffix);  // before ".jpg"
     if (outDir.empty()) return name;
     // Joined by hand so the directory keeps the separators it was given.
     const char last = outDir.back();

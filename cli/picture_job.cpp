@@ -4,15 +4,15 @@
 
 #include <cerrno>
 #include <chrono>
+#include <new>
 #include <cstdio>
 #include <system_error>
 
 #include "cli/cli_options.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "picture/bitmap_file.h"
-#include "picture/bitmap_layout.h"
 #include "picture/file_bytes.h"
+#include "picture/image_reader.h"
 
 namespace tarnwell::cli {
 
@@ -31,28 +31,29 @@ std::string OpenProblem(const std::string& path) {
     return "";
 }
 
-// The tool's words for what the open-time check told the window's user.
-std::string RefusalReason(const std::string& shown, const std::string& name) {
-    if (shown == UnableToOpenMessage(name)) return "cannot open";
-    if (shown == NotBitmapMessage(name)) return "not a BMP file (it does not begin with \"BM\")";
-    if (shown == NotSquareMessage(name)) return "the picture must be square, its side a multiple of 8";
-    if (shown == CompressedMessage(name)) return "compressed; only uncompressed bitmaps can be read";
-    // The other texts name the file and then say what is wrong with it.
-    const std::string named = "The file " + name + " ";
-    if (shown.compare(0, named.size(), named) != 0) return shown;
-    std::string reason = shown.substr(named.size());
-    if (reason.compare(0, 3, "is ") == 0) reason.erase(0, 3);
-    return reason;
-}
-
-// Why a picture that passed the check has no pixels.
-std::string LoadProblem(const Picture& picture) {
-    const int bits = picture.infoHeader.biBitCount;
-    if (picture.infoHeader.biWidth == 0) return "the picture has no pixels (0 x 0)";
-    if (bits != 8 && bits != 16 && bits != 24) {
-        return "a " + std::to_string(bits) + "-bit picture; only 8, 16 and 24-bit pictures can be read";
+// The whole file at `path` in `bytes`; false, with the reason, when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* problem) {
+    FilePtr f = OpenForReading(path.c_str());
+    const int64_t size = f ? FileSize(f.get()) : -1;
+    if (size < 0) {
+        *problem = "cannot open";
+        return false;
     }
-    return "the picture could not be loaded (not enough memory)";
+    if (static_cast<uint64_t>(size) > SIZE_MAX / 2) {
+        *problem = "too large for this program's memory (" + std::to_string(size) + " bytes)";
+        return false;
+    }
+    try {
+        bytes->resize(static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        *problem = "not enough memory to read its " + std::to_string(size) + " bytes";
+        return false;
+    }
+    if (ReadAt(f.get(), 0, bytes->data(), bytes->size()) != bytes->size()) {
+        *problem = "cannot read: it changed while it was read";
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -96,12 +97,27 @@ std::string ErrorJson(const std::string& input, const JobReport& report) {
     return JsonObject().Text("path", input).Text("error", report.error).Finish();
 }
 
+std::optional<int64_t> SideOf(const Picture& picture) {
+    if (picture.infoHeader.biWidth != picture.infoHeader.biHeight) return std::nullopt;
+    return int64_t{picture.infoHeader.biWidth};
+}
+
 int64_t PixelCount(const Picture& picture) {
     return int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
 }
 
+ReadRequest ReadRequestFor(const CliOptions& options) {
+    ReadRequest request;
+    request.maxPixels = options.maxPixels;
+    request.grayscale = options.grayscale;
+    request.paletteIndex = options.paletteIndex;
+    for (size_t k = 0; k < 3; ++k) request.background[k] = options.background[k];
+    request.keepMetadata = !options.strip;
+    return request;
+}
+
 std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
-                                     int samplePercent, ConsoleDisplay& display, JobReport* report) {
+                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report) {
     const std::string name = InputName(input);
     const bool fromPipe = input == kStandardStream;
     if (fromPipe && standardInput.empty()) {
@@ -115,27 +131,26 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector
             return nullptr;
         }
     }
-    auto open = [&] { return fromPipe ? OpenBytesForReading(standardInput) : OpenForReading(input.c_str()); };
-    const bool accepted = IsAcceptableBitmapStream(open(), name.c_str(), display);
-    const std::string shown = display.messages;
-    display.messages.clear();
-    if (!accepted) {
-        std::string first = shown.substr(0, shown.find('\n'));
-        Fail(report, name + ": " + RefusalReason(first, name));
+    std::vector<uint8_t> fileBytes;
+    std::string problem;
+    if (!fromPipe && !ReadWholeFile(input, &fileBytes, &problem)) {
+        Fail(report, name + ": " + problem);
         return nullptr;
     }
-    auto picture = needs == Needs::kPixels ? std::make_unique<Picture>(open(), name.c_str(), display)
-                                           : std::make_unique<Picture>(open(), name.c_str(), samplePercent, display);
+    const std::vector<uint8_t>& bytes = fromPipe ? standardInput : fileBytes;
+    DecodedImage image;
+    const ReadResult read = ReadImage(bytes.data(), bytes.size(), ReadRequestFor(options), &image);
+    if (!read.ok) {
+        Fail(report, name + ": " + read.reason);
+        return nullptr;
+    }
+    fileBytes = std::vector<uint8_t>();  // the file's bytes are not needed once decoded
+    if (options.strip) image.segments.clear();
+    auto picture = std::make_unique<Picture>(std::move(image), name.c_str(),
+                                             needs == Needs::kPixels ? 0 : options.samplePercent, display);
     display.messages.clear();
     if (!picture->HasPixels()) {
-        // The file's layout names what it lacks; a picture the tool cannot
-        // use (its bit count, no pixels, no memory) is told in the tool's words.
-        const BitmapFault fault = picture->fileLayout.fault;
-        const bool layoutFault = fault != BitmapFault::kNone && fault != BitmapFault::kBitCount &&
-                                 fault != BitmapFault::kNoPixels && fault != BitmapFault::kOutOfMemory;
-        Fail(report, name + ": " +
-                         (layoutFault ? RefusalReason(FaultMessage(name, picture->fileLayout), name)
-                                      : LoadProblem(*picture)));
+        Fail(report, name + ": the picture could not be loaded (not enough memory)");
         return nullptr;
     }
     return picture;

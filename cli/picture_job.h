@@ -5,10 +5,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/cli_options.h"
 #include "picture/picture.h"
 
 namespace tarnwell::cli {
@@ -25,11 +27,15 @@ enum class Needs {
     kRateCurve,  // a sample and, for 8-bit pictures, the rate-curve worker
 };
 
-// The picture of `input` ("-": the bytes of standard input), sampled at
-// `samplePercent` when `needs` asks for the rate curve; null when the file is
+// The picture of `input` ("-": the bytes of standard input), of any format
+// the tool reads, read as `options` ask and sampled at their sample
+// percentage when `needs` asks for the rate curve; null when the file is
 // refused or cannot be read, with the reason added to `report` (marked failed).
 std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
-                                     int samplePercent, ConsoleDisplay& display, JobReport* report);
+                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report);
+
+// What the options ask of the readers.
+ReadRequest ReadRequestFor(const CliOptions& options);
 
 // Adds "tarnwell: TEXT" to the report's stderr lines. `text` begins with the
 // file it is about.
@@ -51,7 +57,10 @@ int64_t NowNanoseconds();
 // {"path": ..., "error": ...} for an input that failed.
 std::string ErrorJson(const std::string& input, const JobReport& report);
 
-// Side and pixel count of a square picture.
+// The side of a square picture; none for another.
+std::optional<int64_t> SideOf(const Picture& picture);
+
+// Width x height of a picture.
 int64_t PixelCount(const Picture& picture);
 
 }  // namespace tarnwell::cli

@@ -65,14 +65,21 @@ std::string Bits(int bits) { return "a " + std::to_string(bits) + "-bit BMP"; }
 
 // Reads the headers, the masks and where the palette and pixels are.
 ReadResult ParseHeader(const uint8_t* data, size_t size, Header* h) {
-    if (size < 18 || data[0] != 'B' || data[1] != 'M') return ReadResult::Refused("not a BMP file");
+    if (size < 2 || data[0] != 'B' || data[1] != 'M') return ReadResult::Refused("not a BMP file");
+    const auto cut = [size](uint64_t headers) {
+        return ReadResult::Refused("incomplete: it holds " + std::to_string(size) + " of the " +
+                                   std::to_string(headers) + " bytes of its headers");
+    };
+    if (size < 18) return cut(54);
     const uint32_t infoSize = U32(data + 14);
     const uint32_t offBits = U32(data + 10);
-    if (infoSize < 12 || (infoSize > 12 && infoSize < 16) || infoSize > 0x10000) {
-        return ReadResult::Refused("its header has an unknown length (" + std::to_string(infoSize) + " bytes)");
-    }
     if (14 + static_cast<uint64_t>(infoSize) > size) {
-        return ReadResult::Refused("incomplete: the file ends inside its " + std::to_string(infoSize) + "-byte header");
+        if (infoSize <= 124) return cut(14 + uint64_t{infoSize});
+        return ReadResult::Refused("invalid: its header claims to be " + std::to_string(infoSize) +
+                                   " bytes long, but the file holds only " + std::to_string(size) + " bytes");
+    }
+    if (infoSize < 12 || (infoSize > 12 && infoSize < 16)) {
+        return ReadResult::Refused("invalid: its header has an unknown length (" + std::to_string(infoSize) + " bytes)");
     }
     const uint8_t* info = data + 14;
     int64_t signedHeight = 0;
@@ -92,7 +99,11 @@ ReadResult ParseHeader(const uint8_t* data, size_t size, Header* h) {
     const uint32_t clrUsed = infoSize >= 36 ? U32(info + 32) : 0;
     h->topDown = signedHeight < 0;
     h->height = signedHeight < 0 ? -signedHeight : signedHeight;
-    if (h->width <= 0 || h->height == 0) return ReadResult::Refused("the picture has no pixels (a side of 0)");
+    if (h->width == 0 || h->height == 0) {
+        return ReadResult::Refused("the picture has no pixels (" + std::to_string(h->width) + " x " +
+                                   std::to_string(signedHeight) + ")");
+    }
+    if (h->width < 0) return ReadResult::Refused("invalid: a width of " + std::to_string(h->width));
 
     if (h->os2 && h->compression == 3) return ReadResult::Refused("an OS/2 BMP coded with Huffman codes; these are not read");
     if (h->os2 && h->compression == 4) return ReadResult::Refused("an OS/2 BMP of 24-bit runs; these are not read");

@@ -140,7 +140,9 @@ ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& re
     if (components == 1) ConvertToGrey(image);
     for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m != nullptr; m = m->next) {
         const bool exif = m->marker == kApp1 && StartsWith(m, "Exif\0\0", 6);
-        const bool icc = m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12);
+        // A colour profile does not describe the grey a colour picture is made into.
+        const bool icc = m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12) &&
+                         (components == 3 || space == JCS_GRAYSCALE);
         if (exif || icc) image->segments.push_back(Segment(m->marker, m->data, m->data_length));
     }
     return ReadResult::Done();

@@ -174,7 +174,8 @@ ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& req
         }
     }
     if (components == 1) ConvertToGrey(image);
-    if (request.keepMetadata && info.profile != nullptr) image->segments = IccProfileSegments(info.profile, info.profileLength);
+    // A colour profile does not describe the grey a colour picture is made into.
+    if (request.keepMetadata && info.profile != nullptr && (grey || components == 3)) image->segments = IccProfileSegments(info.profile, info.profileLength);
     return ReadResult::Done();
 }
 
