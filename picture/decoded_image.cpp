@@ -4,7 +4,9 @@
 
 namespace tarnwell {
 
-int64_t DefaultMaxPixels() { return sizeof(void*) == 4 ? int64_t{1} << 30 : int64_t{1} << 32; }
+int64_t DefaultMaxPixels(int components) {
+    return sizeof(void*) == 4 ? (int64_t{1} << 30) / components : int64_t{1} << 32;
+}
 
 ReadResult AllocateImage(int64_t width, int64_t height, int components, const ReadRequest& request,
                          DecodedImage* image) {
@@ -13,7 +15,7 @@ ReadResult AllocateImage(int64_t width, int64_t height, int components, const Re
         return ReadResult::Refused(std::to_string(width) + " x " + std::to_string(height) +
                                    " pixels; JPEG takes sides of at most 65500");
     }
-    const int64_t limit = request.maxPixels > 0 ? request.maxPixels : DefaultMaxPixels();
+    const int64_t limit = request.maxPixels > 0 ? request.maxPixels : DefaultMaxPixels(components);
     if (width * height > limit) {
         return ReadResult::Refused(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
                                    std::to_string(limit) + " this program takes (--max-pixels sets the limit)");

@@ -35,10 +35,11 @@ struct ReadRequest {
     bool keepMetadata = true;   // EXIF and ICC segments of the input
 };
 
-// The default limit on width x height: 2^30 pixels in the 32-bit program, so
-// that its 2 GB address space holds a colour picture's buffer and the coder;
-// 2^32 elsewhere.
-int64_t DefaultMaxPixels();
+// The default limit on width x height for pictures of `components` bytes a
+// pixel: 1 GB of pixels in the 32-bit program (2^30 grey pixels, a third of
+// that in colour), so that its 2 GB address space keeps room for the coder;
+// 2^32 pixels elsewhere, more than JPEG's 65500 x 65500.
+int64_t DefaultMaxPixels(int components);
 
 // How a read ended: `ok`, or the reason in the tool's words ("a 2-bit BMP;
 // ..."), without the file's name.

@@ -219,12 +219,12 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
         std::vector<std::string> args;
         std::vector<const char*> shows;
     } cases[] = {
-        {{"--help"}, {"usage: tarnwell info", "tarnwell encode FILE.bmp...", "help COMMAND", "Exit status: 0"}},
+        {{"--help"}, {"usage: tarnwell info", "tarnwell encode FILE...", "help COMMAND", "Exit status: 0"}},
         {{"-h"}, {"usage: tarnwell info"}},
         {{"help"}, {"usage: tarnwell info"}},
         {{"encode", "--help"},
          {"-q, --quality QUALITY", "-s, --size KBYTES", "--max-size KBYTES", "a KByte being 1024 bytes",
-          "as the window's By Size does", "24-bit pictures have no curve", "-o - writes the JPEG to", "--out-dir DIR",
+          "as the window's By Size does", "Colour pictures have no curve", "--suffix TEXT", "--strip", "--grayscale", "--palette-index", "--background COLOR", "--max-pixels N", "The window opens square BMPs only", "-o - writes the JPEG to", "--out-dir DIR",
           "it is not created", "--name=value", "U+FFFD"}},
         {{"help", "curve"}, {"--sample-percent P", "--seed N", "rate curve"}},
         {{"info", "-h"}, {"Image Information", "--json"}},
