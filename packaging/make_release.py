@@ -43,7 +43,7 @@ def readme(usage, version):
         .replace("@USAGE@", usage)
 
 
-def licences(jpeg_source, mingw_copyright, copyright):
+def licences(jpeg_source, zlib_source, png_source, mingw_copyright, copyright):
     rule = "=" * 78 + "\n"
     ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", copyright)
     parts = [
@@ -56,6 +56,12 @@ def licences(jpeg_source, mingw_copyright, copyright):
         + read(os.path.join(jpeg_source, "LICENSE.md")).rstrip() + "\n\n"
         "The IJG licence, from libjpeg-turbo's README.ijg:\n\n"
         + section(read(os.path.join(jpeg_source, "README.ijg")), "LEGAL ISSUES"),
+        rule + "libpng (the PNG reader, linked statically)\n"
+        "------------------------------------------\n\n"
+        + read(os.path.join(png_source, "LICENSE")).rstrip() + "\n",
+        rule + "zlib (the inflater under libpng, linked statically)\n"
+        "---------------------------------------------------\n\n"
+        + read(os.path.join(zlib_source, "LICENSE")).rstrip() + "\n",
         rule + "mingw-w64 runtime (start-up code and C runtime helpers, linked statically)\n"
         "--------------------------------------------------------------------------\n\n"
         + read(mingw_copyright).rstrip() + "\n",
@@ -88,7 +94,8 @@ def write_zip(out, entries, epoch):
 
 def main():
     p = argparse.ArgumentParser()
-    for name in ("out", "gui", "cli", "usage", "jpeg-source", "mingw-copyright", "version", "copyright"):
+    for name in ("out", "gui", "cli", "usage", "jpeg-source", "zlib-source", "png-source", "mingw-copyright",
+                 "version", "copyright"):
         p.add_argument("--" + name, required=True)
     p.add_argument("--epoch", type=int, required=True)
     a = p.parse_args()
@@ -100,7 +107,7 @@ def main():
         ("Tarnwell.exe", gui),
         ("tarnwell-cli.exe", cli),
         ("README.txt", windows_text(readme(read(a.usage), a.version))),
-        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_copyright, a.copyright))),
+        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.zlib_source, a.png_source, a.mingw_copyright, a.copyright))),
     ]
     write_zip(a.out, entries, a.epoch)
 
