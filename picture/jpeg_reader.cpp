@@ -129,6 +129,15 @@ ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& re
         !made.ok) {
         return made;
     }
+    // The saved segments go with the decoder's memory when it finishes.
+    std::vector<std::vector<uint8_t>> segments;
+    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m != nullptr; m = m->next) {
+        const bool exif = m->marker == kApp1 && StartsWith(m, "Exif\0\0", 6);
+        // A colour profile does not describe the grey a colour picture is made into.
+        const bool icc = m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12) &&
+                         (components == 3 || space == JCS_GRAYSCALE);
+        if (exif || icc) segments.push_back(Segment(m->marker, m->data, m->data_length));
+    }
     if (!Decode(&d, image->pixels.get(), image->components)) {
         image->pixels.reset();
         return ReadResult::Refused(std::string("damaged: ") + d.err.message);
@@ -138,13 +147,7 @@ ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& re
         return ReadResult::Refused(std::string("incomplete: ") + d.err.message);
     }
     if (components == 1) ConvertToGrey(image);
-    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m != nullptr; m = m->next) {
-        const bool exif = m->marker == kApp1 && StartsWith(m, "Exif\0\0", 6);
-        // A colour profile does not describe the grey a colour picture is made into.
-        const bool icc = m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12) &&
-                         (components == 3 || space == JCS_GRAYSCALE);
-        if (exif || icc) image->segments.push_back(Segment(m->marker, m->data, m->data_length));
-    }
+    image->segments = std::move(segments);
     return ReadResult::Done();
 }
 
