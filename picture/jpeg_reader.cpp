@@ -81,9 +81,12 @@ bool StartsWith(const jpeg_saved_marker_ptr m, const char* text, size_t n) {
 }
 
 std::vector<uint8_t> Segment(unsigned marker, const uint8_t* body, size_t n) {
-    std::vector<uint8_t> segment{0xFF, static_cast<uint8_t>(marker), static_cast<uint8_t>((n + 2) >> 8),
-                                 static_cast<uint8_t>((n + 2) & 0xFF)};
-    segment.insert(segment.end(), body, body + n);
+    std::vector<uint8_t> segment(n + 4);
+    segment[0] = 0xFF;
+    segment[1] = static_cast<uint8_t>(marker);
+    segment[2] = static_cast<uint8_t>((n + 2) >> 8);
+    segment[3] = static_cast<uint8_t>((n + 2) & 0xFF);
+    if (n > 0) std::memcpy(segment.data() + 4, body, n);
     return segment;
 }
 
@@ -96,11 +99,11 @@ std::vector<std::vector<uint8_t>> IccProfileSegments(const uint8_t* profile, siz
     if (size == 0 || count > 255) return segments;
     for (size_t i = 0; i < count; ++i) {
         const size_t n = std::min(kChunk, size - i * kChunk);
-        std::vector<uint8_t> body(reinterpret_cast<const uint8_t*>("ICC_PROFILE"),
-                                  reinterpret_cast<const uint8_t*>("ICC_PROFILE") + 12);
-        body.push_back(static_cast<uint8_t>(i + 1));
-        body.push_back(static_cast<uint8_t>(count));
-        body.insert(body.end(), profile + i * kChunk, profile + i * kChunk + n);
+        std::vector<uint8_t> body(14 + n);
+        std::memcpy(body.data(), "ICC_PROFILE", 12);  // with its terminating zero
+        body[12] = static_cast<uint8_t>(i + 1);
+        body[13] = static_cast<uint8_t>(count);
+        std::memcpy(body.data() + 14, profile + i * kChunk, n);
         segments.push_back(Segment(kApp2, body.data(), body.size()));
     }
     return segments;

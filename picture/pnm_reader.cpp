@@ -1,6 +1,7 @@
 #include "picture/pnm_reader.h"
 
 #include <cctype>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,20 @@ ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& req
     std::vector<uint8_t> scale(static_cast<size_t>(maxval) + 1);
     for (int64_t v = 0; v <= maxval; ++v) scale[static_cast<size_t>(v)] = static_cast<uint8_t>((v * 255 + maxval / 2) / maxval);
     const uint8_t* p = scan.p;
+    if (maxval == 255 && (!colour || image->components == 3)) {
+        // The common file: its bytes are the samples, only the order of a colour pixel's changes.
+        for (int64_t y = 0; y < height; ++y, p += width * channels) {
+            uint8_t* out = image->TopRow(static_cast<int32_t>(y));
+            if (!colour) {
+                std::memcpy(out, p, static_cast<size_t>(width));
+                continue;
+            }
+            for (int64_t x = 0; x < width; ++x) {
+                out[3 * x] = p[3 * x + 2], out[3 * x + 1] = p[3 * x + 1], out[3 * x + 2] = p[3 * x];
+            }
+        }
+        return ReadResult::Done();
+    }
     for (int64_t y = 0; y < height; ++y) {
         uint8_t* out = image->TopRow(static_cast<int32_t>(y));
         for (int64_t x = 0; x < width; ++x) {
