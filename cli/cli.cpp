@@ -14,7 +14,7 @@
 #include "cli/console.h"
 #include "cli/help_text.h"
 #include "cli/picture_job.h"
-#include "picture/file_path.h"
+#include "files/file_path.h"
 #include "ratecontrol/random.h"
 
 namespace tarnwell::cli {

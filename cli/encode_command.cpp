@@ -12,15 +12,15 @@
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "cli/file_identity.h"
+#include "files/file_identity.h"
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
 #include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_encoder.h"
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
-#include "picture/file_path.h"
+#include "files/file_path.h"
 
 namespace tarnwell::cli {
 

@@ -12,7 +12,7 @@
 #include "cli/json_text.h"
 #include "picture/bitmap_file.h"
 #include "picture/bitmap_layout.h"
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
 
 namespace tarnwell::cli {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
 #include "picture/pixel_buffer.h"
 #include "picture/picture.h"
 

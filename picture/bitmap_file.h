@@ -4,7 +4,7 @@
 
 #include "picture/bitmap_layout.h"
 #include "picture/display.h"
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
 
 namespace tarnwell {
 

@@ -12,7 +12,7 @@
 #include "picture/bitmap_headers.h"
 #include "picture/bitmap_layout.h"
 #include "picture/display.h"
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
 #include "ratecontrol/curve_worker.h"
 
 namespace tarnwell {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/picture.h"
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/size_search.h"
 #include "ratecontrol/spline.h"

@@ -7,7 +7,7 @@
 // is paid once per run instead of once per rectangle.
 #include "ratecontrol/jpeg_encoder.h"
 
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 
 #include <algorithm>
 #include <csetjmp>

@@ -12,7 +12,7 @@
 namespace tarnwell {
 
 // With a path: writes a complete baseline JFIF file there through the one
-// file writer (ratecontrol/file_writer.h) and returns its size in bytes; a
+// file writer (files/file_writer.h) and returns its size in bytes; a
 // failure leaves any earlier file as it was and, when the file could not be
 // written and `failure` is given, says why there (it is left alone when the
 // coder failed). With a null path: codes into memory and returns the number
