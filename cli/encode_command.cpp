@@ -15,12 +15,12 @@
 #include "files/file_identity.h"
 #include "cli/output_name.h"
 #include "cli/picture_job.h"
-#include "ratecontrol/encode_picture.h"
-#include "ratecontrol/jpeg_encoder.h"
+#include "files/file_path.h"
 #include "files/file_writer.h"
+#include "ratecontrol/byte_units.h"
+#include "ratecontrol/encode_picture.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
-#include "files/file_path.h"
 
 namespace tarnwell::cli {
 
@@ -61,12 +61,12 @@ bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::
 
 // The JPEG file for standard output goes into the report's out, which is
 // delivered in input order like any report.
-bool Deliver(const std::string& output, const std::vector<uint8_t>& file, JobReport* report) {
+bool Deliver(const std::string& output, const uint8_t* file, size_t count, JobReport* report) {
     if (output == kStandardStream) {
-        report->out.assign(file.begin(), file.end());
+        report->out.assign(file, file + count);
         return true;
     }
-    const WriteStatus written = WriteFileAtomically(output, file);
+    const WriteStatus written = WriteFileAtomically(output, file, count);
     if (written.ok) return true;
     Fail(report, output + ": cannot write: " + written.reason);
     return false;
@@ -75,31 +75,22 @@ bool Deliver(const std::string& output, const std::vector<uint8_t>& file, JobRep
 bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const std::string& output, Outcome* outcome,
                            JobReport* report) {
     const bool bySize = options.mode == EncodeMode::kSize;
-    if (bySize) outcome->target = int64_t{options.kbytes} * 1024;
-    int quality = bySize ? -1 : options.quality;
-    int size = bySize ? options.kbytes : -1;
-    std::string failure;
-    if (output == kStandardStream) {
-        if (bySize) quality = picture.QualityForSize(options.kbytes);
-        std::vector<uint8_t> file;
-        size = quality < 0 ? -1 : EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), quality, &file);
-        if (size > 0) Deliver(output, file, report);
-    } else {
-        picture.EncodePicture(quality, size, output.c_str(), &failure);
-    }
-    if (size <= 0) {
-        Fail(report, failure.empty() ? InputName(picture.path) + ": the picture could not be coded"
-                                     : output + ": cannot write: " + failure);
+    if (bySize) outcome->target = KBytesToBytes(options.kbytes);
+    const EncodedRequest request =
+        EncodeRequest(picture, bySize ? -1 : options.quality, bySize ? options.kbytes : -1);
+    if (request.file.size <= 0) {
+        Fail(report, InputName(picture.path) + ": the picture could not be coded");
         return false;
     }
-    outcome->quality = quality;
-    outcome->bytes = size;
+    if (!Deliver(output, request.file.bytes, static_cast<size_t>(request.file.size), report)) return false;
+    outcome->quality = request.quality;
+    outcome->bytes = request.file.size;
     return true;
 }
 
 bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::string& output,
                       const std::vector<double>& predicted, Outcome* outcome, JobReport* report) {
-    const int64_t target = int64_t{options.kbytes} * 1024;
+    const int64_t target = KBytesToBytes(options.kbytes);
     outcome->target = target;
     const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
     outcome->codings = found.codings;
@@ -112,7 +103,7 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
         Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
-    if (!Deliver(output, found.file, report)) return false;
+    if (!Deliver(output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = found.bytes;
     return true;

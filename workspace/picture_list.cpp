@@ -7,7 +7,7 @@
 #include "resources/resource.h"
 #include "files/file_path.h"
 #include "picture/bitmap_file.h"
-#include "ratecontrol/encode_picture.h"
+#include "workspace/encode_to_file.h"
 #include "workspace/output_name.h"
 #include "workspace/view_geometry.h"
 
