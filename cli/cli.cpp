@@ -13,7 +13,8 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/help_text.h"
-#include "cli/picture_job.h"
+#include "cli/output_plan.h"
+#include "cli/report_messages.h"
 #include "files/file_path.h"
 #include "ratecontrol/random.h"
 
