@@ -27,8 +27,7 @@ public:
     // there was no handle.
     bool Close() {
         if (!valid()) return true;
-        const bool closed = CloseHandle(release()) != 0;
-        return closed;
+        return CloseHandle(release()) != 0;
     }
     void reset(HANDLE handle) {
         Close();
