@@ -54,8 +54,9 @@ std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture)
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
 bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
 
-// The JPEG file for standard output goes into the report's out, which is
-// delivered in input order like any report.
+// Puts the coded file where it goes: a file, written through the one writer,
+// or standard output, through the report's out, which is delivered in input
+// order like any report.
 bool Deliver(const std::string& output, const uint8_t* file, size_t count, JobReport* report) {
     if (output == kStandardStream) {
         report->out.assign(file, file + count);
