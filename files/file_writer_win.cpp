@@ -52,8 +52,7 @@ std::string FolderOf(const std::string& path) { return SplitPath(path, kWindowsS
 void DeleteTemporary(const char* path) {
     // Fixed buffer: called from the console control handler as the process ends.
     static wchar_t wide[kTemporaryPathBytes];
-    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, static_cast<int>(kTemporaryPathBytes));
-    if (n > 0) DeleteFileW(wide);  // opened with FILE_SHARE_DELETE: gone once its handle closes
+    if (WideTextInto(path, wide, static_cast<int>(kTemporaryPathBytes))) DeleteFileW(wide);  // opened with FILE_SHARE_DELETE: gone once its handle closes
 }
 
 // A new empty file of a random name in `folder`, created exclusively.

@@ -12,6 +12,10 @@ std::wstring WideText(const std::string& text, UINT codePage) {
     return wide;
 }
 
+bool WideTextInto(const char* text, wchar_t* out, int capacity, UINT codePage) {
+    return MultiByteToWideChar(codePage, 0, text, -1, out, capacity) > 0;
+}
+
 std::string NarrowText(const std::wstring& text, UINT codePage, DWORD flags) {
     if (text.empty()) return std::string();
     const int length = static_cast<int>(text.size());

@@ -12,6 +12,10 @@
 namespace tarnwell {
 
 std::wstring WideText(const std::string& text, UINT codePage = CP_ACP);
+// The same into a buffer of `capacity` wide characters, NUL included, for
+// callers that may not allocate (a console control handler as the process
+// ends). False when the text does not fit or cannot be converted.
+bool WideTextInto(const char* text, wchar_t* out, int capacity, UINT codePage = CP_ACP);
 // `flags` as WideCharToMultiByte takes them (WC_NO_BEST_FIT_CHARS, ...).
 std::string NarrowText(const std::wstring& text, UINT codePage = CP_ACP, DWORD flags = 0);
 
