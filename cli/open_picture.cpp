@@ -1,17 +1,17 @@
-#include "cli/picture_job.h"
+#include "cli/open_picture.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
-#include <new>
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 #include "cli/cli_options.h"
 #include "cli/console_display.h"
-#include "cli/json_text.h"
-#include "picture/file_bytes.h"
+#include "cli/report_messages.h"
+#include "files/file_bytes.h"
+#include "picture/bitmap_layout.h"
 #include "picture/image_reader.h"
 
 namespace tarnwell::cli {
@@ -58,54 +58,6 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::st
 
 }  // namespace
 
-std::string InputName(const std::string& input) { return input == kStandardStream ? "standard input" : input; }
-
-void Say(JobReport* report, const std::string& text) { report->err += "tarnwell: " + text + "\n"; }
-
-void Fail(JobReport* report, const std::string& text) {
-    Say(report, text);
-    if (report->ok) report->error = text;
-    report->ok = false;
-}
-
-std::string SystemReason(int error) {
-    return error == 0 ? "" : " (" + std::generic_category().message(error) + ")";
-}
-
-std::string GroupedNumber(int64_t value) {
-    const std::string digits = std::to_string(value < 0 ? -value : value);
-    std::string text;
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) text += ' ';
-        text += digits[i];
-    }
-    return value < 0 ? "-" + text : text;
-}
-
-int64_t NowNanoseconds() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-std::string SecondsSince(int64_t startNanoseconds) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2f s", static_cast<double>(NowNanoseconds() - startNanoseconds) / 1e9);
-    return text;
-}
-
-std::string ErrorJson(const std::string& input, const JobReport& report) {
-    return JsonObject().Text("path", input).Text("error", report.error).Finish();
-}
-
-std::optional<int64_t> SideOf(const Picture& picture) {
-    if (picture.infoHeader.biWidth != picture.infoHeader.biHeight) return std::nullopt;
-    return int64_t{picture.infoHeader.biWidth};
-}
-
-int64_t PixelCount(const Picture& picture) {
-    return int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
-}
-
 ReadRequest ReadRequestFor(const CliOptions& options) {
     ReadRequest request;
     request.maxPixels = options.maxPixels;
@@ -116,6 +68,37 @@ ReadRequest ReadRequestFor(const CliOptions& options) {
     return request;
 }
 
+std::optional<int64_t> SideOf(const Picture& picture) {
+    if (picture.infoHeader.biWidth != picture.infoHeader.biHeight) return std::nullopt;
+    return int64_t{picture.infoHeader.biWidth};
+}
+
+std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info) {
+    switch (layout.fault) {
+        case BitmapFault::kNone:
+            break;
+        case BitmapFault::kUnableToOpen: return "cannot open";
+        case BitmapFault::kNotBitmap: return "not a BMP file (it does not begin with \"BM\")";
+        case BitmapFault::kNotSquare: return "the picture must be square, its side a multiple of 8";
+        case BitmapFault::kCompressed: return "compressed; only uncompressed bitmaps can be read";
+        case BitmapFault::kHeadersCut:
+        case BitmapFault::kHeaderTooLong:
+        case BitmapFault::kIncomplete:
+        case BitmapFault::kTooLarge:
+            return FaultDetail(layout);
+        case BitmapFault::kBitCount:
+        case BitmapFault::kNoPixels:
+        case BitmapFault::kOutOfMemory:
+            break;
+    }
+    // A picture the tool cannot use, told by what its header says.
+    if (info.biWidth == 0) return "the picture has no pixels (0 x 0)";
+    if (info.biBitCount != 8 && info.biBitCount != 16 && info.biBitCount != 24) {
+        return "a " + std::to_string(info.biBitCount) + "-bit picture; only 8, 16 and 24-bit pictures can be read";
+    }
+    return "the picture could not be loaded (not enough memory)";
+}
+
 std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
                                      const CliOptions& options, ConsoleDisplay& display, JobReport* report) {
     const std::string name = InputName(input);
@@ -124,18 +107,14 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector
         Fail(report, name + ": nothing to read (standard input is empty)");
         return nullptr;
     }
+    std::vector<uint8_t> fileBytes;
     if (!fromPipe) {
-        const std::string problem = OpenProblem(input);
+        std::string problem = OpenProblem(input);
+        if (problem.empty()) ReadWholeFile(input, &fileBytes, &problem);
         if (!problem.empty()) {
             Fail(report, name + ": " + problem);
             return nullptr;
         }
-    }
-    std::vector<uint8_t> fileBytes;
-    std::string problem;
-    if (!fromPipe && !ReadWholeFile(input, &fileBytes, &problem)) {
-        Fail(report, name + ": " + problem);
-        return nullptr;
     }
     const std::vector<uint8_t>& bytes = fromPipe ? standardInput : fileBytes;
     DecodedImage image;
@@ -145,7 +124,6 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector
         return nullptr;
     }
     fileBytes = std::vector<uint8_t>();  // the file's bytes are not needed once decoded
-    if (options.strip) image.segments.clear();
     auto picture = std::make_unique<Picture>(std::move(image), name.c_str(),
                                              needs == Needs::kPixels ? 0 : options.samplePercent, display);
     display.messages.clear();
