@@ -1,5 +1,7 @@
 #include "picture/bitmap_reader.h"
 
+#include "picture/bitmap_layout.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -58,6 +60,7 @@ struct Header {
     int paletteEntries = 0;
     Mask red, green, blue, alpha;
     bool hasAlpha = false;
+    int64_t tableEnd = 0;      // file offset just past the palette or the colour masks
     int64_t pixelOffset = 0;
 };
 
@@ -159,8 +162,8 @@ ReadResult ParseHeader(const uint8_t* data, size_t size, Header* h) {
         h->paletteEntries = static_cast<int>(std::min(claimed, held));
         if (h->paletteEntries == 0) return ReadResult::Refused(Bits(b) + " without a palette");
     }
-    const int64_t tableEnd = tableStart + int64_t{h->paletteEntries} * h->entryBytes;
-    h->pixelOffset = offBits >= tableEnd && offBits < size ? int64_t{offBits} : tableEnd;
+    h->tableEnd = tableStart + int64_t{h->paletteEntries} * h->entryBytes;
+    h->pixelOffset = offBits >= h->tableEnd && offBits < size ? int64_t{offBits} : h->tableEnd;
     return ReadResult::Done();
 }
 
@@ -287,6 +290,13 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
     if (ReadResult parsed = ParseHeader(data, size, &h); !parsed.ok) return parsed;
     const bool runs = h.compression == kRle8 || h.compression == kRle4;
     const int64_t stride = ((h.width * h.bits + 31) / 32) * 4;
+    if (!runs) {
+        // Where plain rows start follows the window's rule, so that both read
+        // the same pixels of a file whose bfOffBits is wrong.
+        const int64_t needed = stride * h.height;
+        h.pixelOffset = PixelArrayOffset(static_cast<int64_t>(size), U32(data + 10), 14 + int64_t{U32(data + 14)},
+                                         h.tableEnd, needed);
+    }
     const int64_t held = static_cast<int64_t>(size) - h.pixelOffset;
     if (!runs && held / stride < h.height) {
         // Checked before anything is allocated, as the sides are.

@@ -13,13 +13,17 @@
 // jpeglib.h needs size_t and FILE declared first.
 #include <jpeglib.h>
 
+#include "files/file_bytes.h"
 #include "picture/image_reader.h"
+#include "picture/picture.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/fake_display.h"
 
 namespace tarnwell::test {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using test::BitmapRecipe;
 
 void Put32Big(Bytes& b, uint32_t v) {
     for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
@@ -231,6 +235,41 @@ TEST(ImageReader, WidensBitmapFieldsAndKeepsIndicesInsideThePalette) {
         const std::vector<uint8_t> expected = allZero ? std::vector<uint8_t>{10, 20, 30, 40, 50, 60}
                                                       : std::vector<uint8_t>{255, 255, 255, 40, 50, 60};
         EXPECT_EQ((std::vector<uint8_t>(image32.pixels.get(), image32.pixels.get() + 6)), expected);
+    }
+}
+
+// The window and the tool find a square picture's rows in the same place,
+// also when bfOffBits is wrong or bytes follow the rows: the tool codes what
+// the window shows.
+TEST(ImageReader, FindsTheRowsWhereTheWindowFindsThem) {
+    struct Case {
+        const char* name;
+        uint16_t bits;
+        uint32_t offBits;  // 0: as built
+        size_t trailing;
+    };
+    const Case cases[] = {
+        {"as built, 24-bit", 24, 0, 0},   {"as built, 8-bit", 8, 0, 0},
+        {"bfOffBits of 0", 24, 1, 0},     {"bfOffBits past the end", 8, 0xFFFFFF, 0},
+        {"two bytes behind the rows", 24, 0, 2},
+        {"bfOffBits 2 short, 24-bit", 24, 52, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapRecipe recipe{.width = 24, .height = 24, .bitCount = c.bits, .clrUsed = c.bits == 8 ? 256u : 0u};
+        recipe.trailer.assign(c.trailing, 0xEE);
+        Bytes file = BuildBitmap(recipe);
+        if (c.offBits != 0) {
+            const uint32_t offBits = c.offBits == 1 ? 0 : c.offBits;
+            std::memcpy(&file[10], &offBits, 4);
+        }
+        FakeDisplay display;
+        Picture window(OpenBytesForReading(file), "in.bmp", display);
+        ASSERT_TRUE(window.HasPixels());
+        DecodedImage image;
+        ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &image).ok);
+        ASSERT_EQ(image.components, window.bytesPerPixel);
+        EXPECT_EQ(std::memcmp(image.pixels.get(), window.pixels.get(), image.RowBytes() * 24), 0);
     }
 }
 
