@@ -238,6 +238,48 @@ TEST(ImageReader, WidensBitmapFieldsAndKeepsIndicesInsideThePalette) {
     }
 }
 
+// An ICC profile libpng takes: the 128-byte header of an RGB display
+// profile, an empty tag table and bytes that do not compress (libpng reads an
+// iCCP chunk of fewer than 92 bytes as too short).
+Bytes RgbProfile() {
+    Bytes p(400, 0);
+    const auto put = [&p](size_t at, const char* text) { std::memcpy(&p[at], text, 4); };
+    p[2] = 400 >> 8, p[3] = 400 & 0xFF;
+    for (size_t k = 132; k < p.size(); ++k) p[k] = static_cast<uint8_t>((k * k * 2654435761u) >> 13);
+    p[8] = 2, p[9] = 0x10;  // version 2.1
+    put(12, "mntr");
+    put(16, "RGB ");
+    put(20, "XYZ ");
+    put(36, "acsp");
+    const uint8_t d50[12] = {0, 0, 0xF6, 0xD6, 0, 1, 0, 0, 0, 0, 0xD3, 0x2D};
+    std::memcpy(&p[68], d50, 12);
+    return p;
+}
+
+// A PNG's ICC profile goes into the JPEG as APP2 segments; a colour profile
+// is dropped when the picture is made grey, and --strip drops it always.
+TEST(ImageReader, KeepsAPngsIccProfile) {
+    const Bytes profile = RgbProfile();
+    Bytes iccp = {'s', 'R', 'G', 'B', ' ', 'l', 'i', 'k', 'e', 0, 0};
+    const Bytes deflatedProfile = Deflated(profile);
+    iccp.insert(iccp.end(), deflatedProfile.begin(), deflatedProfile.end());
+    const Bytes png = Png(4, 3, 8, 2, Deflated(FlatRows(12, 3, 77)), {{"iCCP", iccp}});
+    DecodedImage image;
+    ASSERT_TRUE(ReadImage(png.data(), png.size(), ReadRequest{}, &image).ok);
+    ASSERT_EQ(image.segments.size(), 1u);
+    Bytes expected = {0xFF, 0xE2, (2 + 14 + 400) >> 8, (2 + 14 + 400) & 0xFF, 'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    expected.insert(expected.end(), profile.begin(), profile.end());
+    EXPECT_EQ(image.segments[0], expected);
+    for (const bool grey : {true, false}) {
+        ReadRequest request;
+        request.grayscale = grey;
+        request.keepMetadata = grey;  // grey: the profile would be kept but does not fit; else: --strip
+        DecodedImage other;
+        ASSERT_TRUE(ReadImage(png.data(), png.size(), request, &other).ok);
+        EXPECT_TRUE(other.segments.empty());
+    }
+}
+
 // The window and the tool find a square picture's rows in the same place,
 // also when bfOffBits is wrong or bytes follow the rows: the tool codes what
 // the window shows.
