@@ -289,6 +289,8 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
     Header h;
     if (ReadResult parsed = ParseHeader(data, size, &h); !parsed.ok) return parsed;
     const bool runs = h.compression == kRle8 || h.compression == kRle4;
+    // Sides past JPEG's are refused before any size is worked out from them.
+    if (h.width > kMaxImageSide || h.height > kMaxImageSide) return CheckImageSize(h.width, h.height, 1, request);
     const int64_t stride = ((h.width * h.bits + 31) / 32) * 4;
     if (!runs) {
         // Where plain rows start follows the window's rule, so that both read
@@ -299,8 +301,6 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
     }
     const int64_t held = static_cast<int64_t>(size) - h.pixelOffset;
     if (!runs && held / stride < h.height) {
-        // Checked before anything is allocated, as the sides are.
-        if (h.width > kMaxImageSide || h.height > kMaxImageSide) return AllocateImage(h.width, h.height, 1, request, image);
         return ReadResult::Refused("incomplete: it holds " + std::to_string(std::max<int64_t>(held, 0)) + " of the " +
                                    std::to_string(stride * h.height) + " bytes its pixels need");
     }

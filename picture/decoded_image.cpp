@@ -8,8 +8,7 @@ int64_t DefaultMaxPixels(int components) {
     return sizeof(void*) == 4 ? (int64_t{1} << 30) / components : int64_t{1} << 32;
 }
 
-ReadResult AllocateImage(int64_t width, int64_t height, int components, const ReadRequest& request,
-                         DecodedImage* image) {
+ReadResult CheckImageSize(int64_t width, int64_t height, int components, const ReadRequest& request) {
     if (width <= 0 || height <= 0) return ReadResult::Refused("the picture has no pixels (a side of 0)");
     if (width > kMaxImageSide || height > kMaxImageSide) {
         return ReadResult::Refused(std::to_string(width) + " x " + std::to_string(height) +
@@ -20,6 +19,12 @@ ReadResult AllocateImage(int64_t width, int64_t height, int components, const Re
         return ReadResult::Refused(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
                                    std::to_string(limit) + " this program takes (--max-pixels sets the limit)");
     }
+    return ReadResult::Done();
+}
+
+ReadResult AllocateImage(int64_t width, int64_t height, int components, const ReadRequest& request,
+                         DecodedImage* image) {
+    if (ReadResult checked = CheckImageSize(width, height, components, request); !checked.ok) return checked;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * components;
     if (bytes > SIZE_MAX) return ReadResult::Refused("too large for this program's memory");
     image->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);

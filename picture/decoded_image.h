@@ -51,7 +51,10 @@ struct ReadResult {
 };
 
 // Checks `width` x `height` against the sides JPEG allows and the request's
-// pixel limit, then allocates the buffer of `components` a pixel. Nothing is
+// pixel limit for pictures of `components` bytes a pixel; nothing is allocated.
+ReadResult CheckImageSize(int64_t width, int64_t height, int components, const ReadRequest& request);
+
+// CheckImageSize, then the buffer of `components` a pixel. Nothing is
 // allocated when the check fails.
 ReadResult AllocateImage(int64_t width, int64_t height, int components, const ReadRequest& request,
                          DecodedImage* image);

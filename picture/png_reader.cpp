@@ -141,8 +141,9 @@ ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& req
     const int samples = (info.colorType & PNG_COLOR_MASK_PALETTE) ? 1
                         : ((info.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1) + ((info.colorType & PNG_COLOR_MASK_ALPHA) ? 1 : 0);
     const int64_t rowBytes = (int64_t{info.width} * samples * info.bitDepth + 7) / 8;
-    const int64_t inflated = int64_t{info.height} * (rowBytes + 1);
-    if (inflated / kMostInflation > static_cast<int64_t>(size)) {
+    // In 64 bits without overflow: sides below 2^31 and rows below 2^35 bytes.
+    const int64_t mostRowBytes = static_cast<int64_t>(size) * kMostInflation / std::max<int64_t>(info.height, 1);
+    if (rowBytes + 1 > mostRowBytes) {
         return ReadResult::Refused("incomplete: " + std::to_string(size) + " bytes cannot hold the " +
                                    std::to_string(info.width) + " x " + std::to_string(info.height) +
                                    " pixels its header claims");

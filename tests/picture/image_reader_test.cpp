@@ -141,6 +141,10 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
         {"PNG above --max-pixels", Png(64, 64, 8, 0, grey64), "64 x 64 pixels, more than the 4000", 4000},
         {"BMP claiming 60000 x 60000 in 1 KB", BmpClaiming(60000, 60000), "incomplete: it holds 768 of the"},
         {"BMP wider than JPEG allows", BmpClaiming(65501, 1), "65501 x 1 pixels; JPEG takes sides"},
+        // Regression (found by the fuzz run): the size of rows this long and
+        // this many overflowed 64 bits before the sides were checked.
+        {"BMP claiming sides near 2^31", BmpClaiming(2147463666, 2147463666), "2147463666 x 2147463666 pixels; JPEG takes"},
+        {"PNG claiming sides near 2^31", Png(0x7FFFFFFF, 0x7FFFFFFF, 16, 6, grey64), "incomplete: "},
         {"BMP above --max-pixels", BmpClaiming(16, 16), "16 x 16 pixels, more than the 255", 255},
         {"JPEG in CMYK", cmyk, "a CMYK JPEG, coloured for print"},
         {"JPEG cut after its headers", Bytes(cmyk.begin(), cmyk.begin() + 40), "damaged: "},
