@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
 #include <new>
 #include <system_error>
@@ -31,25 +32,27 @@ std::string OpenProblem(const std::string& path) {
     return "";
 }
 
-// The whole file at `path` in `bytes`; false, with the reason, when it cannot be read.
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* bytes, std::string* problem) {
+// The whole file at `path` in `bytes` (`size` of them); false, with the
+// reason, when it cannot be read. The buffer is not filled first: a reader
+// may keep it as the picture's.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, std::string* problem) {
     FilePtr f = OpenForReading(path.c_str());
-    const int64_t size = f ? FileSize(f.get()) : -1;
-    if (size < 0) {
+    const int64_t length = f ? FileSize(f.get()) : -1;
+    if (length < 0) {
         *problem = "cannot open";
         return false;
     }
-    if (static_cast<uint64_t>(size) > SIZE_MAX / 2) {
-        *problem = "too large for this program's memory (" + std::to_string(size) + " bytes)";
+    if (static_cast<uint64_t>(length) > SIZE_MAX / 2) {
+        *problem = "too large for this program's memory (" + std::to_string(length) + " bytes)";
         return false;
     }
-    try {
-        bytes->resize(static_cast<size_t>(size));
-    } catch (const std::bad_alloc&) {
-        *problem = "not enough memory to read its " + std::to_string(size) + " bytes";
+    *size = static_cast<size_t>(length);
+    bytes->reset(new (std::nothrow) uint8_t[std::max<size_t>(*size, 1)]);
+    if (!*bytes) {
+        *problem = "not enough memory to read its " + std::to_string(length) + " bytes";
         return false;
     }
-    if (ReadAt(f.get(), 0, bytes->data(), bytes->size()) != bytes->size()) {
+    if (ReadAt(f.get(), 0, bytes->get(), *size) != *size) {
         *problem = "cannot read: it changed while it was read";
         return false;
     }
@@ -107,23 +110,24 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector
         Fail(report, name + ": nothing to read (standard input is empty)");
         return nullptr;
     }
-    std::vector<uint8_t> fileBytes;
+    std::unique_ptr<uint8_t[]> fileBytes;
+    size_t fileSize = 0;
     if (!fromPipe) {
         std::string problem = OpenProblem(input);
-        if (problem.empty()) ReadWholeFile(input, &fileBytes, &problem);
+        if (problem.empty()) ReadWholeFile(input, &fileBytes, &fileSize, &problem);
         if (!problem.empty()) {
             Fail(report, name + ": " + problem);
             return nullptr;
         }
     }
-    const std::vector<uint8_t>& bytes = fromPipe ? standardInput : fileBytes;
     DecodedImage image;
-    const ReadResult read = ReadImage(bytes.data(), bytes.size(), ReadRequestFor(options), &image);
+    const ReadResult read = fromPipe ? ReadImage(standardInput.data(), standardInput.size(), ReadRequestFor(options), &image)
+                                     : ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
+    fileBytes.reset();  // what the reader did not take as its pixels is not needed once decoded
     if (!read.ok) {
         Fail(report, name + ": " + read.reason);
         return nullptr;
     }
-    fileBytes = std::vector<uint8_t>();  // the file's bytes are not needed once decoded
     auto picture = std::make_unique<Picture>(std::move(image), name.c_str(),
                                              needs == Needs::kPixels ? 0 : options.samplePercent, display);
     display.messages.clear();

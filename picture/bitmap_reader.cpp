@@ -283,9 +283,32 @@ void DecodeDirectRow(const uint8_t* row, int64_t width, const Header& h, uint8_t
     }
 }
 
+// The file's buffer as the picture's pixels: its rows moved to its front.
+ReadResult Adopt(const Header& h, int components, const ReadRequest& request, std::unique_ptr<uint8_t[]>* file,
+                 DecodedImage* image) {
+    if (ReadResult sized = CheckImageSize(h.width, h.height, components, request); !sized.ok) return sized;
+    const size_t bytes = static_cast<size_t>(h.width * h.height * components);
+    std::memmove(file->get(), file->get() + h.pixelOffset, bytes);
+    image->pixels = std::move(*file);
+    image->width = static_cast<int32_t>(h.width);
+    image->height = static_cast<int32_t>(h.height);
+    image->components = components;
+    return ReadResult::Done();
+}
+
+// True when `map` turns every byte into itself: an 8-bit picture's bytes are its grey levels.
+bool IsIdentity(const PaletteMap& map) {
+    if (map.components != 1) return false;
+    for (int i = 0; i < 256; ++i) {
+        if (map.bytes[static_cast<size_t>(i)] != i) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
-ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                           std::unique_ptr<uint8_t[]>* file) {
     Header h;
     if (ReadResult parsed = ParseHeader(data, size, &h); !parsed.ok) return parsed;
     const bool runs = h.compression == kRle8 || h.compression == kRle4;
@@ -306,8 +329,13 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
     }
     const uint8_t* pixels = data + h.pixelOffset;
 
+    const bool asStored = file != nullptr && file->get() == data && h.compression == kRgb && !h.topDown;
+    if (asStored && h.bits == 24 && !request.grayscale && stride == 3 * h.width) {
+        return Adopt(h, 3, request, file, image);
+    }
     if (h.bits <= 8) {
         const PaletteMap map = MakePaletteMap(ReadPalette(data, h), h.bits, request);
+        if (asStored && h.bits == 8 && stride == h.width && IsIdentity(map)) return Adopt(h, 1, request, file, image);
         if (ReadResult made = AllocateImage(h.width, h.height, map.components, request, image); !made.ok) return made;
         const size_t rowBytes = image->RowBytes();
         if (runs) {

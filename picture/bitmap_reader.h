@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "picture/decoded_image.h"
 
@@ -19,6 +20,11 @@ namespace tarnwell {
 // a run-length coded picture skips or leaves out take palette entry 0. An
 // alpha channel that is zero everywhere is taken as opaque; any other is
 // laid over the request's background.
-ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image);
+// When `file` is given it owns `data`, and a picture whose rows are stored as
+// the coder takes them (bottom-up, no fill bytes, 24-bit, or 8-bit bytes that
+// are their own grey levels) takes that buffer as its pixels, its rows moved
+// to the front: a large picture is held once, not twice.
+ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                           std::unique_ptr<uint8_t[]>* file = nullptr);
 
 }  // namespace tarnwell

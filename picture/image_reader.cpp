@@ -20,9 +20,10 @@ ImageFormat SniffImageFormat(const uint8_t* data, size_t size) {
     return ImageFormat::kUnknown;
 }
 
-ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                     std::unique_ptr<uint8_t[]>* file) {
     switch (SniffImageFormat(data, size)) {
-        case ImageFormat::kBmp: return ReadBitmapImage(data, size, request, image);
+        case ImageFormat::kBmp: return ReadBitmapImage(data, size, request, image, file);
         case ImageFormat::kPng: return ReadPngImage(data, size, request, image);
         case ImageFormat::kJpeg: return ReadJpegImage(data, size, request, image);
         case ImageFormat::kPnm: return ReadPnmImage(data, size, request, image);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "picture/decoded_image.h"
 
@@ -16,7 +17,10 @@ ImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 // The reason given for a file of no format the tool reads.
 constexpr const char* kNotAPictureReason = "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)";
 
-// Decodes `data[0..size)` with the reader its first bytes call for.
-ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image);
+// Decodes `data[0..size)` with the reader its first bytes call for. When
+// `file` is given it owns `data`, and the reader may take it as the picture's
+// buffer (ReadBitmapImage); what it leaves is the caller's to free.
+ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                     std::unique_ptr<uint8_t[]>* file = nullptr);
 
 }  // namespace tarnwell

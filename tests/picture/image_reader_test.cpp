@@ -316,6 +316,15 @@ TEST(ImageReader, FindsTheRowsWhereTheWindowFindsThem) {
         ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &image).ok);
         ASSERT_EQ(image.components, window.bytesPerPixel);
         EXPECT_EQ(std::memcmp(image.pixels.get(), window.pixels.get(), image.RowBytes() * 24), 0);
+        // The same rows when the reader takes the file's own buffer as the picture's.
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        std::memcpy(buffer.get(), file.data(), file.size());
+        const uint8_t* held = buffer.get();
+        DecodedImage adopted;
+        ASSERT_TRUE(ReadImage(held, file.size(), ReadRequest{}, &adopted, &buffer).ok);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(adopted.pixels.get(), held);
+        EXPECT_EQ(std::memcmp(adopted.pixels.get(), window.pixels.get(), adopted.RowBytes() * 24), 0);
     }
 }
 
