@@ -18,6 +18,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/full_search.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
@@ -75,31 +76,6 @@ void MoveTrackbarFromTop(HWND dialog, int steps) {
     SendMessageA(trackbar, WM_KEYUP, VK_LEFT, 0);
 }
 
-// The parts of a JFIF file that say what was coded.
-struct JpegFacts {
-    bool wellFormed = false;  // SOI first, EOI last, a baseline SOF0
-    int components = 0;
-    int width = 0;
-    int height = 0;
-    int lumaFirst = 0;  // first and last entry of quantization table 0
-    int lumaLast = 0;
-};
-
-JpegFacts ReadJpegFacts(const std::vector<uint8_t>& file) {
-    const JpegLayout layout = ReadJpegLayout(file);
-    JpegFacts facts;
-    facts.wellFormed = layout.valid && layout.precision == 8 && !layout.components.empty();
-    facts.components = static_cast<int>(layout.components.size());
-    facts.width = layout.width;
-    facts.height = layout.height;
-    const std::vector<int>& luma = layout.quantTables[0];
-    if (luma.size() == 64) {
-        facts.lumaFirst = luma.front();
-        facts.lumaLast = luma.back();
-    }
-    return facts;
-}
-
 // Entry `base` of the standard luminance table scaled for a quality factor
 // (16 is the first entry, 99 the last), as baseline coders scale it.
 int ScaledLuma(int base, int quality) {
@@ -127,16 +103,12 @@ int64_t FileBytes(const std::string& path) {
 
 bool FolderEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
 
-// The highest quality whose whole file is at most `maxBytes`, by coding the
-// current picture at every quality; -1 when none fits.
+// The full-search quality of the current picture for `maxBytes`.
 int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
     int best = -1;
     session.RunOnUiThread([&] {
         const Picture& picture = *ui::App().pictures.CurrentPicture();
-        std::vector<uint8_t> file;
-        for (int q = 0; q <= 100; ++q) {
-            if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
-        }
+        best = test::FullSearchQuality(picture.infoHeader, picture.pixels.get(), maxBytes);
     });
     return best;
 }
