@@ -194,7 +194,7 @@ TEST(PictureListUi, NameTooLongForTheDialogIsReported) {
         box = ActiveDialog();
         return box != nullptr && box != open && ClassName(box) == "#32770" && WindowText(box) == "Tarnwell";
     });
-    if (box == nullptr || box == open) SaveScreenBitmap(WindowsPath("/tmp/tarnwell-long-name.bmp"));
+    if (box == nullptr || box == open) SaveShotIfAsked(ui, nullptr, "long-name.bmp");
     ASSERT_TRUE(box != nullptr && box != open) << "no message about the long name";
     EXPECT_NE(MessageBoxText(box).find("too long"), std::string::npos) << MessageBoxText(box);
     PressButton(box, IDOK);
