@@ -3,7 +3,7 @@
 the Windows program, and checks that it stops plainly without Pillow or the
 DejaVu fonts.
 
-    check_resources.py MAKE_RESOURCES [--print]
+    check_resources.py MAKE_RESOURCES VERSION [--print]
 
 The drawing depends on Pillow and the fonts, not only on the script: a new
 Pillow (resampling, quantization, font rendering) could change the pictures,
@@ -11,7 +11,8 @@ and with them the release, without anyone touching the script. A changed hash
 fails here instead.
 
 To change a picture deliberately (a new drawing, a new version in the splash
-text, a Pillow upgrade): draw the pictures with `make_resources.py OUTDIR`
+text, a Pillow upgrade): draw the pictures with
+`make_resources.py OUTDIR VERSION`
 and look at them, then run this script with --print and paste the table it
 prints over PINNED below, in the same commit as the change.
 """
@@ -22,7 +23,7 @@ import subprocess
 import sys
 import tempfile
 
-# SHA-256 of every file make_resources.py writes.
+# SHA-256 of every file make_resources.py writes (the splash shows the version).
 PINNED = {
     "about_blocks.bmp": "959ae71563cb8e8b808f15a9b5a977a5ab4c3d33778632dafb6c14306418b2ad",
     "about_tarn.bmp": "8c54964f528df941cd95b98a2b1c29d129e9942055e6cd75bd52007f62f6277c",
@@ -61,11 +62,11 @@ def sha256(path):
 
 
 def main():
-    script = sys.argv[1]
-    print_table = "--print" in sys.argv[2:]
+    script, version = sys.argv[1], sys.argv[2]
+    print_table = "--print" in sys.argv[3:]
     with tempfile.TemporaryDirectory(prefix="tarnwell-resources-") as work:
         out = os.path.join(work, "drawn")
-        run = subprocess.run([sys.executable, script, out], capture_output=True, text=True)
+        run = subprocess.run([sys.executable, script, out, version], capture_output=True, text=True)
         check(run.returncode == 0, f"make_resources.py draws the pictures {run.stderr.strip()}")
         drawn = {name: sha256(os.path.join(out, name)) for name in sorted(os.listdir(out))} if run.returncode == 0 else {}
         check(sorted(drawn) == sorted(PINNED), f"it writes exactly {', '.join(sorted(PINNED))}")
@@ -85,7 +86,7 @@ def main():
                     f.write(text)
             target = os.path.join(work, "not-drawn")
             env = dict(os.environ, PYTHONPATH=fake)
-            run = subprocess.run([sys.executable, script, target], capture_output=True, text=True, env=env)
+            run = subprocess.run([sys.executable, script, target, version], capture_output=True, text=True, env=env)
             check(run.returncode != 0 and expected in run.stderr,
                   f"{case}: it stops and says so ({run.returncode}, {run.stderr.strip()!r})")
             check(not os.path.exists(target), f"{case}: it writes nothing")
