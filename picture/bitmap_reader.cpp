@@ -283,12 +283,17 @@ void DecodeDirectRow(const uint8_t* row, int64_t width, const Header& h, uint8_t
     }
 }
 
-// The file's buffer as the picture's pixels: its rows moved to its front.
-ReadResult Adopt(const Header& h, int components, const ReadRequest& request, std::unique_ptr<uint8_t[]>* file,
-                 DecodedImage* image) {
+// The file's buffer as the picture's pixels: its rows moved to its front,
+// their fill bytes dropped. Each row goes to a place no later than its own,
+// and the rows go in order, so no row is overwritten before it is moved.
+ReadResult Adopt(const Header& h, int64_t stride, int components, const ReadRequest& request,
+                 std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
     if (ReadResult sized = CheckImageSize(h.width, h.height, components, request); !sized.ok) return sized;
-    const size_t bytes = static_cast<size_t>(h.width * h.height * components);
-    std::memmove(file->get(), file->get() + h.pixelOffset, bytes);
+    const size_t rowBytes = static_cast<size_t>(h.width * components);
+    uint8_t* buffer = file->get();
+    for (int64_t r = 0; r < h.height; ++r) {
+        std::memmove(buffer + static_cast<size_t>(r) * rowBytes, buffer + h.pixelOffset + r * stride, rowBytes);
+    }
     image->pixels = std::move(*file);
     image->width = static_cast<int32_t>(h.width);
     image->height = static_cast<int32_t>(h.height);
@@ -330,12 +335,10 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
     const uint8_t* pixels = data + h.pixelOffset;
 
     const bool asStored = file != nullptr && file->get() == data && h.compression == kRgb && !h.topDown;
-    if (asStored && h.bits == 24 && !request.grayscale && stride == 3 * h.width) {
-        return Adopt(h, 3, request, file, image);
-    }
+    if (asStored && h.bits == 24 && !request.grayscale) return Adopt(h, stride, 3, request, file, image);
     if (h.bits <= 8) {
         const PaletteMap map = MakePaletteMap(ReadPalette(data, h), h.bits, request);
-        if (asStored && h.bits == 8 && stride == h.width && IsIdentity(map)) return Adopt(h, 1, request, file, image);
+        if (asStored && h.bits == 8 && IsIdentity(map)) return Adopt(h, stride, 1, request, file, image);
         if (ReadResult made = AllocateImage(h.width, h.height, map.components, request, image); !made.ok) return made;
         const size_t rowBytes = image->RowBytes();
         if (runs) {

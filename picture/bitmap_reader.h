@@ -20,10 +20,10 @@ namespace tarnwell {
 // a run-length coded picture skips or leaves out take palette entry 0. An
 // alpha channel that is zero everywhere is taken as opaque; any other is
 // laid over the request's background.
-// When `file` is given it owns `data`, and a picture whose rows are stored as
-// the coder takes them (bottom-up, no fill bytes, 24-bit, or 8-bit bytes that
-// are their own grey levels) takes that buffer as its pixels, its rows moved
-// to the front: a large picture is held once, not twice.
+// When `file` is given it owns `data`, and a picture whose rows hold what the
+// coder takes (bottom-up, 24-bit, or 8-bit bytes that are their own grey
+// levels) takes that buffer as its pixels, its rows moved to the front and
+// their fill bytes dropped: a large picture is held once, not twice.
 ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                            std::unique_ptr<uint8_t[]>* file = nullptr);
 

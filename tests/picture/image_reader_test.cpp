@@ -328,5 +328,26 @@ TEST(ImageReader, FindsTheRowsWhereTheWindowFindsThem) {
     }
 }
 
+// Rows with fill bytes: taking the file's buffer gives the pixels that a copy gives.
+TEST(ImageReader, TakesTheFilesBufferAlsoWhenItsRowsAreFilled) {
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        const int32_t width = 21, height = 5;
+        const size_t stride = (static_cast<size_t>(width) * bits / 8 + 3) / 4 * 4;
+        Bytes file = BuildBitmap({.width = static_cast<int32_t>(stride), .height = height, .bitCount = 8,
+                                  .clrUsed = bits == 8 ? 256u : 0u, .colorTableEntries = bits == 8 ? 256 : 0});
+        std::memcpy(&file[18], &width, 4);
+        std::memcpy(&file[28], &bits, 2);
+        DecodedImage copied, adopted;
+        ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &copied).ok);
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        std::memcpy(buffer.get(), file.data(), file.size());
+        const uint8_t* held = buffer.get();
+        ASSERT_TRUE(ReadImage(held, file.size(), ReadRequest{}, &adopted, &buffer).ok);
+        EXPECT_EQ(adopted.pixels.get(), held);
+        ASSERT_EQ(adopted.RowBytes(), copied.RowBytes());
+        EXPECT_EQ(std::memcmp(adopted.pixels.get(), copied.pixels.get(), copied.RowBytes() * height), 0) << bits;
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::test
