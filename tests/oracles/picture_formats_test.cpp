@@ -157,6 +157,13 @@ TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
         {"PNG grey 16-bit", "convert %in -colorspace gray -depth 16 %out", "magick", false, nullptr, true},
         {"PNG palette 8-bit", "convert %in -colors 200 png8:%out", "magick"},
         {"PNG interlaced", "convert %in -interlace PNG png24:%out", "magick"},
+        // Transparency laid over white: within one level of ImageMagick's -flatten.
+        {"PNG RGBA, alpha 60 %", "convert %in -alpha set -channel A -evaluate set 60% +channel png32:%out", "magick",
+         false, nullptr, true},
+        {"PNG RGBA 16-bit, alpha 30 %", "convert %in -alpha set -channel A -evaluate set 30% +channel -depth 16 png64:%out",
+         "magick", false, nullptr, true},
+        {"BMP 32-bit, alpha 50 %", "convert %in -alpha set -channel A -evaluate set 50% +channel -define bmp:subtype=ARGB32 BMP:%out",
+         "magick", false, nullptr, true},
         {"PNG RGB --grayscale", "convert %in png24:%out", "magick", true},
         {"Pillow PNG 1-bit", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"1\").save(sys.argv[2], \"PNG\")' %in %out", "magick"},
         {"Pillow PNG 4-bit palette", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"P\", palette=Image.ADAPTIVE, colors=16).save(sys.argv[2], \"PNG\", bits=4)' %in %out", "magick"},
@@ -193,7 +200,8 @@ TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
             // ImageMagick writes a grey picture as PGM; one of an 8-bit depth keeps it so.
             const std::string toPnm = std::string(kind.reference) == "djpeg"
                                           ? "djpeg -pnm " + Quoted(made)
-                                          : "convert " + Quoted(made) + " -depth 8 " + (grey && !kind.grayscale ? "pgm:-" : "ppm:-");
+                                          : "convert " + Quoted(made) + " -background white -flatten -depth 8 " +
+                                                (grey && !kind.grayscale ? "pgm:-" : "ppm:-");
             ASSERT_TRUE(RunTool(toPnm + " > " + Quoted(ppm)));
             if (kind.withinOneLevel) {
                 const Bytes theirs = ReadFile(ppm);
@@ -203,7 +211,9 @@ TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
                 for (int32_t y = 0; y < image.height; ++y) {
                     const uint8_t* ours = image.TopRow(y);
                     for (size_t k = 0; k < image.RowBytes(); ++k) {
-                        ASSERT_LE(std::abs(ours[k] - samples[y * image.RowBytes() + k]), 1) << y << " " << k;
+                        // Ours: blue, green, red; the PPM's: red, green, blue.
+                        const size_t theirsAt = grey ? k : k - k % 3 + (2 - k % 3);
+                        ASSERT_LE(std::abs(ours[k] - samples[y * image.RowBytes() + theirsAt]), 1) << y << " " << k;
                     }
                 }
                 continue;
