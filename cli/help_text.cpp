@@ -9,28 +9,50 @@ namespace tarnwell::cli {
 
 namespace {
 
-constexpr const char* kSynopsis =
-    "usage: " TARNWELL_PROGRAM_NAME " info FILE.bmp... [--json]\n"
-    "       " TARNWELL_PROGRAM_NAME " curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
-    "       " TARNWELL_PROGRAM_NAME " encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
-    "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--json]\n"
-    "       " TARNWELL_PROGRAM_NAME " help [COMMAND] | --help | --version\n";
+// Each command's usage after the program's name; continuation lines are
+// indented to line up in the usage of every command.
+struct Usage {
+    Command command;  // kNone: the program's own (help, version)
+    const char* text;
+};
+constexpr Usage kUsages[] = {
+    {Command::kInfo, "info FILE.bmp... [--json]\n"},
+    {Command::kCurve, "curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"},
+    {Command::kEncode,
+     "encode FILE.bmp... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
+     "                [-o OUT.jpg | --out-dir DIR] [--force] [--dry-run] [--sample-percent P]\n"
+     "                [--seed N] [--json]\n"},
+    {Command::kNone, "help [COMMAND] | --help | --version | -V\n"},
+};
+
+constexpr const char* kListNote = "Every command also takes its files from a list: --files-from LIST [-0].\n";
+
+std::string CommandUsage(Command command) {
+    for (const Usage& usage : kUsages) {
+        if (usage.command == command) return std::string(TARNWELL_PROGRAM_NAME " ") + usage.text;
+    }
+    return "";
+}
+
+std::string Synopsis() {
+    std::string text;
+    for (const Usage& usage : kUsages) text += (text.empty() ? "usage: " : "       ") + CommandUsage(usage.command);
+    return text + kListNote;
+}
 
 constexpr const char* kCommonNotes =
     "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
     "A FILE of - is standard input: the BMP is read whole from it.\n"
-    TARNWELL_PROGRAM_NAME "-cli.exe, the Windows build, expands * and ? in its file names\n"
+    TARNWELL_PROGRAM_NAME ".com, the Windows build, expands * and ? in its file names\n"
     "itself (not within quotes) and takes names in any language.\n";
 
 constexpr const char* kInfo =
-    TARNWELL_PROGRAM_NAME " info FILE.bmp... [--json]\n"
     "Prints what the window's Image Information shows for each picture: its\n"
     "file name, the size of its bitmap file, its height, width and bit count.\n"
     "It reads the pixels only: no rectangles are sampled.\n"
     "--json members: path, side, bitCount, bitmapBytes.\n";
 
 constexpr const char* kCurve =
-    TARNWELL_PROGRAM_NAME " curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
     "Prints the rate curve of each 8-bit picture: bits per pixel at the qualities\n"
     "10, 20, ..., 100, measured on a random sample of its 16x16 rectangles, and\n"
     "the file size each predicts. 16 and 24-bit pictures have no curve.\n";
@@ -40,11 +62,10 @@ constexpr const char* kCurveJson =
     "bitsPerPixel, predictedBytes).\n";
 
 constexpr const char* kEncode =
-    TARNWELL_PROGRAM_NAME " encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
-    "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P]\n"
-    "                [--seed N] [--json]\n"
     "Writes each 8-bit (grey) or 24-bit (colour) picture as a baseline JPEG file.\n"
-    "One mode, a KByte being 1024 bytes:\n";
+    "One mode (-q 75 when none is given). A SIZE is in KBytes of 1024 bytes: 20,\n"
+    "20K, 20KB or 20KiB; 1M, 1MB or 1MiB is 1024 KBytes; 20480B is in bytes (a\n"
+    "whole number of KBytes):\n";
 
 constexpr const char* kEncodeJson =
     "--json members: path, output, side, bitCount, mode (quality, size or\n"
@@ -86,14 +107,15 @@ std::string Sampling() { return "Sampling:\n" + OptionLines(OptionGroup::kSampli
 
 std::string HelpText(Command command) {
     switch (command) {
-        case Command::kInfo: return std::string(kInfo) + "\n" + Common() + "\n" + kStatus;
-        case Command::kCurve: return kCurve + Sampling() + kCurveJson + "\n" + Common() + "\n" + kStatus;
+        case Command::kInfo: return CommandUsage(command) + kInfo + "\n" + Common() + "\n" + kStatus;
+        case Command::kCurve:
+            return CommandUsage(command) + kCurve + Sampling() + kCurveJson + "\n" + Common() + "\n" + kStatus;
         case Command::kEncode:
-            return kEncode + OptionLines(OptionGroup::kMode) + "Where the file goes:\n" +
-                   OptionLines(OptionGroup::kOutput) + Sampling() + kEncodeJson + "\n" + Common() + "\n" + kStatus;
+            return CommandUsage(command) + kEncode + OptionLines(OptionGroup::kMode) + "Where the file goes:\n" +
+                   OptionLines(OptionGroup::kDestination) + Sampling() + kEncodeJson + "\n" + Common() + "\n" + kStatus;
         case Command::kNone: break;
     }
-    return VersionText() + ": BMP pictures to baseline JPEG files, by quality or by size.\n\n" + kSynopsis +
+    return VersionText() + ": BMP pictures to baseline JPEG files, by quality or by size.\n\n" + Synopsis() +
            "\nCommands:\n"
            "  info    what Image Information shows for each picture\n"
            "  curve   the rate curve of each 8-bit picture and the sizes it predicts\n"
@@ -103,7 +125,7 @@ std::string HelpText(Command command) {
            Common() + "\n" + kStatus;
 }
 
-std::string UsageText() { return std::string(kSynopsis) + "Try '" TARNWELL_PROGRAM_NAME " --help' for more.\n"; }
+std::string UsageText() { return Synopsis() + "Try '" TARNWELL_PROGRAM_NAME " --help' for more.\n"; }
 
 std::string VersionText() { return std::string(TARNWELL_PROGRAM_NAME " ") + TARNWELL_VERSION_TEXT; }
 

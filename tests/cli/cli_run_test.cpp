@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -15,6 +16,8 @@
 
 #include "cli/batch.h"
 #include "cli/json_text.h"
+#include "cli/option_table.h"
+#include "ratecontrol/random.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/version.h"
 #include "tests/support/bitmap_builder.h"
@@ -216,7 +219,7 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
         {{"-h"}, {"usage: tarnwell info"}},
         {{"help"}, {"usage: tarnwell info"}},
         {{"encode", "--help"},
-         {"-q, --quality QUALITY", "-s, --size KBYTES", "--max-size KBYTES", "a KByte being 1024 bytes",
+         {"-q, --quality QUALITY", "-s, --size SIZE", "--max-size SIZE", "in KBytes of 1024 bytes",
           "as the window's By Size does", "24-bit pictures have no curve", "-o - writes the JPEG to", "--out-dir DIR",
           "it is not created", "--name=value", "U+FFFD"}},
         {{"help", "curve"}, {"--sample-percent P", "--seed N", "rate curve"}},
@@ -230,6 +233,7 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
         for (const char* text : c.shows) EXPECT_NE(r.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(Run({"--version"}).out, std::string("tarnwell ") + TARNWELL_VERSION_TEXT + "\n");
+    EXPECT_EQ(Run({"-V"}).out, std::string("tarnwell ") + TARNWELL_VERSION_TEXT + "\n");
 }
 
 TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
@@ -324,6 +328,108 @@ TEST_F(CliRunTest, QuietPrintsOnlyErrorsVerboseAlsoWhatWasMeasured) {
     EXPECT_NE(r.err.find(" s\n"), std::string::npos) << r.err;
     r = Run({"info", a, "--verbose"});
     EXPECT_NE(r.err.find(" s\n"), std::string::npos);
+}
+
+// Restores the clock that seeds samplings, even when an assertion fails.
+struct SeedClockGuard {
+    explicit SeedClockGuard(int64_t seconds) { SetSeedClock([seconds] { return seconds; }); }
+    ~SeedClockGuard() { SetSeedClock(nullptr); }
+};
+
+// -s gave another file on every run: without --seed the tool samples with a
+// fixed seed, whatever the clock says; --seed still draws other rectangles.
+TEST_F(CliRunTest, WithoutASeedEveryRunSamplesTheSameRectangles) {
+    const std::string a = Picture("a.bmp", 256);
+    std::vector<std::vector<uint8_t>> files;
+    for (int64_t clock : {1000, 2000003}) {
+        SeedClockGuard guard(clock);
+        const std::string out = dir.File("s" + std::to_string(clock) + ".jpg");
+        const Result r = Run({"curve", a, "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(Run({"encode", a, "-s", "5", "-o", out}).status, 0);
+        files.push_back(ReadFile(out));
+        files.push_back(std::vector<uint8_t>(r.out.begin(), r.out.end()));
+    }
+    EXPECT_EQ(files[0], files[2]);
+    EXPECT_EQ(files[1], files[3]);
+    const Result seeded = Run({"curve", a, "--json", "--seed", "77"});
+    const Result fixed = Run({"curve", a, "--json", "--seed", std::to_string(*FindOption("--seed")->defaultValue)});
+    EXPECT_EQ(std::vector<uint8_t>(fixed.out.begin(), fixed.out.end()), files[1]);
+    EXPECT_NE(seeded.out, fixed.out);
+}
+
+// Without a mode encode codes at quality 75, as cjpeg and cwebp do.
+TEST_F(CliRunTest, NoModeIsQualitySeventyFive) {
+    const std::string a = Picture("a.bmp", 64, 24);
+    const Result plain = Run({"encode", a, "-o", dir.File("plain.jpg"), "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(Run({"encode", a, "-q", "75", "-o", dir.File("q75.jpg")}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("plain.jpg")), ReadFile(dir.File("q75.jpg")));
+    EXPECT_NE(plain.out.find("\"mode\": \"quality\", \"quality\": 75,"), std::string::npos) << plain.out;
+}
+
+// --quiet with --json keeps the JSON lines and drops the warnings.
+TEST_F(CliRunTest, QuietWithJsonKeepsTheJsonLines) {
+    const std::string a = Picture("a.bmp", 256);
+    const Result r = Run({"encode", a, "-s", "1", "-o", dir.File("s.jpg"), "--json", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // the file is far from the 1 KByte target: that warning stays back
+    EXPECT_EQ(r.out.rfind("{\"path\": " + JsonString(a), 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+// Sizes with units are the plain KBytes they name.
+TEST_F(CliRunTest, SizesWithUnitsCodeAsTheirKBytes) {
+    const std::string a = Picture("a.bmp", 128);
+    ASSERT_EQ(Run({"encode", a, "--max-size", "3", "-o", dir.File("plain.jpg")}).status, 0);
+    for (const char* size : {"3k", "3KB", "3KiB", "3072B"}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(Run({"encode", a, "--max-size", size, "-o", dir.File("unit.jpg"), "--force"}).status, 0);
+        EXPECT_EQ(ReadFile(dir.File("unit.jpg")), ReadFile(dir.File("plain.jpg")));
+    }
+    const Result r = Run({"encode", a, "--max-size", "3000B", "-o", dir.File("x.jpg")});
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_FALSE(FileExists(dir.File("x.jpg")));
+}
+
+// --files-from: the names of a file or of standard input, ended by line ends
+// or (with -0) NUL bytes, each checked as a name on the command line is.
+TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
+    const std::string a = Picture("a.bmp"), b = Picture("b.bmp", 48, 24);
+    const Result direct = Run({"info", a, b, "--json"});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const std::string list = dir.File("list.txt");
+    const auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    WriteFile(list, bytes(a + "\r\n" + b + "\r\n"));
+    EXPECT_EQ(Run({"info", "--files-from", list, "--json"}).out, direct.out);
+    EXPECT_EQ(Run({"info", a, "--files-from=-", "--json"}, bytes(b)).out, direct.out);
+    EXPECT_EQ(Run({"info", "--files-from", "-", "-0", "--json"}, bytes(a + '\0' + b + '\0')).out, direct.out);
+    // A name with a line end in it needs -0.
+    const std::string odd = Picture("odd\nname.bmp");
+    EXPECT_EQ(Run({"info", "-0", "--files-from", "-", "--json"}, bytes(odd)).status, 0);
+    const struct {
+        std::vector<std::string> args;
+        std::string names;
+        int status;
+        std::string says;
+    } refused[] = {
+        {{"info", "--files-from", "-"}, a + "\n\n" + b + "\n", kExitUsage, "tarnwell: an empty file name\n"},
+        {{"encode", "--files-from", "-"}, a + "\nout.jpg\n", kExitUsage, "tarnwell: out.jpg: not a bitmap to read"},
+        {{"encode", "--files-from", "-", "-o", "x.jpg"}, a + "\n" + b, kExitUsage, "tarnwell: -o takes one input only"},
+        {{"info", "-", "--files-from", "-"}, a, kExitUsage, "tarnwell: standard input (-) can be read only once"},
+        {{"info", "--files-from", "-"}, "-\n", kExitUsage, "tarnwell: standard input (-) can be read only once"},
+        {{"info", "--files-from", "-"}, "", kExitUsage, "tarnwell: no input file"},
+        {{"info", "--files-from", dir.File("none.txt")}, "", kExitFailed,
+         "tarnwell: " + dir.File("none.txt") + ": cannot read the names of --files-from (No such file or directory)\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.names);
+        const Result r = Run(c.args, bytes(c.names));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(FileExists(dir.File("a.jpg")));
 }
 
 TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {
