@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Makes the Windows release zip from the two stripped programs:
 
-    make_release.py --out ZIP --gui Tarnwell.exe --cli tarnwell-cli.exe
+    make_release.py --out ZIP --gui Tarnwell.exe --cli tarnwell.com
                     --usage USAGE.txt --jpeg-source DIR --mingw-copyright FILE
                     --epoch SECONDS --version TEXT --copyright TEXT
 
@@ -47,7 +47,7 @@ def licences(jpeg_source, mingw_copyright, copyright):
     rule = "=" * 78 + "\n"
     ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", copyright)
     parts = [
-        "Licences of Tarnwell and of the libraries built into Tarnwell.exe and tarnwell-cli.exe\n",
+        "Licences of Tarnwell and of the libraries built into Tarnwell.exe and tarnwell.com\n",
         rule + ours,
         rule + "libjpeg-turbo (the JPEG coder, linked statically)\n"
         "-------------------------------------------------\n\n"
@@ -98,7 +98,7 @@ def main():
         cli = f.read()
     entries = [
         ("Tarnwell.exe", gui),
-        ("tarnwell-cli.exe", cli),
+        ("tarnwell.com", cli),
         ("README.txt", windows_text(readme(read(a.usage), a.version))),
         ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_copyright, a.copyright))),
     ]

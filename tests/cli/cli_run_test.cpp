@@ -343,7 +343,7 @@ TEST_F(CliRunTest, WithoutASeedEveryRunSamplesTheSameRectangles) {
     std::vector<std::vector<uint8_t>> files;
     for (int64_t clock : {1000, 2000003}) {
         SeedClockGuard guard(clock);
-        const std::string out = dir.File("s" + std::to_string(clock) + ".jpg");
+        const std::string out = dir.File(std::to_string(clock) + ".jpg");
         const Result r = Run({"curve", a, "--json"});
         ASSERT_EQ(r.status, 0) << r.err;
         ASSERT_EQ(Run({"encode", a, "-s", "5", "-o", out}).status, 0);
@@ -400,22 +400,30 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
     ASSERT_EQ(direct.status, 0) << direct.err;
     const std::string list = dir.File("list.txt");
     const auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
-    WriteFile(list, bytes(a + "\r\n" + b + "\r\n"));
+    // The names, each followed by `end`.
+    const auto ended = [](std::vector<std::string> names, const std::string& end) {
+        std::string text;
+        for (const std::string& name : names) text.append(name).append(end);
+        return text;
+    };
+    WriteFile(list, bytes(ended({a, b}, "\r\n")));
     EXPECT_EQ(Run({"info", "--files-from", list, "--json"}).out, direct.out);
     EXPECT_EQ(Run({"info", a, "--files-from=-", "--json"}, bytes(b)).out, direct.out);
-    EXPECT_EQ(Run({"info", "--files-from", "-", "-0", "--json"}, bytes(a + '\0' + b + '\0')).out, direct.out);
-    // A name with a line end in it needs -0.
+    EXPECT_EQ(Run({"info", "--files-from", "-", "-0", "--json"}, bytes(ended({a, b}, std::string(1, '\0')))).out, direct.out);
+#ifndef _WIN32
+    // A name with a line end in it needs -0 (Windows names hold no line ends).
     const std::string odd = Picture("odd\nname.bmp");
     EXPECT_EQ(Run({"info", "-0", "--files-from", "-", "--json"}, bytes(odd)).status, 0);
+#endif
     const struct {
         std::vector<std::string> args;
         std::string names;
         int status;
         std::string says;
     } refused[] = {
-        {{"info", "--files-from", "-"}, a + "\n\n" + b + "\n", kExitUsage, "tarnwell: an empty file name\n"},
-        {{"encode", "--files-from", "-"}, a + "\nout.jpg\n", kExitUsage, "tarnwell: out.jpg: not a bitmap to read"},
-        {{"encode", "--files-from", "-", "-o", "x.jpg"}, a + "\n" + b, kExitUsage, "tarnwell: -o takes one input only"},
+        {{"info", "--files-from", "-"}, ended({a, "", b}, "\n"), kExitUsage, "tarnwell: an empty file name\n"},
+        {{"encode", "--files-from", "-"}, ended({a, "out.jpg"}, "\n"), kExitUsage, "tarnwell: out.jpg: not a bitmap to read"},
+        {{"encode", "--files-from", "-", "-o", "x.jpg"}, ended({a, b}, "\n"), kExitUsage, "tarnwell: -o takes one input only"},
         {{"info", "-", "--files-from", "-"}, a, kExitUsage, "tarnwell: standard input (-) can be read only once"},
         {{"info", "--files-from", "-"}, "-\n", kExitUsage, "tarnwell: standard input (-) can be read only once"},
         {{"info", "--files-from", "-"}, "", kExitUsage, "tarnwell: no input file"},

@@ -5,7 +5,7 @@
                      --version TEXT --version-dotted A.B.C.D --copyright TEXT
 
 It unpacks the zip into a folder whose name has a space and a non-ASCII
-letter, runs tarnwell-cli.exe from there under Wine (--version, encodes that
+letter, runs tarnwell.com from there under Wine (--version, encodes that
 must equal the native tool's bytes), starts Tarnwell.exe from there and waits
 for its window, reads the version resource, the manifest and the imported DLLs
 back from the two files, and looks at the two texts. Wine and an X display
@@ -24,7 +24,7 @@ import pefile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
-ENTRIES = ["Tarnwell.exe", "tarnwell-cli.exe", "README.txt", "LICENSES.txt"]
+ENTRIES = ["Tarnwell.exe", "tarnwell.com", "README.txt", "LICENSES.txt"]
 # DLLs that every Windows since Vista has in its system folder.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "shell32.dll",
                "msimg32.dll", "advapi32.dll", "msvcrt.dll"}
@@ -112,11 +112,28 @@ def check_licences(folder):
 
 
 def check_version_text(folder):
-    r = wine([os.path.join(folder, "tarnwell-cli.exe"), "--version"], folder)
+    r = wine([os.path.join(folder, "tarnwell.com"), "--version"], folder)
     out = r.stdout.decode("utf-8", "replace").strip()
     first = out.splitlines()[0] if out else ""
     if r.returncode != 0 or not first.startswith("tarnwell") or VERSION not in first.split():
         return f"exit {r.returncode}, printed {out!r}, expected a first line 'tarnwell ... {VERSION}'"
+    return None
+
+
+def check_typed_in_cmd(folder):
+    """What the usage shows, typed in cmd in the release folder, runs the tool:
+    "tarnwell" finds tarnwell.com before Tarnwell.exe (.COM comes first in PATHEXT)."""
+    source = os.path.join(CORPUS, "coins_288_g8.bmp")
+    if not os.path.isfile(source):
+        return f"{source} is missing: the shared folder must lie beside the clone (../shared)"
+    shutil.copyfile(source, os.path.join(folder, "coins.bmp"))
+    try:
+        r = wine(["cmd", "/c", "tarnwell info coins.bmp"], folder, timeout=60)
+    except subprocess.TimeoutExpired:
+        return "no answer within 60 s: the window started instead of the tool?"
+    out = r.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    if r.returncode != 0 or "Image Information\nFilename:\t\tcoins.bmp\n" not in out:
+        return f"exit {r.returncode}, printed {out!r}, expected the tool's Image Information of coins.bmp"
     return None
 
 
@@ -132,14 +149,14 @@ def check_encode(folder, native, picture, name, options):
     for p in (ours, reference):
         if os.path.exists(p):
             os.remove(p)
-    r = wine([os.path.join(folder, "tarnwell-cli.exe"), "encode", wine_path(bmp), "-o", output] + options, folder)
+    r = wine([os.path.join(folder, "tarnwell.com"), "encode", wine_path(bmp), "-o", output] + options, folder)
     if r.returncode != 0:
-        return f"tarnwell-cli.exe exit {r.returncode}: {r.stderr.decode('utf-8', 'replace').strip()}"
+        return f"tarnwell.com exit {r.returncode}: {r.stderr.decode('utf-8', 'replace').strip()}"
     n = subprocess.run([native, "encode", source, "-o", reference] + options, capture_output=True)
     if n.returncode != 0:
         return f"native tool exit {n.returncode}: {n.stderr.decode('utf-8', 'replace').strip()}"
     if not os.path.isfile(ours):
-        return f"tarnwell-cli.exe reported success but wrote no {ours}"
+        return f"tarnwell.com reported success but wrote no {ours}"
     with open(ours, "rb") as a, open(reference, "rb") as b:
         mine, theirs = a.read(), b.read()
     if mine != theirs:
@@ -253,13 +270,14 @@ def main():
         z.extractall(folder)
     checks.run("README.txt", check_readme, folder)
     checks.run("LICENSES.txt", check_licences, folder)
-    checks.run("tarnwell-cli.exe --version", check_version_text, folder)
+    checks.run("tarnwell.com --version", check_version_text, folder)
+    checks.run("'tarnwell info coins.bmp' typed in cmd runs the tool", check_typed_in_cmd, folder)
     for picture, name, options in ENCODES:
-        checks.run(f"tarnwell-cli.exe encode {picture} {' '.join(options)} equals the native tool",
+        checks.run(f"tarnwell.com encode {picture} {' '.join(options)} equals the native tool",
                    check_encode, folder, a.native, picture, name, options)
     checks.run("Tarnwell.exe shows its window", check_window, folder, a.driver,
                os.path.join(a.work, "window.png"))
-    for name, dpi_aware in (("Tarnwell.exe", True), ("tarnwell-cli.exe", False)):
+    for name, dpi_aware in (("Tarnwell.exe", True), ("tarnwell.com", False)):
         checks.run(f"{name} version resource", check_version_resource, folder, name)
         checks.run(f"{name} manifest", check_manifest, folder, name, dpi_aware)
         checks.run(f"{name} imports only system DLLs", check_imports, folder, name)
