@@ -239,6 +239,69 @@ def check_manifest(folder, name, dpi_aware):
     return None
 
 
+# Where Debian expects the files of the tool's package, and the tests on them.
+DEB_FILES = ["usr/bin/tarnwell", "usr/share/man/man1/tarnwell.1.gz",
+             "usr/share/bash-completion/completions/tarnwell", "usr/share/doc/tarnwell/copyright",
+             "usr/share/doc/tarnwell/changelog.gz"]
+
+
+def check_deb_files(deb, root):
+    listed = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True, text=True, check=True).stdout
+    files = sorted(line.split()[-1].lstrip("./") for line in listed.splitlines() if not line.startswith("d"))
+    if files != sorted(DEB_FILES):
+        return f"files {files}, expected {sorted(DEB_FILES)}"
+    for line in listed.splitlines():
+        mode, owner = line.split()[:2]
+        if owner != "root/root":
+            return f"{line.split()[-1]} belongs to {owner}, not root/root"
+    shutil.rmtree(root, ignore_errors=True)
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    return None
+
+
+def check_deb_control(deb, root):
+    """The control file names the version and, in Depends, the package of every
+    shared library the tool links."""
+    field = lambda name: subprocess.run(["dpkg-deb", "--field", deb, name], capture_output=True, text=True,
+                                        check=True).stdout.strip()
+    if field("Package") != "tarnwell" or field("Version") != VERSION:
+        return f"Package {field('Package')!r}, Version {field('Version')!r}, expected tarnwell {VERSION}"
+    depends = {d.split()[0] for d in field("Depends").split(",")}
+    dump = subprocess.run(["objdump", "-p", os.path.join(root, "usr/bin/tarnwell")], capture_output=True, text=True,
+                          check=True).stdout
+    needed = [line.split()[1] for line in dump.splitlines() if line.strip().startswith("NEEDED")]
+    for library in needed:
+        found = subprocess.run(["dpkg", "-S", "*/" + library], capture_output=True, text=True).stdout
+        owners = {line.split(":")[0] for line in found.splitlines() if ":" in line}
+        if not owners & depends:
+            return f"links {library} (from {sorted(owners)}), which Depends ({sorted(depends)}) does not name"
+    return None
+
+
+def check_deb_runs(deb, root, native):
+    tool = os.path.join(root, "usr/bin/tarnwell")
+    r = subprocess.run([tool, "--version"], capture_output=True, text=True)
+    if r.returncode != 0 or r.stdout != f"tarnwell {VERSION}\n":
+        return f"--version: exit {r.returncode}, printed {r.stdout!r}"
+    source = os.path.join(CORPUS, "camera_512_g8.bmp")
+    outputs = []
+    for program, name in ((tool, "deb.jpg"), (native, "native.jpg")):
+        out = os.path.join(os.path.dirname(root), name)
+        r = subprocess.run([program, "encode", source, "--max-size", "30K", "-o", out, "--force"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return f"{program} encode: exit {r.returncode}: {r.stderr.strip()}"
+        with open(out, "rb") as f:
+            outputs.append(f.read())
+    if outputs[0] != outputs[1]:
+        return f"the package's tool wrote {len(outputs[0])} bytes, the native tool {len(outputs[1])}"
+    page = subprocess.run(["man", "-l", os.path.join(root, "usr/share/man/man1/tarnwell.1.gz")],
+                          capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING=""))
+    if page.returncode != 0 or "--max-size" not in page.stdout.replace("\u2010", "-"):
+        return f"man -l: exit {page.returncode}, {page.stderr.strip()!r}"
+    return None
+
+
 def check_imports(folder, name):
     pe = pefile.PE(os.path.join(folder, name))
     dlls = sorted(e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT)
@@ -255,6 +318,7 @@ def main():
     p.add_argument("--version", required=True, help="the version text, 1.0.33b")
     p.add_argument("--version-dotted", required=True, help="the four version numbers, 1.0.33.2")
     p.add_argument("--copyright", required=True)
+    p.add_argument("--deb", help="the Debian package of the tool, checked too")
     a = p.parse_args()
     global VERSION, NUMBERS, COPYRIGHT
     VERSION, COPYRIGHT = a.version, a.copyright
@@ -281,6 +345,12 @@ def main():
         checks.run(f"{name} version resource", check_version_resource, folder, name)
         checks.run(f"{name} manifest", check_manifest, folder, name, dpi_aware)
         checks.run(f"{name} imports only system DLLs", check_imports, folder, name)
+    if a.deb:
+        root = os.path.join(a.work, "deb root")
+        checks.run(".deb holds its files where Debian expects them, owned by root", check_deb_files, a.deb, root)
+        checks.run(".deb Depends names the packages of the libraries it links", check_deb_control, a.deb, root)
+        checks.run(".deb's tool runs: --version, an encode equal to the native tool's, man -l",
+                   check_deb_runs, a.deb, root, a.native)
     return checks.summary()
 
 
