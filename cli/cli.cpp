@@ -97,7 +97,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
         UseBinaryMode(in);
         if (!ReadAll(in, &standardInput)) {
-            WriteText(err, "tarnwell: standard input: cannot read" + SystemReason(errno) + "\n");
+            WriteText(err, kMessagePrefix + std::string("standard input: cannot read") + SystemReason(errno) + "\n");
             return kExitFailed;
         }
     }
@@ -147,7 +147,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
              CommandName(options.command), LargestFirst(sizes));
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
-        WriteText(err, "tarnwell: standard output: cannot write\n");
+        WriteText(err, kMessagePrefix + std::string("standard output: cannot write\n"));
         return kExitFailed;
     }
     return allOk ? 0 : kExitFailed;

@@ -9,6 +9,7 @@
 #include "cli/json_text.h"
 #include "cli/option_table.h"
 #include "cli/output_name.h"
+#include "files/file_path.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace tarnwell::cli {
@@ -219,10 +220,16 @@ TEST(OutputPathFor, NamesTheOutputBesideTheInputOrInTheFolder) {
         {"dir/pic.bmp", "", "out/", "out/pic.jpg"},
         {"v1.2/scan", "", "out", "out/scan.jpg"},
         {"dir/pic.bmp", "given.jpg", "", "given.jpg"},
+        {"dir/pic.bmp", "sub/given.jpg", "", "sub/given.jpg"},
+#ifdef _WIN32
+        // Printed paths used '/' beside '\' (small/a.jpg beside small\d.jpg): Windows's separator throughout.
+        {"small\\d.bmp", "", "", "small\\d.jpg"},
+        {"a.bmp", "", "small\\", "small\\a.jpg"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(OutputPathFor(c.input, c.output, c.outDir), c.expected);
+        EXPECT_EQ(OutputPathFor(c.input, c.output, c.outDir), WithNativeSeparators(c.expected));
     }
 }
 

@@ -440,6 +440,69 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
     EXPECT_FALSE(FileExists(dir.File("a.jpg")));
 }
 
+// The member `key` of a JSON line, as its text ("67", "null").
+std::string Member(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 4;
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+// --dry-run plans as the run does, writes nothing and fails where the run
+// fails; its quality and prediction are the run's.
+TEST_F(CliRunTest, DryRunPrintsThePlanWritesNothingAndExitsAsTheRunWould) {
+    const std::string a = Picture("a.bmp", 128), c = Picture("c.bmp", 64, 24);
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdin.bin" && name != "stdout.txt" && name != "stderr.txt") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"-q", "60", "--predict"}, {"-s", "3"}, {"--max-size", "4"}}) {
+        SCOPED_TRACE(testing::PrintToString(mode));
+        std::vector<std::string> args = {"encode", a, "--json"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        std::vector<std::string> dry = args;
+        dry.push_back("--dry-run");
+        const Result planned = Run(dry);
+        ASSERT_EQ(planned.status, 0) << planned.err;
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(Member(planned.out, "output"), JsonString(dir.File("a.jpg")));
+        EXPECT_EQ(Member(planned.out, "dryRun"), "true");
+        EXPECT_EQ(Member(planned.out, "bytes"), "null");
+        const Result done = Run(args);
+        ASSERT_EQ(done.status, 0) << done.err;
+        ASSERT_TRUE(std::filesystem::remove(dir.File("a.jpg")));
+        ASSERT_NE(Member(planned.out, "predictedBytes"), "null");
+        if (mode[0] == "--max-size") {
+            // Where the run's search begins: the highest quality predicted to fit.
+            EXPECT_LE(std::stoll(Member(planned.out, "predictedBytes")), 4096);
+            EXPECT_GE(std::stoi(Member(planned.out, "quality")), 0);
+        } else {
+            EXPECT_EQ(Member(planned.out, "quality"), Member(done.out, "quality"));
+            EXPECT_EQ(Member(planned.out, "predictedBytes"), Member(done.out, "predictedBytes"));
+        }
+    }
+    // The text form names the output; a refused output fails as in the run.
+    WriteFile(dir.File("c.jpg"), {1});
+    const Result r = Run({"encode", a, c, "-q", "50", "--dry-run"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, "would write " + dir.File("a.jpg") + " (quality 50)\n");
+    EXPECT_EQ(r.err, "tarnwell: " + dir.File("c.jpg") + ": already exists (--force replaces it)\n");
+    EXPECT_FALSE(FileExists(dir.File("a.jpg")));
+    EXPECT_EQ(ReadFile(dir.File("c.jpg")), std::vector<uint8_t>{1});
+    // With -o - standard output stays empty: it would have carried the file.
+    const Result piped = Run({"encode", a, "-o", "-", "--dry-run"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(piped.err, "would write standard output (quality 75)\n");
+}
+
 TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {
     const std::string a = Picture("a.bmp", 64, 24);
     const std::vector<uint8_t> bitmap = ReadFile(a);
