@@ -105,9 +105,14 @@ def check_licences(folder):
     with open(os.path.join(folder, "LICENSES.txt"), "rb") as f:
         text = f.read().decode("utf-8")
     for needed in (COPYRIGHT, "based in part on the work of the Independent JPEG Group",
-                   "The Modified (3-clause) BSD License", "Thomas G. Lane", "mingw-w64", "Runtime"):
+                   "The Modified (3-clause) BSD License", "Thomas G. Lane", "This software is provided 'as-is'",
+                   "MinGW-w64 runtime licensing", "Copyright (c) 2002 Todd C. Miller", "GCC Runtime"):
         if needed not in text:
             return f"LICENSES.txt lacks {needed!r}"
+    # Plain text for Notepad: no Markdown markup, no machine-readable copyright file.
+    for markup in ("**", "<br>", "](", "Format: http", "\nFiles: ", "\nLicense: "):
+        if markup in text.replace("\r\n", "\n"):
+            return f"LICENSES.txt holds the markup {markup!r}"
     return None
 
 
