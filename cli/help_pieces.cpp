@@ -22,8 +22,8 @@ constexpr CommandText kCommandTexts[] = {
      "bitsPerPixel, predictedBytes).\n"},
     {Command::kEncode,
      "encode FILE.bmp... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
-     "                [-o OUT.jpg | --out-dir DIR] [--force] [--dry-run] [--sample-percent P]\n"
-     "                [--seed N] [--json]\n",
+     "                [-o OUT.jpg | --out-dir DIR] [--force] [--dry-run]\n"
+     "                [--sample-percent P] [--seed N] [--json]\n",
      "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
      "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
      "Writes each 8-bit (grey) or 24-bit (colour) picture as a baseline JPEG file.\n",
@@ -31,7 +31,8 @@ constexpr CommandText kCommandTexts[] = {
      "max-size), quality, bytes, target (bytes), ratio (bytes / target),\n"
      "predictedBytes (the rate curve's: 8-bit with -s, --max-size or -q --predict,\n"
      "24-bit with --max-size), codings (--max-size);\n"
-     "null where a member does not apply. A failed input: path, error.\n"},
+     "null where a member does not apply; --dry-run adds dryRun (true) and gives\n"
+     "bytes null. A failed input: path, error.\n"},
     {Command::kNone, "help [COMMAND] | --help | --version | -V\n", "", "", ""},
 };
 
