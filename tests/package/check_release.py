@@ -14,6 +14,7 @@ must be ready (scripts/test prepares both). Ends with one ctest-style line.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -110,9 +111,12 @@ def check_licences(folder):
         if needed not in text:
             return f"LICENSES.txt lacks {needed!r}"
     # Plain text for Notepad: no Markdown markup, no machine-readable copyright file.
-    for markup in ("**", "<br>", "](", "Format: http", "\nFiles: ", "\nLicense: "):
-        if markup in text.replace("\r\n", "\n"):
-            return f"LICENSES.txt holds the markup {markup!r}"
+    # (A line of stars under a title is plain text; **word** is Markdown's bold.)
+    lf = text.replace("\r\n", "\n")
+    for markup in (r"\*\*\w", r"<br>", r"\]\(", r"^Format: http", r"^Files: ", r"^License: "):
+        found = re.search(markup, lf, re.MULTILINE)
+        if found:
+            return f"LICENSES.txt holds the markup {found.group(0)!r}"
     return None
 
 
