@@ -104,6 +104,16 @@ constexpr const char* kDescription =
     "as it does. "
     "'" TARNWELL_PROGRAM_NAME " help COMMAND' shows one command's options.";
 
+constexpr const char* kExamples =
+    TARNWELL_PROGRAM_NAME " encode photo.bmp\n"
+    "    photo.jpg at quality 75\n"
+    TARNWELL_PROGRAM_NAME " encode scans/*.bmp --max-size 50K --out-dir small --json > report.jsonl\n"
+    "    the highest quality within 51 200 bytes, one JSON line per picture\n"
+    "find scans -name '*.bmp' -print0 | " TARNWELL_PROGRAM_NAME " encode --files-from - -0 -s 20K --dry-run\n"
+    "    the output and predicted size of each picture; nothing written\n"
+    "cat photo.bmp | " TARNWELL_PROGRAM_NAME " encode - -q 80 -o - | djpeg -pnm > photo.pnm\n"
+    "    standard input to standard output\n";
+
 }  // namespace
 
 std::string ManPage() {
@@ -134,6 +144,7 @@ std::string ManPage() {
         if (group == OptionGroup::kCommon) page += ".PP\n" + Roff(Joined(kCommonNotes)) + "\n";
     }
     page += ".SH \"EXIT STATUS\"\n" + Roff(Joined(kStatusNotes)) + "\n";
+    page += ".SH EXAMPLES\n.nf\n" + Roff(kExamples) + ".fi\n";
     page += ".SH \"SEE ALSO\"\n.BR cjpeg (1),\n.BR djpeg (1),\n.BR parallel (1)\n.PP\n" TARNWELL_HOME_PAGE "\n";
     return page;
 }
