@@ -61,7 +61,9 @@ TEST(ParallelRecipe, EachRecipeCodesTheBatchAsOneLocalRunDoes) {
     ASSERT_EQ(Lines(names).size(), 200u);
     const std::string tool = TARNWELL_CLI_PATH;
     const std::string folder = std::filesystem::path(tool).parent_path().string();
-    const std::string shell = "cd " + Quoted(root) + " && export PATH=" + Quoted(folder) + ":\"$PATH\" && ";
+    // GNU parallel keeps its state in PARALLEL_HOME (~/.parallel otherwise): here, in the test's folder.
+    const std::string shell = "cd " + Quoted(root) + " && export PATH=" + Quoted(folder) + ":\"$PATH\" PARALLEL_HOME=" +
+                              Quoted(dir.File("parallel-home")) + " && ";
 
     // One local run of the whole batch.
     ASSERT_TRUE(RunTool(shell + "mkdir local && find scans -name '*.bmp' | tarnwell encode --files-from - -s 1K "
