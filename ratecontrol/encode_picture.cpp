@@ -10,6 +10,7 @@
 #include "picture/picture.h"
 #include "ratecontrol/file_writer.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
 #include "ratecontrol/spline.h"
 
@@ -38,6 +39,15 @@ std::vector<double> CurvePredictedFileBytes(const Picture& picture) {
                               pixelCount, picture.infoHeader.biBitCount);
 }
 
+std::vector<double> MeasuredPredictedFileBytes(const Picture& picture, const std::atomic<bool>* stop) {
+    const std::vector<double> quality = CurveQualities();
+    const std::vector<double> bitsPerPixel = MeasureCurveNow(picture, stop);
+    if (bitsPerPixel.size() != quality.size()) return {};
+    const int64_t pixelCount = int64_t{picture.infoHeader.biHeight} * int64_t{picture.infoHeader.biWidth};
+    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(), pixelCount,
+                              picture.infoHeader.biBitCount);
+}
+
 WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const char* outputPath) {
     WithinSizeResult result;
     if (!picture.HasPixels()) return result;
@@ -59,6 +69,33 @@ WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const cha
     result.quality = found.quality;
     result.bytes = found.bytes;
     return result;
+}
+
+CodedInMemory CodePictureInMemory(Picture& picture, int quality, int kbytes, bool withinSize) {
+    CodedInMemory coded;
+    if (!picture.HasPixels()) return coded;
+    if (quality < 0 || quality > 100) {
+        if (withinSize) {
+            picture.WaitForWorker();
+            SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(),
+                                                              int64_t{kbytes} * 1024, CurvePredictedFileBytes(picture));
+            if (found.quality == -1) coded.status = WithinSizeStatus::kNoneFits;
+            if (found.quality < 0) return coded;
+            coded.status = WithinSizeStatus::kWritten;
+            coded.quality = found.quality;
+            coded.file = std::move(found.file);
+            return coded;
+        }
+        quality = picture.QualityForSize(kbytes);
+        if (quality < 0) return coded;
+    }
+    if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), quality, &coded.file) < 0) {
+        coded.file.clear();
+        return coded;
+    }
+    coded.status = WithinSizeStatus::kWritten;
+    coded.quality = quality;
+    return coded;
 }
 
 int Picture::QualityForSize(int kbytes) {

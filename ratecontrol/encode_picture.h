@@ -1,6 +1,7 @@
 // Choosing a quality for a target file size.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,6 +26,13 @@ int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, d
 // or whose curve is missing or unusable. Call it once the worker has ended.
 std::vector<double> CurvePredictedFileBytes(const Picture& picture);
 
+// Whole-file sizes at qualities 0..100 predicted from a rate curve measured
+// now, on the calling thread, from the picture's sampled rectangles, as the
+// worker measures an 8-bit picture's: how colour pictures, which keep no
+// curve, are predicted. Empty when `stop` is set between two qualities, or
+// when the sample gives no usable curve.
+std::vector<double> MeasuredPredictedFileBytes(const Picture& picture, const std::atomic<bool>* stop = nullptr);
+
 // How an encode that must fit a size turned out.
 enum class WithinSizeStatus {
     kWritten,   // written at `quality`, `bytes` long
@@ -44,5 +52,16 @@ struct WithinSizeResult {
 // cannot be coded, nothing is written and an existing file at `outputPath`
 // stays as it was. Waits for the picture's rate-curve worker.
 WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const char* outputPath);
+
+// The file an encode would write, coded in memory and written nowhere: by
+// quality when 0 <= quality <= 100; otherwise by a size of `kbytes` KBytes,
+// through the spline (as EncodePicture) or, with `withinSize`, the exact fit
+// (as EncodePictureWithinSize). kWritten here means coded.
+struct CodedInMemory {
+    WithinSizeStatus status = WithinSizeStatus::kFailed;
+    int quality = -1;
+    std::vector<uint8_t> file;
+};
+CodedInMemory CodePictureInMemory(Picture& picture, int quality, int kbytes, bool withinSize);
 
 }  // namespace tarnwell

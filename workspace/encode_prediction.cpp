@@ -57,9 +57,15 @@ std::string SizePredictionText(const PredictedSizes& predicted, int kbytes, bool
 
 std::string GroupedDigits(int64_t value) {
     const bool negative = value < 0;
-    std::string digits = std::to_string(negative ? -value : value);
-    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3) digits.insert(static_cast<size_t>(at), " ");
-    return negative ? "-" + digits : digits;
+    const std::string digits = std::to_string(negative ? -value : value);
+    // Built forwards, a space before each group of three from the right
+    // (inserting into the string trips a false -Wrestrict in release builds).
+    std::string grouped = negative ? "-" : "";
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::string PreviewTitle(int quality, int64_t bytes) {
