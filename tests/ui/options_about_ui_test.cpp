@@ -219,6 +219,15 @@ TEST_F(AboutDialogTest, ShowsVersionIconAndThePictures) {
         EXPECT_EQ(sizes[i].cx, expected[i].cx) << i;
         EXPECT_EQ(sizes[i].cy, expected[i].cy) << i;
     }
+    // Guards against the fixed System font: every text takes the message font.
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const LONG type = GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK;
+        if (WindowText(child).empty() || (ClassName(child) == "Static" && (type == SS_BITMAP || type == SS_ICON))) {
+            continue;  // no text to draw
+        }
+        EXPECT_TRUE(IsSystemMessageFont(reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0))))
+            << WindowText(child);
+    }
     PressButton(dialog, IDOK);
     EXPECT_TRUE(WaitForWindowGone(dialog));
 }
