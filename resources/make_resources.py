@@ -2,7 +2,10 @@
 """Draws Tarnwell's binary resources: icons, cursors, the overlay tile, the
 three About pictures and the splash picture.
 
-    make_resources.py OUTDIR
+    make_resources.py OUTDIR VERSION
+
+VERSION is the version text the splash picture shows; CMake passes the one
+it read from version.h.
 
 Everything is drawn procedurally and deterministically (same bytes on every
 run), so the repository holds the drawing code instead of binary files.
@@ -12,7 +15,6 @@ and falls back to Pillow's built-in font when they are missing.
 
 import math
 import os
-import re
 import struct
 import sys
 
@@ -294,7 +296,7 @@ FACE_GREY = (192, 192, 192)
 MAPPED_GREYS = {(128, 128, 128), (192, 192, 192), (223, 223, 223)}  # what LR_LOADMAP3DCOLORS replaces
 
 
-def splash_scene(W, H):
+def splash_scene(W, H, version):
     """A night tarn under a ridge, the product's name and what it does, W x H."""
     img = Image.new("RGB", (W, H))
     d = ImageDraw.Draw(img)
@@ -333,15 +335,15 @@ def splash_scene(W, H):
     d.text((W // 2, 92), "Tarnwell", font=title, fill=(250, 246, 232), anchor="mm")
     d.text((W // 2, 150), "BMP to JPEG, by quality or by size", font=font("DejaVuSans.ttf", 20),
            fill=(214, 232, 240), anchor="mm")
-    d.text((W - 14, H - 14), "Version " + version_text(), font=font("DejaVuSans.ttf", 13), fill=(190, 200, 214), anchor="rs")
+    d.text((W - 14, H - 14), "Version " + version, font=font("DejaVuSans.ttf", 13), fill=(190, 200, 214), anchor="rs")
     d.rectangle([0, 0, W - 1, H - 1], outline=(200, 210, 230))
     return img
 
 
-def splash_picture():
+def splash_picture(version):
     """The splash: the scene in the part the dialog shows, face grey around it,
     256 colours (255 for the scene, the last for the grey)."""
-    scene = splash_scene(*SPLASH_SHOWN).convert("P", palette=Image.ADAPTIVE, colors=255)
+    scene = splash_scene(*SPLASH_SHOWN, version).convert("P", palette=Image.ADAPTIVE, colors=255)
     palette = scene.getpalette()[:255 * 3]
     palette += [0] * (255 * 3 - len(palette))
     for i in range(255):
@@ -354,20 +356,10 @@ def splash_picture():
     return img
 
 
-def version_text():
-    """TARNWELL_VERSION_TEXT from version.h beside this script: the one place the version lives."""
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "version.h")
-    with open(header, encoding="ascii") as f:
-        found = re.search(r'^#define\s+TARNWELL_VERSION_TEXT\s+"([^"]+)"', f.read(), re.MULTILINE)
-    if not found:
-        sys.exit(f"make_resources.py: no TARNWELL_VERSION_TEXT in {header}")
-    return found.group(1)
-
-
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_resources.py OUTDIR")
-    out = sys.argv[1]
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_resources.py OUTDIR VERSION")
+    out, version = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     make_icons(out)
     make_cursors(out)
@@ -375,7 +367,7 @@ def main():
     write_bmp(os.path.join(out, "about_tarn.bmp"), tarn_picture(64, 76))
     write_bmp(os.path.join(out, "about_well.bmp"), well_picture(64, 87))
     write_bmp(os.path.join(out, "about_blocks.bmp"), cosine_blocks_picture(64, 69))
-    write_bmp(os.path.join(out, "splash.bmp"), splash_picture())
+    write_bmp(os.path.join(out, "splash.bmp"), splash_picture(version))
 
 
 if __name__ == "__main__":
