@@ -211,6 +211,7 @@ TEST_F(AboutDialogTest, ShowsVersionIconAndThePictures) {
     const std::vector<std::string> texts = StaticTexts(dialog);
     ASSERT_GE(texts.size(), 4u);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarnwell Version 1.0.33b"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Licences: LICENSES.txt"), texts.end()) << "where the notices are";
     EXPECT_NE(SendMessageA(GetDlgItem(dialog, 2), STM_GETICON, 0, 0), 0);
     const std::vector<SIZE> sizes = BitmapSizes(dialog);
     ASSERT_EQ(sizes.size(), 3u);
