@@ -188,21 +188,31 @@ int PixelGrey(const uint8_t* pixels, int stride, int height, int x, int y) {
 }
 
 TEST_F(EncodePredictionTest, PreviewShowsTheCodedFileFlipsPansAndWritesNothing) {
-    // Larger than the window, so that there is something to pan.
+    // A photograph doubled to 1024 x 1024, larger than the window, so that
+    // there is something to pan.
+    const std::vector<uint8_t> camera = ReadFile(CorpusFile("camera_512_g8.bmp"));
+    ASSERT_GE(camera.size(), 1078u + 512 * 512);
+    const size_t from = camera[10] | (camera[11] << 8) | (camera[12] << 16);  // bfOffBits
+    BitmapRecipe doubled = SquareRecipe(1024, 8);
+    doubled.pixel = [&camera, from](size_t k) {
+        const size_t x = (k % 1024) / 2, row = (k / 1024) / 2;
+        return camera[from + row * 512 + x];
+    };
     const std::string picture = dir.File("big.bmp");
-    WriteFile(picture, BuildBitmap(TexturedRecipe(1024, 8)));
+    WriteFile(picture, BuildBitmap(doubled));
     AddPictureOnUiThread(session, WindowsPath(picture));
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
+    // A low quality, so that the JPEG's blocks show beside the original.
     PressButton(dialog, IDC_BY_QUALITY);
-    MoveTrackbarFromTop(dialog, 25);
-    ASSERT_TRUE(WaitUntil([&] { return WindowText(GetDlgItem(dialog, IDC_QUALITY_EDIT)) == "75"; }));
+    MoveTrackbarFromTop(dialog, 80);
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(GetDlgItem(dialog, IDC_QUALITY_EDIT)) == "20"; }));
 
     std::vector<uint8_t> expected;
     std::vector<uint8_t> original;
     session.RunOnUiThread([&] {
         const Picture& p = *ui::App().pictures.CurrentPicture();
-        EncodeBitmapToBuffer(p.infoHeader, p.pixels.get(), 75, &expected);
+        EncodeBitmapToBuffer(p.infoHeader, p.pixels.get(), 20, &expected);
         original.assign(p.pixels.get(), p.pixels.get() + 1024 * 1024);
     });
     const DecodedPicture decoded = DecodeJpeg(expected.data(), expected.size());
@@ -211,7 +221,7 @@ TEST_F(EncodePredictionTest, PreviewShowsTheCodedFileFlipsPansAndWritesNothing) 
     PressButton(dialog, IDC_PREVIEW_BUTTON);
     HWND preview = WaitForPreview();
     ASSERT_NE(preview, nullptr);
-    EXPECT_EQ(WindowText(preview), PreviewTitle(75, static_cast<int64_t>(expected.size())));
+    EXPECT_EQ(WindowText(preview), PreviewTitle(20, static_cast<int64_t>(expected.size())));
     EXPECT_EQ(GetWindow(preview, GW_OWNER), dialog);
     ASSERT_TRUE(WaitUntil([&] { return PaintedGrey(preview, 3, 3) == PixelGrey(decoded.pixels.data(), decoded.stride, 1024, 3, 3); }));
     SaveShotIfAsked(session, preview, "28-preview-jpeg.bmp");
@@ -224,7 +234,7 @@ TEST_F(EncodePredictionTest, PreviewShowsTheCodedFileFlipsPansAndWritesNothing) 
             ++jpegDiffersFromOriginal;
         }
     }
-    EXPECT_GT(jpegDiffersFromOriginal, 0) << "the picture should not survive quality 75 untouched";
+    EXPECT_GT(jpegDiffersFromOriginal, 0) << "the picture should not survive quality 20 untouched";
 
     // Space: the original; again: the JPEG.
     PostMessageA(preview, WM_KEYDOWN, VK_SPACE, 0);
@@ -236,7 +246,7 @@ TEST_F(EncodePredictionTest, PreviewShowsTheCodedFileFlipsPansAndWritesNothing) 
         EXPECT_EQ(PaintedGrey(preview, x, y), PixelGrey(original.data(), 1024, 1024, x, y)) << x;
     }
     PostMessageA(preview, WM_KEYDOWN, VK_SPACE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return WindowText(preview) == PreviewTitle(75, static_cast<int64_t>(expected.size())); }));
+    ASSERT_TRUE(WaitUntil([&] { return WindowText(preview) == PreviewTitle(20, static_cast<int64_t>(expected.size())); }));
 
     // Dragged up and left by 50 pixels: picture pixel (50, 50) at the corner.
     PostMessageA(preview, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(200, 200));
