@@ -1,6 +1,6 @@
-// EncodePicture: by quality, or by a target size through the spline fitted to
-// the picture's rate curve; EncodePictureWithinSize: by a size that the whole
-// file must not exceed.
+// The encode request in memory: by quality, or by a target size through the
+// spline fitted to the picture's rate curve, or by a size that the whole file
+// must not exceed. Writing the file is the caller's.
 #include "ratecontrol/encode_picture.h"
 
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/picture.h"
-#include "ratecontrol/file_writer.h"
+#include "ratecontrol/byte_units.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
@@ -17,7 +17,7 @@
 namespace tarnwell {
 
 double TargetBitsPerPixel(int kbytes, int64_t pixelCount) {
-    return ((static_cast<double>(kbytes) * 1024.0) / static_cast<double>(pixelCount)) * 8.0;
+    return (static_cast<double>(KBytesToBytes(kbytes)) / static_cast<double>(pixelCount)) * 8.0;
 }
 
 int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, double targetBitsPerPixel) {
@@ -34,73 +34,32 @@ int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, d
 
 std::vector<double> CurvePredictedFileBytes(const Picture& picture) {
     if (picture.infoHeader.biBitCount != 8 || !picture.curveBitsPerPixel || !picture.curveQuality) return {};
-    const int64_t pixelCount = int64_t{picture.infoHeader.biHeight} * int64_t{picture.infoHeader.biWidth};
     return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
-                              pixelCount, picture.infoHeader.biBitCount);
+                              PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
 }
 
 std::vector<double> MeasuredPredictedFileBytes(const Picture& picture, const std::atomic<bool>* stop) {
     const std::vector<double> quality = CurveQualities();
     const std::vector<double> bitsPerPixel = MeasureCurveNow(picture, stop);
     if (bitsPerPixel.size() != quality.size()) return {};
-    const int64_t pixelCount = int64_t{picture.infoHeader.biHeight} * int64_t{picture.infoHeader.biWidth};
-    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(), pixelCount,
-                              picture.infoHeader.biBitCount);
+    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
+                              PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
 }
 
-WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const char* outputPath) {
-    WithinSizeResult result;
-    if (!picture.HasPixels()) return result;
+SizeSearchResult SearchWithinSize(Picture& picture, int kbytes) {
+    if (!picture.HasPixels()) {
+        SizeSearchResult none;
+        none.quality = -2;
+        return none;
+    }
     picture.WaitForWorker();  // the curve is the worker's until it has ended
-    const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(),
-                                                            int64_t{kbytes} * 1024, CurvePredictedFileBytes(picture));
-    if (found.quality == -1) {
-        result.status = WithinSizeStatus::kNoneFits;
-        return result;
-    }
-    if (found.quality < 0) return result;
-    // The file the search measured is the one written, by the one write routine.
-    const WriteStatus written = WriteFileAtomically(outputPath, found.file);
-    if (!written.ok) {
-        result.failure = written.reason;
-        return result;
-    }
-    result.status = WithinSizeStatus::kWritten;
-    result.quality = found.quality;
-    result.bytes = found.bytes;
-    return result;
-}
-
-CodedInMemory CodePictureInMemory(Picture& picture, int quality, int kbytes, bool withinSize) {
-    CodedInMemory coded;
-    if (!picture.HasPixels()) return coded;
-    if (quality < 0 || quality > 100) {
-        if (withinSize) {
-            picture.WaitForWorker();
-            SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(),
-                                                              int64_t{kbytes} * 1024, CurvePredictedFileBytes(picture));
-            if (found.quality == -1) coded.status = WithinSizeStatus::kNoneFits;
-            if (found.quality < 0) return coded;
-            coded.status = WithinSizeStatus::kWritten;
-            coded.quality = found.quality;
-            coded.file = std::move(found.file);
-            return coded;
-        }
-        quality = picture.QualityForSize(kbytes);
-        if (quality < 0) return coded;
-    }
-    if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), quality, &coded.file) < 0) {
-        coded.file.clear();
-        return coded;
-    }
-    coded.status = WithinSizeStatus::kWritten;
-    coded.quality = quality;
-    return coded;
+    return HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), KBytesToBytes(kbytes),
+                                    CurvePredictedFileBytes(picture));
 }
 
 int Picture::QualityForSize(int kbytes) {
     WaitForWorker();  // the curve is the worker's until it has ended
-    const int64_t pixelCount = int64_t{infoHeader.biHeight} * int64_t{infoHeader.biWidth};
+    const int64_t pixelCount = PixelCount(infoHeader);
     int q = -1;
     if (curveBitsPerPixel && curveQuality && pixelCount > 0) {
         q = QualityFromCurve(curveLength, curveBitsPerPixel.get(), curveQuality.get(), TargetBitsPerPixel(kbytes, pixelCount));
@@ -109,26 +68,44 @@ int Picture::QualityForSize(int kbytes) {
         // No spline (flat curve, empty sample, no curve): search the whole
         // picture for the highest quality that fits; when none does, quality
         // 0 is written, the nearest the request can come.
-        const SizeSearchResult found = HighestQualityWithinSize(infoHeader, pixels.get(), int64_t{kbytes} * 1024,
+        const SizeSearchResult found = HighestQualityWithinSize(infoHeader, pixels.get(), KBytesToBytes(kbytes),
                                                                 CurvePredictedFileBytes(*this));
         q = found.quality == -1 ? 0 : found.quality;
     }
     return q;
 }
 
-void Picture::EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure) {
+EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes) {
+    EncodedRequest request;
     if (quality >= 0 && quality <= 100) {
-        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality, failure);
-        return;
+        request.quality = quality;
+        request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), quality);
+        return request;
     }
-    const int q = QualityForSize(size);
+    const int q = picture.QualityForSize(kbytes);
     if (q < 0) {
-        quality = 0;
-        size = -1;
-        return;
+        request.quality = 0;
+        return request;
     }
-    size = EncodeBitmap(outputPath, infoHeader, pixels.get(), q, failure);
-    quality = q;
+    request.quality = q;
+    request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), q);
+    return request;
+}
+
+CodedInMemory CodePictureInMemory(Picture& picture, int quality, int kbytes, bool withinSize) {
+    CodedInMemory coded;
+    if (!picture.HasPixels()) return coded;
+    if (withinSize && (quality < 0 || quality > 100)) {
+        SizeSearchResult found = SearchWithinSize(picture, kbytes);
+        coded.quality = found.quality < -1 ? -2 : found.quality;
+        if (found.quality >= 0) coded.file = std::move(found.file);
+        return coded;
+    }
+    const EncodedRequest request = EncodeRequest(picture, quality, kbytes);
+    if (request.file.size < 0 || request.file.bytes == nullptr) return coded;
+    coded.quality = request.quality;
+    coded.file.assign(request.file.bytes, request.file.bytes + request.file.size);
+    return coded;
 }
 
 }  // namespace tarnwell

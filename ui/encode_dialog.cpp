@@ -224,15 +224,13 @@ void PreviewAction(HWND dialog, EncodeDialogState& state) {
     const int kbytes = byQuality ? 0 : ReadDialogInteger(WindowText(state.sizeEdit));
     CodedInMemory coded =
         CodePictureInMemory(state.picture, quality, kbytes, !byQuality && state.pictures.neverLargerThanSize);
-    switch (coded.status) {
-    case WithinSizeStatus::kNoneFits:
+    if (coded.quality == -1) {
         SetMessageArea(dialog, NoQualityFitsText(kbytes));
         return;
-    case WithinSizeStatus::kFailed:
+    }
+    if (coded.quality < 0) {
         SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount));
         return;
-    case WithinSizeStatus::kWritten:
-        break;
     }
     if (!ShowPreviewWindow(dialog, state.picture, coded.quality, coded.file)) {
         SetMessageArea(dialog, kPreviewFailedText);

@@ -1,4 +1,5 @@
 #include "ratecontrol/encode_picture.h"
+#include "workspace/encode_to_file.h"
 
 #include <gtest/gtest.h>
 
@@ -307,7 +308,7 @@ TEST_F(EncodePictureTest, CodedInMemoryIsTheFileTheRequestWrites) {
         if (bits == 8) cases.push_back({-1, 6, false});  // the spline is for grey pictures
         for (const Case& c : cases) {
             const CodedInMemory coded = CodePictureInMemory(*picture, c.quality, c.kbytes, c.withinSize);
-            ASSERT_EQ(coded.status, WithinSizeStatus::kWritten) << c.quality << " " << c.kbytes;
+            ASSERT_GE(coded.quality, 0) << c.quality << " " << c.kbytes;
             int quality = c.quality, size = c.kbytes;
             if (c.withinSize) {
                 const WithinSizeResult written = EncodePictureWithinSize(*picture, c.kbytes, out.c_str());
@@ -324,13 +325,13 @@ TEST_F(EncodePictureTest, CodedInMemoryIsTheFileTheRequestWrites) {
 
 TEST_F(EncodePictureTest, CodedInMemoryTellsWhatKeepsAFileFromBeingWritten) {
     std::unique_ptr<Picture> grey = Open(TexturedRecipe(128, 8));
-    EXPECT_EQ(CodePictureInMemory(*grey, -1, 0, true).status, WithinSizeStatus::kNoneFits);
+    EXPECT_EQ(CodePictureInMemory(*grey, -1, 0, true).quality, -1) << "no quality fits 0 KBytes";
     BitmapRecipe sixteen = SquareRecipe(32, 16);
     sixteen.clrUsed = 0;
     std::unique_ptr<Picture> unCodable = Open(sixteen);
     for (const bool withinSize : {false, true}) {
         const CodedInMemory coded = CodePictureInMemory(*unCodable, withinSize ? -1 : 75, 25, withinSize);
-        EXPECT_EQ(coded.status, WithinSizeStatus::kFailed) << withinSize;
+        EXPECT_EQ(coded.quality, -2) << withinSize;
         EXPECT_TRUE(coded.file.empty()) << withinSize;
     }
 }
