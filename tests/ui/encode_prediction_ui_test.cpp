@@ -17,9 +17,9 @@
 #include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_decoder.h"
 #include "ratecontrol/jpeg_encoder.h"
-#include "ratecontrol/random.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
@@ -96,11 +96,9 @@ constexpr double kCaseError = 0.10;
 
 class EncodePredictionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetSeedClock([] { return int64_t{1}; });  // the same sample every run
-        ASSERT_TRUE(session.started());
-    }
-    void TearDown() override { SetSeedClock({}); }
+    void SetUp() override { ASSERT_TRUE(session.started()); }
+
+    const ScopedSeedClock seed{1};  // the same sample every run
 
     UiSession session;
     TempDir dir;
