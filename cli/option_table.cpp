@@ -1,5 +1,7 @@
 #include "cli/option_table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "ratecontrol/sampler.h"
@@ -11,40 +13,63 @@ namespace {
 // The largest target size in KBytes: about 2 GB, beyond any file the coder makes.
 constexpr int64_t kMaxKBytes = 2000000;
 
+// The seed the tool samples with unless --seed names one: its runs give the
+// same files. (1, where the C library's rand starts without srand.)
+constexpr int64_t kDefaultSeed = 1;
+
+// The quality that encode codes at when no mode is given, as cjpeg does.
+constexpr int64_t kDefaultQuality = 75;
+
+using enum OptionId;
+using enum ValueKind;
+using enum OptionGroup;
+constexpr auto kNoDefault = std::nullopt;
+
 // To add an option: one row here (its group decides where the help lists it),
 // a member of CliOptions, and the line that stores its value in
 // cli_options.cpp's Store().
 constexpr OptionRow kRows[] = {
-    {OptionId::kJson, "--json", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+    {kVersion, "--version", "-V", nullptr, kSwitch, 0, kProgram, 0, 0, kNoDefault, "print the version and stop"},
+
+    {kJson, "--json", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "one JSON object per input on a line of its own; valid UTF-8\n"
      "whatever bytes a file name holds (bytes that are not UTF-8\n"
      "become U+FFFD, control characters are escaped)"},
-    {OptionId::kQuiet, "--quiet", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+    {kQuiet, "--quiet", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "print only errors: no report lines, warnings or progress\n"
-     "(not with --json)"},
-    {OptionId::kVerbose, "--verbose", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+     "(with --json the JSON lines stay)"},
+    {kVerbose, "--verbose", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "also tell, on stderr, what was measured: the sample count,\n"
      "the predicted bytes, the codings of --max-size, the time taken"},
-    {OptionId::kJobs, "--jobs", nullptr, "N", kEveryCommand, OptionGroup::kCommon, 1, 1024, std::nullopt,
+    {kJobs, "--jobs", nullptr, "N", kNumber, kEveryCommand, kCommon, 1, 1024, kNoDefault,
      "code N pictures at a time (default: one per core); the\n"
      "largest pictures start first"},
-    {OptionId::kHelp, "--help", "-h", nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt, "this page"},
-    {OptionId::kNote, "--", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+    {kFilesFrom, "--files-from", nullptr, "LIST", kFile, kEveryCommand, kCommon, 0, 0, kNoDefault,
+     "also read the input names from the file LIST, one a line\n"
+     "(- reads them from standard input); each name passes the\n"
+     "checks of a name on the command line"},
+    {kNull, "--null", "-0", nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
+     "the names of --files-from end with a NUL byte, not a line\n"
+     "end (as find -print0 writes them)"},
+    {kHelp, "--help", "-h", nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault, "this page"},
+    {kNote, "--", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "ends the options: every argument after it is a file"},
 
-    {OptionId::kSamplePercent, "--sample-percent", nullptr, "P", kCurveBit | kEncodeBit, OptionGroup::kSampling,
+    {kSamplePercent, "--sample-percent", nullptr, "P", kNumber, kCurveBit | kEncodeBit, kSampling,
      kSamplePercentMin, kSamplePercentMax, kDefaultSamplePercent,
      "sample P % of the 16x16 rectangles, {range} ({default})"},
-    {OptionId::kSeed, "--seed", nullptr, "N", kCurveBit | kEncodeBit, OptionGroup::kSampling, 0, INT32_MAX,
-     std::nullopt, "draw the same rectangles on every run ({range})"},
+    {kSeed, "--seed", nullptr, "N", kNumber, kCurveBit | kEncodeBit, kSampling, 0, INT32_MAX, kDefaultSeed,
+     "draw the rectangles with this seed, {range}; without\n"
+     "it the seed is {default}: every run draws the same rectangles"},
 
-    {OptionId::kQuality, "--quality", "-q", "QUALITY", kEncodeBit, OptionGroup::kMode, 0, 100, std::nullopt,
-     "code at this quality, {range}; no rectangles are\n"
-     "sampled and no rate curve measured unless --predict asks\n"
-     "for the size the curve predicts (predictedBytes)"},
-    {OptionId::kPredict, "--predict", nullptr, nullptr, kEncodeBit, OptionGroup::kMode, 1, 0, std::nullopt,
+    {kQuality, "--quality", "-q", "QUALITY", kNumber, kEncodeBit, kMode, 0, 100, kDefaultQuality,
+     "code at this quality, {range} ({default} without a\n"
+     "mode); no rectangles are sampled and no rate curve measured\n"
+     "unless --predict asks for the size the curve predicts\n"
+     "(predictedBytes)"},
+    {kPredict, "--predict", nullptr, nullptr, kSwitch, kEncodeBit, kMode, 0, 0, kNoDefault,
      "with -q: also measure the rate curve, for predictedBytes"},
-    {OptionId::kSize, "--size", "-s", "KBYTES", kEncodeBit, OptionGroup::kMode, 1, kMaxKBytes, std::nullopt,
+    {kSize, "--size", "-s", "SIZE", kKBytes, kEncodeBit, kMode, 1, kMaxKBytes, kNoDefault,
      "code at the quality that the picture's rate curve\n"
      "predicts for this size, as the window's By Size does: one\n"
      "coding, a file near the size but not held to it. When the\n"
@@ -52,51 +77,50 @@ constexpr OptionRow kRows[] = {
      "so (the exit status stays 0). Colour pictures have no curve:\n"
      "for them -s codes the whole picture to find the highest\n"
      "quality whose file fits the size, and quality 0 when none does"},
-    {OptionId::kMaxSize, "--max-size", nullptr, "KBYTES", kEncodeBit, OptionGroup::kMode, 1, kMaxKBytes,
-     std::nullopt,
+    {kMaxSize, "--max-size", nullptr, "SIZE", kKBytes, kEncodeBit, kMode, 1, kMaxKBytes, kNoDefault,
      "the highest quality whose whole file fits in the size;\n"
      "nothing is written (exit status 1) when not even quality 0 fits.\n"
      "The rate curve (for colour pictures one of their own, measured\n"
      "the same way) picks the first codings; usually two or three"},
 
-    {OptionId::kNote, "(default)", nullptr, nullptr, kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "beside the input, its extension replaced by .jpg\n"
      "(photo.bmp gives photo.jpg, scan gives scan.jpg)"},
-    {OptionId::kOutput, "--output", "-o", "OUT.jpg", kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kOutput, "--output", "-o", "OUT.jpg", kFile, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "this file, for one input; -o - writes the JPEG to\n"
      "standard output, and the report goes to stderr. A FILE\n"
      "of - (standard input) needs -o"},
-    {OptionId::kOutDir, "--out-dir", nullptr, "DIR", kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kOutDir, "--out-dir", nullptr, "DIR", kFolder, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "into this folder, which must exist (it is not created)"},
-    {OptionId::kForce, "--force", nullptr, nullptr, kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kForce, "--force", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "replace files that exist; an input is never replaced: a\n"
      "JPEG input whose output would be itself is refused unless\n"
      "-o, --out-dir or --suffix names another file"},
-    {OptionId::kSuffix, "--suffix", nullptr, "TEXT", kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kSuffix, "--suffix", nullptr, "TEXT", kText, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "put TEXT before the .jpg of the name (photo.jpg with\n"
      "--suffix -small gives photo-small.jpg)"},
-    {OptionId::kStrip, "--strip", nullptr, nullptr, kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kStrip, "--strip", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "leave out the input's metadata; without it the EXIF and\n"
      "ICC segments of a JPEG input and the ICC profile of a PNG\n"
      "are kept, so orientation and colours stay right"},
+    {kDryRun, "--dry-run", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "plan the batch and print each output, with the size the\n"
+     "rate curve predicts where there is one; write nothing, and\n"
+     "exit as the run would"},
 
-    {OptionId::kGrayscale, "--grayscale", nullptr, nullptr, kEveryCommand, OptionGroup::kReading, 1, 0,
-     std::nullopt,
+    {kGrayscale, "--grayscale", nullptr, nullptr, kSwitch, kEveryCommand, kReading, 0, 0, kNoDefault,
      "code a colour picture as grey (its luminance, as cjpeg\n"
      "-grayscale does; an 8-bit BMP's palette colours go grey)"},
-    {OptionId::kPaletteIndex, "--palette-index", nullptr, nullptr, kEveryCommand, OptionGroup::kReading, 1, 0,
-     std::nullopt,
+    {kPaletteIndex, "--palette-index", nullptr, nullptr, kSwitch, kEveryCommand, kReading, 0, 0, kNoDefault,
      "code an 8-bit BMP's pixel bytes as grey levels, its palette\n"
      "unused, as the window does"},
-    {OptionId::kBackground, "--background", nullptr, "COLOR", kEveryCommand, OptionGroup::kReading, 1, 0,
-     std::nullopt,
+    {kBackground, "--background", nullptr, "COLOR", kText, kEveryCommand, kReading, 0, 0, kNoDefault,
      "lay transparent pixels over this colour: #RRGGBB, #RGB,\n"
      "white, black or grey (white)"},
-    {OptionId::kMaxPixels, "--max-pixels", nullptr, "N", kEveryCommand, OptionGroup::kReading, 1,
-     int64_t{65500} * 65500, std::nullopt,
+    {kMaxPixels, "--max-pixels", nullptr, "N", kNumber, kEveryCommand, kReading, 1, int64_t{65500} * 65500, kNoDefault,
      "refuse pictures of more than N pixels, {range}, before\n"
      "anything is decoded. Without it: 1 GB of pixels in the\n"
-     "32-bit tarnwell-cli.exe (1073741824 grey, 357913941 colour),\n"
+     "32-bit Windows build (1073741824 grey, 357913941 colour),\n"
      "2^32 in 64-bit builds (no limit below JPEG's 65500 x 65500)"},
 };
 
@@ -132,6 +156,27 @@ std::string OptionLabel(const OptionRow& row) {
     std::string label = row.shortName != nullptr ? std::string(row.shortName) + ", " + row.longName : row.longName;
     if (row.valueName != nullptr) label += std::string(" ") + row.valueName;
     return label;
+}
+
+std::optional<int64_t> ParseSize(const std::string& text, std::string* why) {
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits == 0 || digits > 12) {
+        *why = "not a size";
+        return std::nullopt;
+    }
+    const int64_t number = std::stoll(text.substr(0, digits));
+    std::string unit = text.substr(digits);
+    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (unit.empty() || unit == "K" || unit == "KB" || unit == "KIB") return number;
+    if (unit == "M" || unit == "MB" || unit == "MIB") return number * 1024;
+    if (unit == "B") {
+        if (number % 1024 == 0) return number / 1024;
+        *why = "sizes are whole KBytes of 1024 bytes, and " + std::to_string(number) + " bytes is not one";
+        return std::nullopt;
+    }
+    *why = "the unit " + text.substr(digits) + " is none of K, KB, KiB, M, MB, MiB and B";
+    return std::nullopt;
 }
 
 std::string OptionHelp(const OptionRow& row) {

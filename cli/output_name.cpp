@@ -11,14 +11,15 @@ namespace fs = std::filesystem;
 
 std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir,
                           const std::string& suffix) {
-    if (!output.empty()) return output;
+    // Printed and written with the platform's separator, whichever the
+    // names were typed with.
+    if (!output.empty()) return WithNativeSeparators(output);
     std::string name = ToolOutputNameFor(input);
     name.insert(name.size() - 4, suffix);  // before ".jpg"
-    if (outDir.empty()) return name;
-    // Joined by hand so the directory keeps the separators it was given.
+    if (outDir.empty()) return WithNativeSeparators(name);
     const char last = outDir.back();
     const bool separated = last == '/' || last == '\\';
-    return outDir + (separated ? "" : "/") + LastPathComponent(name);
+    return WithNativeSeparators(outDir + (separated ? "" : "/") + LastPathComponent(name));
 }
 
 }  // namespace tarnwell::cli

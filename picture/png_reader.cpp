@@ -54,6 +54,7 @@ struct Info {
     png_uint_32 profileLength;
 };
 
+// Reads the header chunks up to the picture's data; false on an error.
 bool ReadInfo(png_structp png, png_infop info, Info* out, bool greyBackground) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
@@ -68,6 +69,13 @@ bool ReadInfo(png_structp png, png_infop info, Info* out, bool greyBackground) {
         png_get_iCCP(png, info, &name, &compression, &out->profile, &out->profileLength);
     }
     out->grey = (out->colorType & PNG_COLOR_MASK_COLOR) == 0 && (greyBackground || !out->hasTransparency);
+    return true;
+}
+
+// Asks for the rows as the picture takes them. libpng allocates its row
+// buffers here, so it comes only after the sides are checked.
+bool SetTransforms(png_structp png, png_infop info, Info* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
     png_set_expand(png);  // palettes, grey under 8 bits and tRNS: 8-bit samples, alpha
     png_set_scale_16(png);
     if (!out->grey) png_set_gray_to_rgb(png);
@@ -148,6 +156,8 @@ ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& req
                                    std::to_string(info.width) + " x " + std::to_string(info.height) +
                                    " pixels its header claims");
     }
+    if (ReadResult sized = CheckImageSize(info.width, info.height, grey ? 1 : 3, request); !sized.ok) return sized;
+    if (!SetTransforms(h.png, h.info, &info)) return ReadResult::Refused(std::string("damaged: ") + source.message);
     if (ReadResult made = AllocateImage(info.width, info.height, grey ? 1 : 3, request, image); !made.ok) return made;
     const size_t inRow = size_t{info.width} * static_cast<size_t>(info.channels);
     const bool direct = info.channels == image->components;
