@@ -7,6 +7,7 @@
 // is paid once per run instead of once per rectangle.
 #include "ratecontrol/jpeg_encoder.h"
 
+#include "ratecontrol/block_transform.h"
 #include "ratecontrol/file_writer.h"
 
 #include <algorithm>
@@ -165,6 +166,83 @@ bool CompressImage(Coder* coder, const Frame* frame) {
         jpeg_write_scanlines(cinfo, rows, n);
     }
     jpeg_finish_compress(cinfo);
+    return true;
+}
+
+// Codes an already transformed picture at `quality`: its blocks quantised
+// into the coder's coefficient arrays, then written as the coder writes any
+// picture (markers, tables, entropy coding), into the coder's own buffer. The
+// only other function that may be left by longjmp.
+bool CompressCoefficients(Coder* coder, const TransformedPicture* picture, const QualityTables* tables, int quality) {
+    jpeg_compress_struct* cinfo = &coder->cinfo;
+    if (setjmp(coder->err.jump)) {
+        jpeg_abort_compress(cinfo);
+        return false;
+    }
+    cinfo->image_width = static_cast<JDIMENSION>(picture->width);
+    cinfo->image_height = static_cast<JDIMENSION>(picture->height);
+    cinfo->input_components = picture->grey ? 1 : 3;
+    cinfo->in_color_space = picture->grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    cinfo->restart_interval = 0;
+    cinfo->restart_in_rows = 0;
+    jvirt_barray_ptr arrays[3] = {nullptr, nullptr, nullptr};
+    const int components = picture->grey ? 1 : 3;
+    for (int k = 0; k < components; ++k) {
+        const jpeg_component_info* c = &cinfo->comp_info[k];
+        const JDIMENSION wide = static_cast<JDIMENSION>(picture->planes[k].blocksWide);
+        const JDIMENSION high = static_cast<JDIMENSION>(picture->planes[k].blocksHigh);
+        const JDIMENSION h = static_cast<JDIMENSION>(c->h_samp_factor), v = static_cast<JDIMENSION>(c->v_samp_factor);
+        arrays[k] = cinfo->mem->request_virt_barray(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, TRUE,
+                                                    (wide + h - 1) / h * h, (high + v - 1) / v * v, v);
+    }
+    jpeg_write_coefficients(cinfo, arrays);
+    for (int k = 0; k < components; ++k) {
+        const CoefficientPlane& plane = picture->planes[k];
+        const ComponentTables& table = tables->table[k == 0 ? 0 : 1];
+        for (int32_t y = 0; y < plane.blocksHigh; ++y) {
+            JBLOCKARRAY row = cinfo->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(cinfo), arrays[k],
+                                                             static_cast<JDIMENSION>(y), 1, TRUE);
+            for (int32_t x = 0; x < plane.blocksWide; ++x) QuantiseBlock(plane.Block(x, y), table, row[0][x]);
+        }
+    }
+    jpeg_finish_compress(cinfo);
+    return true;
+}
+
+// The quantisation and Huffman tables the coder uses at each quality 0..100,
+// taken from the coder itself.
+struct AllTables {
+    QualityTables quality[101];
+    bool ok = false;
+};
+
+bool FillTables(AllTables* all) {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnCoderError;
+    err.pub.output_message = OnCoderMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    for (int q = 0; q <= 100; ++q) {
+        jpeg_set_quality(&cinfo, q, TRUE);
+        for (int t = 0; t < 2; ++t) {
+            const JHUFF_TBL* dc = cinfo.dc_huff_tbl_ptrs[t];
+            const JHUFF_TBL* ac = cinfo.ac_huff_tbl_ptrs[t];
+            uint16_t quantval[64];
+            for (int k = 0; k < 64; ++k) quantval[k] = cinfo.quant_tbl_ptrs[t]->quantval[k];
+            MakeComponentTables(quantval, dc->bits, dc->huffval, ac->bits, ac->huffval, &all->quality[q].table[t]);
+        }
+    }
+    jpeg_destroy_compress(&cinfo);
     return true;
 }
 
@@ -337,6 +415,28 @@ int32_t EncodeInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
 }
 
 }  // namespace
+
+const QualityTables* CodingTables(int32_t quality) {
+    static AllTables* const all = [] {
+        AllTables* made = new (std::nothrow) AllTables;
+        if (made != nullptr) made->ok = FillTables(made);
+        return made;
+    }();
+    if (all == nullptr || !all->ok) return nullptr;
+    return &all->quality[std::clamp(quality, 0, 100)];
+}
+
+int32_t EncodeTransformedToBuffer(const TransformedPicture& picture, int32_t quality, std::vector<uint8_t>* file) {
+    const QualityTables* tables = CodingTables(quality);
+    ThreadCoder* own = GetThreadCoder();
+    if (tables == nullptr || own == nullptr) return -1;
+    own->coder.dest.keep = true;
+    if (!CompressCoefficients(&own->coder, &picture, tables, quality)) return -1;
+    const size_t count = own->coder.dest.count;
+    if (count > static_cast<size_t>(INT32_MAX)) return -1;
+    file->assign(own->coder.dest.kept, own->coder.dest.kept + count);
+    return static_cast<int32_t>(count);
+}
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                              std::vector<uint8_t>* file) {

@@ -1,0 +1,450 @@
+// The coder's transform, quantiser and entropy coder, repeated in integer
+// arithmetic that gives the same numbers: colour conversion in 16-bit fixed
+// point, chroma averaged over 2x2 pixels with the alternating bias 1, 2,
+// edges replicated (right edge in pixels, bottom edge in each component's own
+// rows), the accurate integer DCT (13-bit constants, 2 bits kept after the
+// first pass), the reciprocal quantiser, and Huffman coding whose bytes are
+// counted with a 0x00 after every 0xFF and the last byte padded with ones.
+#include "ratecontrol/block_transform.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace tarnwell {
+
+namespace {
+
+// Position in natural order of each zigzag index.
+constexpr int kNatural[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                              12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                              35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                              58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+constexpr int kConstBits = 13;
+constexpr int kPass1Bits = 2;
+constexpr int32_t kFix0298631336 = 2446, kFix0390180644 = 3196, kFix0541196100 = 4433, kFix0765366865 = 6270,
+                  kFix0899976223 = 7373, kFix1175875602 = 9633, kFix1501321110 = 12299, kFix1847759065 = 15137,
+                  kFix1961570560 = 16069, kFix2053119869 = 16819, kFix2562915447 = 20995, kFix3072711026 = 25172;
+
+inline int32_t Descale(int32_t x, int n) { return (x + (1 << (n - 1))) >> n; }
+
+// The accurate integer forward DCT of 64 samples already centred on zero
+// (natural order, in place); the outputs are scaled up by 8.
+void ForwardDct(int32_t* data) {
+    for (int row = 0; row < 8; ++row) {
+        int32_t* d = data + row * 8;
+        const int32_t tmp0 = d[0] + d[7], tmp7 = d[0] - d[7], tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
+        const int32_t tmp2 = d[2] + d[5], tmp5 = d[2] - d[5], tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
+        const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        d[0] = (tmp10 + tmp11) * (1 << kPass1Bits);
+        d[4] = (tmp10 - tmp11) * (1 << kPass1Bits);
+        const int32_t z1e = (tmp12 + tmp13) * kFix0541196100;
+        d[2] = Descale(z1e + tmp13 * kFix0765366865, kConstBits - kPass1Bits);
+        d[6] = Descale(z1e + tmp12 * -kFix1847759065, kConstBits - kPass1Bits);
+        int32_t z1 = tmp4 + tmp7, z2 = tmp5 + tmp6, z3 = tmp4 + tmp6, z4 = tmp5 + tmp7;
+        const int32_t z5 = (z3 + z4) * kFix1175875602;
+        const int32_t t4 = tmp4 * kFix0298631336, t5 = tmp5 * kFix2053119869, t6 = tmp6 * kFix3072711026,
+                      t7 = tmp7 * kFix1501321110;
+        z1 *= -kFix0899976223;
+        z2 *= -kFix2562915447;
+        z3 = z3 * -kFix1961570560 + z5;
+        z4 = z4 * -kFix0390180644 + z5;
+        d[7] = Descale(t4 + z1 + z3, kConstBits - kPass1Bits);
+        d[5] = Descale(t5 + z2 + z4, kConstBits - kPass1Bits);
+        d[3] = Descale(t6 + z2 + z3, kConstBits - kPass1Bits);
+        d[1] = Descale(t7 + z1 + z4, kConstBits - kPass1Bits);
+    }
+    for (int col = 0; col < 8; ++col) {
+        int32_t* d = data + col;
+        const int32_t tmp0 = d[0] + d[56], tmp7 = d[0] - d[56], tmp1 = d[8] + d[48], tmp6 = d[8] - d[48];
+        const int32_t tmp2 = d[16] + d[40], tmp5 = d[16] - d[40], tmp3 = d[24] + d[32], tmp4 = d[24] - d[32];
+        const int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+        d[0] = Descale(tmp10 + tmp11, kPass1Bits);
+        d[32] = Descale(tmp10 - tmp11, kPass1Bits);
+        const int32_t z1e = (tmp12 + tmp13) * kFix0541196100;
+        d[16] = Descale(z1e + tmp13 * kFix0765366865, kConstBits + kPass1Bits);
+        d[48] = Descale(z1e + tmp12 * -kFix1847759065, kConstBits + kPass1Bits);
+        int32_t z1 = tmp4 + tmp7, z2 = tmp5 + tmp6, z3 = tmp4 + tmp6, z4 = tmp5 + tmp7;
+        const int32_t z5 = (z3 + z4) * kFix1175875602;
+        const int32_t t4 = tmp4 * kFix0298631336, t5 = tmp5 * kFix2053119869, t6 = tmp6 * kFix3072711026,
+                      t7 = tmp7 * kFix1501321110;
+        z1 *= -kFix0899976223;
+        z2 *= -kFix2562915447;
+        z3 = z3 * -kFix1961570560 + z5;
+        z4 = z4 * -kFix0390180644 + z5;
+        d[56] = Descale(t4 + z1 + z3, kConstBits + kPass1Bits);
+        d[40] = Descale(t5 + z2 + z4, kConstBits + kPass1Bits);
+        d[24] = Descale(t6 + z2 + z3, kConstBits + kPass1Bits);
+        d[8] = Descale(t7 + z1 + z4, kConstBits + kPass1Bits);
+    }
+}
+
+// Transforms the 8x8 block whose top left sample is at `samples` (rows
+// `stride` apart) into 64 zigzag-ordered outputs.
+void TransformBlock(const uint8_t* samples, size_t stride, int16_t* out) {
+    int32_t data[64];
+    for (int r = 0; r < 8; ++r) {
+        for (int c = 0; c < 8; ++c) data[r * 8 + c] = static_cast<int32_t>(samples[r * stride + c]) - 128;
+    }
+    ForwardDct(data);
+    for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(data[kNatural[k]]);
+}
+
+// The 16-bit fixed-point RGB to YCbCr conversion.
+struct ColourTables {
+    int32_t t[8][256];  // R_Y, G_Y, B_Y, R_CB, G_CB, B_CB (= R_CR), G_CR, B_CR
+    ColourTables() {
+        constexpr int32_t kOneHalf = 1 << 15, kOffset = 128 << 16;
+        auto fix = [](double x) { return static_cast<int32_t>(x * 65536.0 + 0.5); };
+        for (int32_t i = 0; i < 256; ++i) {
+            t[0][i] = fix(0.29900) * i;
+            t[1][i] = fix(0.58700) * i;
+            t[2][i] = fix(0.11400) * i + kOneHalf;
+            t[3][i] = -fix(0.16874) * i;
+            t[4][i] = -fix(0.33126) * i;
+            t[5][i] = fix(0.50000) * i + kOffset + kOneHalf - 1;
+            t[6][i] = -fix(0.41869) * i;
+            t[7][i] = -fix(0.08131) * i;
+        }
+    }
+};
+
+const ColourTables& Colour() {
+    static const ColourTables tables;
+    return tables;
+}
+
+// A component's samples, padded as the coder pads them: `stride` columns and
+// `rows` rows, each a multiple of 8.
+struct Plane {
+    size_t stride = 0, rows = 0;
+    std::vector<uint8_t> samples;
+};
+
+// Replicates row `last` of `plane` into every row below it.
+void FillBottom(Plane* plane, size_t last) {
+    for (size_t r = last + 1; r < plane->rows; ++r) {
+        std::memcpy(plane->samples.data() + r * plane->stride, plane->samples.data() + last * plane->stride,
+                    plane->stride);
+    }
+}
+
+size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+// Grey: the stored rows top row first, the right edge and the bottom edge
+// replicated to whole blocks.
+bool GreyPlane(const uint8_t* pixels, size_t width, size_t height, Plane* plane) {
+    plane->stride = RoundUp(width, 8);
+    plane->rows = RoundUp(height, 8);
+    plane->samples.resize(plane->stride * plane->rows);
+    for (size_t y = 0; y < height; ++y) {
+        uint8_t* out = plane->samples.data() + y * plane->stride;
+        std::memcpy(out, pixels + (height - 1 - y) * width, width);
+        std::memset(out + width, out[width - 1], plane->stride - width);
+    }
+    FillBottom(plane, height - 1);
+    return true;
+}
+
+// Colour: Y, Cb, Cr. Y is padded like a grey plane; Cb and Cr are averaged
+// over 2x2 pixels from rows whose right edge was replicated to twice their
+// padded width, and their own last row is replicated downwards.
+void ColourPlanes(const uint8_t* pixels, size_t width, size_t height, Plane planes[3]) {
+    const ColourTables& c = Colour();
+    const size_t chromaWidth = RoundUp((width + 1) / 2, 8), chromaHeight = (height + 1) / 2;
+    const size_t wide = chromaWidth * 2;  // converted samples per row before averaging
+    planes[0].stride = RoundUp(width, 8);
+    planes[0].rows = RoundUp(height, 8);
+    planes[0].samples.resize(planes[0].stride * planes[0].rows);
+    for (int k = 1; k < 3; ++k) {
+        planes[k].stride = chromaWidth;
+        planes[k].rows = RoundUp(chromaHeight, 8);
+        planes[k].samples.resize(planes[k].stride * planes[k].rows);
+    }
+    std::vector<uint8_t> cb(wide * 2), cr(wide * 2);
+    for (size_t pair = 0; pair < chromaHeight; ++pair) {
+        for (size_t half = 0; half < 2; ++half) {
+            // A missing last row of an odd height repeats the row above it.
+            const size_t y = std::min(pair * 2 + half, height - 1);
+            const uint8_t* in = pixels + (height - 1 - y) * width * 3;
+            uint8_t* yOut = planes[0].samples.data() + y * planes[0].stride;
+            uint8_t* cbRow = cb.data() + half * wide;
+            uint8_t* crRow = cr.data() + half * wide;
+            for (size_t x = 0; x < width; ++x, in += 3) {
+                const int b = in[0], g = in[1], r = in[2];
+                yOut[x] = static_cast<uint8_t>((c.t[0][r] + c.t[1][g] + c.t[2][b]) >> 16);
+                cbRow[x] = static_cast<uint8_t>((c.t[3][r] + c.t[4][g] + c.t[5][b]) >> 16);
+                crRow[x] = static_cast<uint8_t>((c.t[5][r] + c.t[6][g] + c.t[7][b]) >> 16);
+            }
+            std::memset(yOut + width, yOut[width - 1], planes[0].stride - width);
+            std::memset(cbRow + width, cbRow[width - 1], wide - width);
+            std::memset(crRow + width, crRow[width - 1], wide - width);
+        }
+        for (int k = 1; k < 3; ++k) {
+            const uint8_t* in = (k == 1 ? cb : cr).data();
+            uint8_t* out = planes[k].samples.data() + pair * chromaWidth;
+            int bias = 1;
+            for (size_t x = 0; x < chromaWidth; ++x) {
+                out[x] = static_cast<uint8_t>((in[2 * x] + in[2 * x + 1] + in[wide + 2 * x] + in[wide + 2 * x + 1] + bias) >> 2);
+                bias ^= 3;
+            }
+        }
+    }
+    FillBottom(&planes[0], height - 1);
+    FillBottom(&planes[1], chromaHeight - 1);
+    FillBottom(&planes[2], chromaHeight - 1);
+}
+
+bool TransformPlane(const Plane& plane, CoefficientPlane* out) {
+    out->blocksWide = static_cast<int32_t>(plane.stride / 8);
+    out->blocksHigh = static_cast<int32_t>(plane.rows / 8);
+    out->dct.resize(static_cast<size_t>(out->blocksWide) * static_cast<size_t>(out->blocksHigh) * 64);
+    int16_t* dct = out->dct.data();
+    for (size_t by = 0; by < plane.rows / 8; ++by) {
+        for (size_t bx = 0; bx < plane.stride / 8; ++bx, dct += 64) {
+            TransformBlock(plane.samples.data() + by * 8 * plane.stride + bx * 8, plane.stride, dct);
+        }
+    }
+    return true;
+}
+
+// Counts the bytes of the entropy-coded segment as the coder's bit writer
+// emits them.
+class ByteCounter {
+public:
+    void Put(uint32_t bits, int size) {
+        buffer_ = (buffer_ << size) | bits;
+        bits_ += size;
+        if (bits_ >= 32) Drain();
+    }
+    int64_t Finish() {
+        const int pad = (8 - bits_ % 8) % 8;
+        if (pad) Put((1u << pad) - 1, pad);  // the last byte is padded with ones
+        Drain();
+        return bytes_;
+    }
+
+private:
+    void Drain() {
+        while (bits_ >= 8) {
+            bits_ -= 8;
+            bytes_ += (static_cast<uint8_t>(buffer_ >> bits_) == 0xFF) ? 2 : 1;
+        }
+    }
+    uint64_t buffer_ = 0;
+    int bits_ = 0;
+    int64_t bytes_ = 0;
+};
+
+inline int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
+
+// Quantises one block (zigzag order in and out).
+inline void Quantise(const int16_t* dct, const ComponentTables& t, int16_t* q) {
+    for (int k = 0; k < 64; ++k) {
+        const int32_t x = dct[k];
+        const uint32_t a = static_cast<uint32_t>(x < 0 ? -x : x);
+        const int32_t v = static_cast<int32_t>(((a + t.correction[k]) * t.reciprocal[k]) >> t.shift[k]);
+        q[k] = static_cast<int16_t>(x < 0 ? -v : v);
+    }
+}
+
+// Codes one block after quantising it; returns its quantised DC.
+inline int32_t CodeBlock(const int16_t* dct, const ComponentTables& t, int32_t lastDc, ByteCounter* out) {
+    int16_t q[64];
+    Quantise(dct, t, q);
+    const int32_t diff = q[0] - lastDc;
+    const uint32_t magnitude = static_cast<uint32_t>(diff < 0 ? -diff : diff);
+    const int dcBits = BitLength(magnitude);
+    const uint32_t dcValue = static_cast<uint32_t>(diff < 0 ? diff - 1 : diff) & ((1u << dcBits) - 1);
+    out->Put((static_cast<uint32_t>(t.dcCode[dcBits]) << dcBits) | dcValue, t.dcSize[dcBits] + dcBits);
+    uint64_t nonzero = 0;
+    for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(q[k] != 0) << k;
+    int previous = 0;
+    while (nonzero) {
+        const int k = __builtin_ctzll(nonzero);
+        nonzero &= nonzero - 1;
+        int run = k - previous - 1;
+        while (run > 15) {
+            out->Put(t.acCode[0xF0], t.acSize[0xF0]);
+            run -= 16;
+        }
+        const int32_t v = q[k];
+        const uint32_t m = static_cast<uint32_t>(v < 0 ? -v : v);
+        const int bits = BitLength(m);
+        const uint32_t value = static_cast<uint32_t>(v < 0 ? v - 1 : v) & ((1u << bits) - 1);
+        const int symbol = (run << 4) + bits;
+        out->Put((static_cast<uint32_t>(t.acCode[symbol]) << bits) | value, t.acSize[symbol] + bits);
+        previous = k;
+    }
+    if (previous != 63) out->Put(t.acCode[0], t.acSize[0]);  // end of block
+    return q[0];
+}
+
+// A block that only repeats the DC before it (the coder's padding blocks at
+// the right and bottom edges of a colour picture whose side is not a
+// multiple of 16): a zero difference and an end of block.
+inline void CodeDummyBlock(const ComponentTables& t, ByteCounter* out) {
+    out->Put(t.dcCode[0], t.dcSize[0]);
+    out->Put(t.acCode[0], t.acSize[0]);
+}
+
+// Code lengths and codes of a Huffman table from its counts per length.
+void MakeCodes(const uint8_t bits[17], const uint8_t* symbols, uint16_t* codes, uint8_t* sizes, int symbolCount) {
+    std::memset(codes, 0, sizeof(uint16_t) * static_cast<size_t>(symbolCount));
+    std::memset(sizes, 0, static_cast<size_t>(symbolCount));
+    uint32_t code = 0;
+    int p = 0;
+    for (int length = 1; length <= 16; ++length) {
+        for (int i = 0; i < bits[length]; ++i, ++p) {
+            const int symbol = symbols[p];
+            if (symbol < symbolCount) {
+                codes[symbol] = static_cast<uint16_t>(code);
+                sizes[symbol] = static_cast<uint8_t>(length);
+            }
+            ++code;
+        }
+        code <<= 1;
+    }
+}
+
+}  // namespace
+
+void MakeComponentTables(const uint16_t quantval[64], const uint8_t dcBits[17], const uint8_t* dcSymbols,
+                         const uint8_t acBits[17], const uint8_t* acSymbols, ComponentTables* tables) {
+    for (int k = 0; k < 64; ++k) {
+        tables->quantval[k] = quantval[k];
+        // The reciprocal quantiser of the accurate DCT, whose outputs are scaled by 8.
+        const uint32_t divisor = static_cast<uint32_t>(quantval[kNatural[k]]) << 3;
+        const int b = 31 - __builtin_clz(divisor);
+        int r = 16 + b;
+        uint64_t fq = (uint64_t{1} << r) / divisor;
+        const uint64_t fr = (uint64_t{1} << r) % divisor;
+        uint32_t c = divisor / 2;
+        if (fr == 0) {
+            fq >>= 1;
+            --r;
+        } else if (fr <= divisor / 2) {
+            ++c;
+        } else {
+            ++fq;
+        }
+        tables->reciprocal[k] = static_cast<uint16_t>(fq);
+        tables->correction[k] = static_cast<uint16_t>(c);
+        tables->shift[k] = static_cast<uint8_t>(r);
+    }
+    MakeCodes(dcBits, dcSymbols, tables->dcCode, tables->dcSize, 17);
+    MakeCodes(acBits, acSymbols, tables->acCode, tables->acSize, 256);
+}
+
+bool TransformPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, TransformedPicture* picture) {
+    if (header.biBitCount != 8 && header.biBitCount != 24) return false;
+    if (header.biWidth <= 0 || header.biHeight == 0 || pixels == nullptr) return false;
+    const size_t width = static_cast<size_t>(header.biWidth);
+    const size_t height = static_cast<size_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
+                                                                  : header.biHeight);
+    picture->grey = header.biBitCount == 8;
+    picture->width = header.biWidth;
+    picture->height = static_cast<int32_t>(height);
+    try {
+        if (picture->grey) {
+            Plane plane;
+            GreyPlane(pixels, width, height, &plane);
+            TransformPlane(plane, &picture->planes[0]);
+            picture->mcusWide = picture->planes[0].blocksWide;
+            picture->mcusHigh = picture->planes[0].blocksHigh;
+            picture->planes[1] = CoefficientPlane();
+            picture->planes[2] = CoefficientPlane();
+        } else {
+            Plane planes[3];
+            ColourPlanes(pixels, width, height, planes);
+            for (int k = 0; k < 3; ++k) TransformPlane(planes[k], &picture->planes[k]);
+            picture->mcusWide = picture->planes[1].blocksWide;
+            picture->mcusHigh = picture->planes[1].blocksHigh;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int64_t EntropyBytes(const TransformedPicture& picture, const QualityTables& tables) {
+    ByteCounter out;
+    int32_t lastDc[3] = {0, 0, 0};
+    if (picture.grey) {
+        const ComponentTables& t = tables.table[0];
+        const int16_t* block = picture.planes[0].dct.data();
+        const size_t blocks = picture.planes[0].dct.size() / 64;
+        for (size_t b = 0; b < blocks; ++b, block += 64) lastDc[0] = CodeBlock(block, t, lastDc[0], &out);
+        return out.Finish();
+    }
+    const CoefficientPlane& y = picture.planes[0];
+    for (int32_t my = 0; my < picture.mcusHigh; ++my) {
+        for (int32_t mx = 0; mx < picture.mcusWide; ++mx) {
+            for (int32_t by = 2 * my; by < 2 * my + 2; ++by) {
+                for (int32_t bx = 2 * mx; bx < 2 * mx + 2; ++bx) {
+                    if (bx < y.blocksWide && by < y.blocksHigh) {
+                        lastDc[0] = CodeBlock(y.Block(bx, by), tables.table[0], lastDc[0], &out);
+                    } else {
+                        CodeDummyBlock(tables.table[0], &out);
+                    }
+                }
+            }
+            for (int k = 1; k < 3; ++k) {
+                lastDc[k] = CodeBlock(picture.planes[k].Block(mx, my), tables.table[1], lastDc[k], &out);
+            }
+        }
+    }
+    return out.Finish();
+}
+
+void QuantiseBlock(const int16_t* dct, const ComponentTables& table, int16_t* natural) {
+    int16_t q[64];
+    Quantise(dct, table, q);
+    for (int k = 0; k < 64; ++k) natural[kNatural[k]] = q[k];
+}
+
+bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_t count,
+                         TransformedRectangles* rectangles) {
+    if ((bitCount != 8 && bitCount != 24) || count < 0) return false;
+    rectangles->grey = bitCount == 8;
+    rectangles->count = count;
+    const size_t perRectangle = rectangles->grey ? 4 * 64 : 6 * 64;
+    try {
+        rectangles->dct.resize(perRectangle * static_cast<size_t>(count));
+        Plane planes[3];
+        for (int32_t i = 0; i < count; ++i) {
+            int16_t* out = rectangles->dct.data() + perRectangle * static_cast<size_t>(i);
+            if (rectangles->grey) {
+                GreyPlane(blocks[i], 16, 16, &planes[0]);
+            } else {
+                ColourPlanes(blocks[i], 16, 16, planes);
+            }
+            for (int b = 0; b < 4; ++b) {
+                TransformBlock(planes[0].samples.data() + (b / 2) * 8 * 16 + (b % 2) * 8, 16, out + b * 64);
+            }
+            if (!rectangles->grey) {
+                TransformBlock(planes[1].samples.data(), 8, out + 4 * 64);
+                TransformBlock(planes[2].samples.data(), 8, out + 5 * 64);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+int32_t RectangleEntropyBytes(const TransformedRectangles& rectangles, int32_t index, const QualityTables& tables) {
+    ByteCounter out;
+    const size_t perRectangle = rectangles.grey ? 4 * 64 : 6 * 64;
+    const int16_t* block = rectangles.dct.data() + perRectangle * static_cast<size_t>(index);
+    int32_t lastDc = 0;
+    for (int b = 0; b < 4; ++b) lastDc = CodeBlock(block + b * 64, tables.table[0], lastDc, &out);
+    if (!rectangles.grey) {
+        CodeBlock(block + 4 * 64, tables.table[1], 0, &out);
+        CodeBlock(block + 5 * 64, tables.table[1], 0, &out);
+    }
+    return static_cast<int32_t>(out.Finish());
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,129 @@
+// The transform-once route against the coder itself: every file it writes
+// must be the coder's own bytes, and every count it makes the coder's count.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+#include "ratecontrol/block_transform.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/random.h"
+#include "ratecontrol/size_search.h"
+#include "tests/support/corpus_file.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/test_pictures.h"
+
+namespace tarnwell::test {
+namespace {
+
+struct TestPicture {
+    std::string name;
+    BITMAPINFOHEADER header;
+    std::vector<uint8_t> pixels;
+};
+
+// Pixels that swing smoothly with some noise on top: most coefficients are
+// small, some are large, as in photographs.
+std::vector<uint8_t> Smooth(int32_t width, int32_t height, int bytesPerPixel, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel));
+    size_t i = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            for (int c = 0; c < bytesPerPixel; ++c) {
+                const int v = 128 + static_cast<int>(90 * std::sin(0.11 * x * (c + 1) + 0.07 * y)) +
+                              static_cast<int>(generator() % 21) - 10;
+                pixels[i++] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+            }
+        }
+    }
+    return pixels;
+}
+
+std::vector<TestPicture> Pictures() {
+    std::vector<TestPicture> pictures;
+    // Sides that are and are not multiples of 16 (colour pads its MCUs), noise
+    // (the largest coefficients) and smooth content, and one taller than wide.
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        for (const int32_t side : {8, 16, 24, 40}) {
+            pictures.push_back({"noise " + std::to_string(side), SquareHeader(side, bits), NoisyPixels(side, bits)});
+            pictures.push_back({"smooth " + std::to_string(side), SquareHeader(side, bits),
+                                Smooth(side, side, bits / 8, static_cast<uint32_t>(side))});
+        }
+        BITMAPINFOHEADER tall = SquareHeader(24, bits);
+        tall.biHeight = 56;
+        pictures.push_back({"24 x 56", tall, Smooth(24, 56, bits / 8, 7)});
+    }
+    FakeDisplay display;
+    for (const char* name : {"camera_512_g8.bmp", "astronaut_512_c24.bmp"}) {
+        const std::string path = CorpusFile(name);
+        Picture picture(path.c_str(), display);
+        if (!picture.HasPixels()) continue;
+        const size_t bytes = static_cast<size_t>(picture.infoHeader.biWidth) *
+                             static_cast<size_t>(picture.infoHeader.biHeight) * picture.bytesPerPixel;
+        pictures.push_back({name, picture.infoHeader, std::vector<uint8_t>(picture.pixels.get(), picture.pixels.get() + bytes)});
+    }
+    return pictures;
+}
+
+// Guards against a transform, quantiser or entropy count that drifts from the
+// coder's in any step (colour conversion, chroma averaging, edge padding,
+// rounding of the DCT or the quantiser, byte stuffing): the file written from
+// the coefficients is the coder's file of the pixels, byte for byte, and the
+// count is that file's entropy-coded length.
+TEST(BlockTransformTest, FilesAndCountsAreTheCodersOwn) {
+    for (const TestPicture& p : Pictures()) {
+        TransformedPicture transformed;
+        ASSERT_TRUE(TransformPicture(p.header, p.pixels.data(), &transformed)) << p.name;
+        const bool big = p.header.biWidth >= 256;
+        for (int q = 0; q <= 100; q += big ? 9 : 1) {
+            std::vector<uint8_t> theirs, ours;
+            const int32_t size = EncodeBitmapToBuffer(p.header, p.pixels.data(), q, &theirs);
+            ASSERT_GT(size, 0);
+            ASSERT_EQ(EncodeTransformedToBuffer(transformed, q, &ours), size) << p.name << " q" << q;
+            ASSERT_TRUE(ours == theirs) << p.name << " q" << q;
+            ASSERT_EQ(EntropyBytes(transformed, *CodingTables(q)) + FileOverheadBytes(p.header.biBitCount), size)
+                << p.name << " q" << q;
+        }
+    }
+}
+
+// Guards against a rectangle count that differs from the coder's memory
+// measurement, which the rate curve's values rest on.
+TEST(BlockTransformTest, RectangleCountsAreTheCodersOwn) {
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        std::vector<std::vector<uint8_t>> blocks;
+        for (const uint8_t v : {0, 128, 255}) blocks.emplace_back(kSampleBlockBytes, v);
+        std::mt19937 generator(5);
+        for (int k = 0; k < 40; ++k) {
+            std::vector<uint8_t> block(kSampleBlockBytes);
+            const int spread = 1 + k * 7;
+            for (uint8_t& b : block) b = static_cast<uint8_t>(std::clamp(128 + static_cast<int>(generator() % (2 * spread + 1)) - spread, 0, 255));
+            blocks.push_back(block);
+        }
+        for (uint32_t seed : {1u, 2u}) {  // the widest swings
+            std::mt19937 g(seed);
+            std::vector<uint8_t> block(kSampleBlockBytes);
+            for (uint8_t& b : block) b = g() & 1 ? 255 : 0;
+            blocks.push_back(block);
+        }
+        std::vector<const uint8_t*> pointers;
+        for (const auto& b : blocks) pointers.push_back(b.data());
+        TransformedRectangles transformed;
+        ASSERT_TRUE(TransformRectangles(bits, pointers.data(), static_cast<int32_t>(pointers.size()), &transformed));
+        const BITMAPINFOHEADER header = SquareHeader(16, bits);
+        for (int q = 0; q <= 100; ++q) {
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                ASSERT_EQ(RectangleEntropyBytes(transformed, static_cast<int32_t>(i), *CodingTables(q)),
+                          EncodeBitmap(nullptr, header, blocks[i].data(), q))
+                    << bits << "-bit rectangle " << i << " q" << q;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::test
