@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <thread>
 
 #include "cli/batch.h"
 #include "cli/cli_options.h"
@@ -15,6 +16,7 @@
 #include "cli/help_text.h"
 #include "cli/picture_job.h"
 #include "picture/file_path.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
 
 namespace tarnwell::cli {
@@ -115,8 +117,13 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
                                    : std::filesystem::file_size(FileSystemPath(input), unknown);
         sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
-    RunBatch(count, job, WorkerCount(count, options.jobs), deliver, showProgress ? err : nullptr,
-             CommandName(options.command), LargestFirst(sizes));
+    // The cores that the batch's pictures leave idle help measure each one.
+    const unsigned workers = WorkerCount(count, options.jobs);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    SetMeasureThreads(std::max(1u, cores / workers));
+    RunBatch(count, job, workers, deliver, showProgress ? err : nullptr, CommandName(options.command),
+             LargestFirst(sizes));
+    SetMeasureThreads(1);
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
         WriteText(err, "tarnwell: standard output: cannot write\n");

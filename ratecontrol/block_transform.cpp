@@ -7,9 +7,15 @@
 // counted with a 0x00 after every 0xFF and the last byte padded with ones.
 #include "ratecontrol/block_transform.h"
 
+#include "ratecontrol/measure_threads.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace tarnwell {
 
@@ -27,8 +33,9 @@ constexpr int32_t kFix0298631336 = 2446, kFix0390180644 = 3196, kFix0541196100 =
                   kFix0899976223 = 7373, kFix1175875602 = 9633, kFix1501321110 = 12299, kFix1847759065 = 15137,
                   kFix1961570560 = 16069, kFix2053119869 = 16819, kFix2562915447 = 20995, kFix3072711026 = 25172;
 
-inline int32_t Descale(int32_t x, int n) { return (x + (1 << (n - 1))) >> n; }
+[[maybe_unused]] inline int32_t Descale(int32_t x, int n) { return (x + (1 << (n - 1))) >> n; }
 
+#if !defined(__SSE2__)
 // The accurate integer forward DCT of 64 samples already centred on zero
 // (natural order, in place); the outputs are scaled up by 8.
 void ForwardDct(int32_t* data) {
@@ -79,16 +86,126 @@ void ForwardDct(int32_t* data) {
         d[8] = Descale(t7 + z1 + z4, kConstBits + kPass1Bits);
     }
 }
+#endif
+
+#if defined(__SSE2__)
+// Transposes eight rows of eight 16-bit values in place.
+inline void Transpose(__m128i r[8]) {
+    const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
+    const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
+    const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
+    const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
+    const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
+    const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
+    const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
+    const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
+    r[0] = _mm_unpacklo_epi64(b0, b4);
+    r[1] = _mm_unpackhi_epi64(b0, b4);
+    r[2] = _mm_unpacklo_epi64(b1, b5);
+    r[3] = _mm_unpackhi_epi64(b1, b5);
+    r[4] = _mm_unpacklo_epi64(b2, b6);
+    r[5] = _mm_unpackhi_epi64(b2, b6);
+    r[6] = _mm_unpacklo_epi64(b3, b7);
+    r[7] = _mm_unpackhi_epi64(b3, b7);
+}
+
+// a * ca + b * cb for eight 16-bit lanes, descaled by `shift` bits, as 16 bits.
+template <int kShift>
+inline __m128i Rotate(__m128i a, __m128i b, int16_t ca, int16_t cb) {
+    const __m128i constants = _mm_set_epi16(cb, ca, cb, ca, cb, ca, cb, ca);
+    const __m128i round = _mm_set1_epi32(1 << (kShift - 1));
+    const __m128i lo = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), constants), round), kShift);
+    const __m128i hi = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(a, b), constants), round), kShift);
+    return _mm_packs_epi32(lo, hi);
+}
+
+// Two sums of products for the odd part, before descaling.
+struct Wide {
+    __m128i lo, hi;
+};
+inline Wide Products(__m128i a, __m128i b, int16_t ca, int16_t cb) {
+    const __m128i constants = _mm_set_epi16(cb, ca, cb, ca, cb, ca, cb, ca);
+    return {_mm_madd_epi16(_mm_unpacklo_epi16(a, b), constants), _mm_madd_epi16(_mm_unpackhi_epi16(a, b), constants)};
+}
+template <int kShift>
+inline __m128i DescaleSum(Wide x, Wide y) {
+    const __m128i round = _mm_set1_epi32(1 << (kShift - 1));
+    return _mm_packs_epi32(_mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(x.lo, y.lo), round), kShift),
+                           _mm_srai_epi32(_mm_add_epi32(_mm_add_epi32(x.hi, y.hi), round), kShift));
+}
+
+// One pass of the DCT over eight lanes: d[k] holds input k of each lane's
+// one-dimensional transform. The products are regrouped into pairs, which
+// gives the same integers as the sums above.
+template <int kShift, bool kFirst>
+inline void DctPass(__m128i d[8]) {
+    const __m128i tmp0 = _mm_add_epi16(d[0], d[7]), tmp7 = _mm_sub_epi16(d[0], d[7]);
+    const __m128i tmp1 = _mm_add_epi16(d[1], d[6]), tmp6 = _mm_sub_epi16(d[1], d[6]);
+    const __m128i tmp2 = _mm_add_epi16(d[2], d[5]), tmp5 = _mm_sub_epi16(d[2], d[5]);
+    const __m128i tmp3 = _mm_add_epi16(d[3], d[4]), tmp4 = _mm_sub_epi16(d[3], d[4]);
+    const __m128i tmp10 = _mm_add_epi16(tmp0, tmp3), tmp13 = _mm_sub_epi16(tmp0, tmp3);
+    const __m128i tmp11 = _mm_add_epi16(tmp1, tmp2), tmp12 = _mm_sub_epi16(tmp1, tmp2);
+    if (kFirst) {
+        d[0] = _mm_slli_epi16(_mm_add_epi16(tmp10, tmp11), kPass1Bits);
+        d[4] = _mm_slli_epi16(_mm_sub_epi16(tmp10, tmp11), kPass1Bits);
+    } else {
+        const __m128i round = _mm_set1_epi16(1 << (kPass1Bits - 1));
+        d[0] = _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(tmp10, tmp11), round), kPass1Bits);
+        d[4] = _mm_srai_epi16(_mm_add_epi16(_mm_sub_epi16(tmp10, tmp11), round), kPass1Bits);
+    }
+    // z1 = (tmp12 + tmp13) * c; d2 = z1 + tmp13 * c2; d6 = z1 - tmp12 * c6.
+    d[2] = Rotate<kShift>(tmp13, tmp12, static_cast<int16_t>(kFix0541196100 + kFix0765366865),
+                          static_cast<int16_t>(kFix0541196100));
+    d[6] = Rotate<kShift>(tmp13, tmp12, static_cast<int16_t>(kFix0541196100),
+                          static_cast<int16_t>(kFix0541196100 - kFix1847759065));
+    const __m128i z3 = _mm_add_epi16(tmp4, tmp6), z4 = _mm_add_epi16(tmp5, tmp7);
+    // z3 and z4 after adding z5 = (z3 + z4) * c3.
+    const Wide z3w = Products(z3, z4, static_cast<int16_t>(kFix1175875602 - kFix1961570560),
+                              static_cast<int16_t>(kFix1175875602));
+    const Wide z4w = Products(z3, z4, static_cast<int16_t>(kFix1175875602),
+                              static_cast<int16_t>(kFix1175875602 - kFix0390180644));
+    // tmp4 * c + z1 and tmp7 * c + z1, with z1 = (tmp4 + tmp7) * -c.
+    const Wide t4 = Products(tmp4, tmp7, static_cast<int16_t>(kFix0298631336 - kFix0899976223),
+                             static_cast<int16_t>(-kFix0899976223));
+    const Wide t7 = Products(tmp4, tmp7, static_cast<int16_t>(-kFix0899976223),
+                             static_cast<int16_t>(kFix1501321110 - kFix0899976223));
+    // tmp5 * c + z2 and tmp6 * c + z2, with z2 = (tmp5 + tmp6) * -c.
+    const Wide t5 = Products(tmp5, tmp6, static_cast<int16_t>(kFix2053119869 - kFix2562915447),
+                             static_cast<int16_t>(-kFix2562915447));
+    const Wide t6 = Products(tmp5, tmp6, static_cast<int16_t>(-kFix2562915447),
+                             static_cast<int16_t>(kFix3072711026 - kFix2562915447));
+    d[7] = DescaleSum<kShift>(t4, z3w);
+    d[5] = DescaleSum<kShift>(t5, z4w);
+    d[3] = DescaleSum<kShift>(t6, z3w);
+    d[1] = DescaleSum<kShift>(t7, z4w);
+}
+#endif
 
 // Transforms the 8x8 block whose top left sample is at `samples` (rows
 // `stride` apart) into 64 zigzag-ordered outputs.
-void TransformBlock(const uint8_t* samples, size_t stride, int16_t* out) {
+void TransformBlock(const uint8_t* samples, ptrdiff_t stride, int16_t* out) {
+#if defined(__SSE2__)
+    __m128i d[8];
+    const __m128i zero = _mm_setzero_si128(), centre = _mm_set1_epi16(128);
+    for (int r = 0; r < 8; ++r) {
+        const __m128i row = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(samples + r * stride));
+        d[r] = _mm_sub_epi16(_mm_unpacklo_epi8(row, zero), centre);
+    }
+    Transpose(d);  // d[c] holds column c of every row: the first pass runs along the rows
+    DctPass<kConstBits - kPass1Bits, true>(d);
+    Transpose(d);  // d[k] holds row k: the second pass runs down the columns
+    DctPass<kConstBits + kPass1Bits, false>(d);
+    alignas(16) int16_t natural[64];
+    for (int r = 0; r < 8; ++r) _mm_store_si128(reinterpret_cast<__m128i*>(natural + 8 * r), d[r]);
+    for (int k = 0; k < 64; ++k) out[k] = natural[kNatural[k]];
+#else
     int32_t data[64];
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 8; ++c) data[r * 8 + c] = static_cast<int32_t>(samples[r * stride + c]) - 128;
     }
     ForwardDct(data);
     for (int k = 0; k < 64; ++k) out[k] = static_cast<int16_t>(data[kNatural[k]]);
+#endif
 }
 
 // The 16-bit fixed-point RGB to YCbCr conversion.
@@ -134,7 +251,7 @@ size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
 // Grey: the stored rows top row first, the right edge and the bottom edge
 // replicated to whole blocks.
-bool GreyPlane(const uint8_t* pixels, size_t width, size_t height, Plane* plane) {
+void GreyPlane(const uint8_t* pixels, size_t width, size_t height, Plane* plane) {
     plane->stride = RoundUp(width, 8);
     plane->rows = RoundUp(height, 8);
     plane->samples.resize(plane->stride * plane->rows);
@@ -144,26 +261,18 @@ bool GreyPlane(const uint8_t* pixels, size_t width, size_t height, Plane* plane)
         std::memset(out + width, out[width - 1], plane->stride - width);
     }
     FillBottom(plane, height - 1);
-    return true;
 }
 
 // Colour: Y, Cb, Cr. Y is padded like a grey plane; Cb and Cr are averaged
 // over 2x2 pixels from rows whose right edge was replicated to twice their
-// padded width, and their own last row is replicated downwards.
-void ColourPlanes(const uint8_t* pixels, size_t width, size_t height, Plane planes[3]) {
+// padded width, and their own last row is replicated downwards. Rows pairs
+// [firstPair, endPair) only; the planes are already sized.
+void ColourRows(const uint8_t* pixels, size_t width, size_t height, size_t firstPair, size_t endPair, Plane planes[3]) {
     const ColourTables& c = Colour();
-    const size_t chromaWidth = RoundUp((width + 1) / 2, 8), chromaHeight = (height + 1) / 2;
+    const size_t chromaWidth = planes[1].stride;
     const size_t wide = chromaWidth * 2;  // converted samples per row before averaging
-    planes[0].stride = RoundUp(width, 8);
-    planes[0].rows = RoundUp(height, 8);
-    planes[0].samples.resize(planes[0].stride * planes[0].rows);
-    for (int k = 1; k < 3; ++k) {
-        planes[k].stride = chromaWidth;
-        planes[k].rows = RoundUp(chromaHeight, 8);
-        planes[k].samples.resize(planes[k].stride * planes[k].rows);
-    }
     std::vector<uint8_t> cb(wide * 2), cr(wide * 2);
-    for (size_t pair = 0; pair < chromaHeight; ++pair) {
+    for (size_t pair = firstPair; pair < endPair; ++pair) {
         for (size_t half = 0; half < 2; ++half) {
             // A missing last row of an odd height repeats the row above it.
             const size_t y = std::min(pair * 2 + half, height - 1);
@@ -191,22 +300,52 @@ void ColourPlanes(const uint8_t* pixels, size_t width, size_t height, Plane plan
             }
         }
     }
+}
+
+void ColourPlanes(const uint8_t* pixels, size_t width, size_t height, Plane planes[3], bool split) {
+    const size_t chromaHeight = (height + 1) / 2;
+    planes[0].stride = RoundUp(width, 8);
+    planes[0].rows = RoundUp(height, 8);
+    planes[0].samples.resize(planes[0].stride * planes[0].rows);
+    for (int k = 1; k < 3; ++k) {
+        planes[k].stride = RoundUp((width + 1) / 2, 8);
+        planes[k].rows = RoundUp(chromaHeight, 8);
+        planes[k].samples.resize(planes[k].stride * planes[k].rows);
+    }
+    if (split) {
+        SplitAcrossThreads(chromaHeight, 64, [&](size_t, size_t begin, size_t end) {
+            ColourRows(pixels, width, height, begin, end, planes);
+        });
+    } else {
+        ColourRows(pixels, width, height, 0, chromaHeight, planes);
+    }
     FillBottom(&planes[0], height - 1);
     FillBottom(&planes[1], chromaHeight - 1);
     FillBottom(&planes[2], chromaHeight - 1);
 }
 
-bool TransformPlane(const Plane& plane, CoefficientPlane* out) {
-    out->blocksWide = static_cast<int32_t>(plane.stride / 8);
-    out->blocksHigh = static_cast<int32_t>(plane.rows / 8);
-    out->dct.resize(static_cast<size_t>(out->blocksWide) * static_cast<size_t>(out->blocksHigh) * 64);
-    int16_t* dct = out->dct.data();
-    for (size_t by = 0; by < plane.rows / 8; ++by) {
-        for (size_t bx = 0; bx < plane.stride / 8; ++bx, dct += 64) {
-            TransformBlock(plane.samples.data() + by * 8 * plane.stride + bx * 8, plane.stride, dct);
+// Transforms every block of a component whose top row starts at `top`, the
+// rows `stride` bytes apart (negative for a bottom-up buffer).
+bool TransformSamples(const uint8_t* top, ptrdiff_t stride, size_t columns, size_t rows, CoefficientPlane* out) {
+    out->blocksWide = static_cast<int32_t>(columns / 8);
+    out->blocksHigh = static_cast<int32_t>(rows / 8);
+    const size_t blocks = static_cast<size_t>(out->blocksWide) * static_cast<size_t>(out->blocksHigh);
+    out->dct.reset(new (std::nothrow) int16_t[blocks * 64]);
+    if (!out->dct) return false;
+    SplitAcrossThreads(rows / 8, 16, [&](size_t, size_t begin, size_t end) {
+        int16_t* dct = out->dct.get() + begin * static_cast<size_t>(out->blocksWide) * 64;
+        for (size_t by = begin; by < end; ++by) {
+            for (size_t bx = 0; bx < columns / 8; ++bx, dct += 64) {
+                TransformBlock(top + static_cast<ptrdiff_t>(by * 8) * stride + static_cast<ptrdiff_t>(bx * 8), stride,
+                               dct);
+            }
         }
-    }
+    });
     return true;
+}
+
+bool TransformPlane(const Plane& plane, CoefficientPlane* out) {
+    return TransformSamples(plane.samples.data(), static_cast<ptrdiff_t>(plane.stride), plane.stride, plane.rows, out);
 }
 
 // Counts the bytes of the entropy-coded segment as the coder's bit writer
@@ -216,22 +355,29 @@ public:
     void Put(uint32_t bits, int size) {
         buffer_ = (buffer_ << size) | bits;
         bits_ += size;
-        if (bits_ >= 32) Drain();
+        if (bits_ >= 32) {
+            bits_ -= 32;
+            const uint32_t word = static_cast<uint32_t>(buffer_ >> bits_);
+            bytes_ += 4;
+            // A byte 0xFF among the four (rare) is followed by a stuffed 0x00.
+            const uint32_t inverse = ~word;
+            if (((inverse - 0x01010101u) & ~inverse & 0x80808080u) != 0) {
+                for (int shift = 0; shift < 32; shift += 8) bytes_ += ((word >> shift) & 0xFF) == 0xFF;
+            }
+        }
     }
     int64_t Finish() {
         const int pad = (8 - bits_ % 8) % 8;
-        if (pad) Put((1u << pad) - 1, pad);  // the last byte is padded with ones
-        Drain();
-        return bytes_;
-    }
-
-private:
-    void Drain() {
+        buffer_ = (buffer_ << pad) | ((1u << pad) - 1);  // the last byte is padded with ones
+        bits_ += pad;
         while (bits_ >= 8) {
             bits_ -= 8;
             bytes_ += (static_cast<uint8_t>(buffer_ >> bits_) == 0xFF) ? 2 : 1;
         }
+        return bytes_;
     }
+
+private:
     uint64_t buffer_ = 0;
     int bits_ = 0;
     int64_t bytes_ = 0;
@@ -239,27 +385,52 @@ private:
 
 inline int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
-// Quantises one block (zigzag order in and out).
-inline void Quantise(const int16_t* dct, const ComponentTables& t, int16_t* q) {
+// Quantises one block (zigzag order in and out); returns a mask with bit k
+// set where coefficient k is not zero.
+inline uint64_t Quantise(const int16_t* dct, const ComponentTables& t, int16_t* q) {
+#if defined(__SSE2__)
+    uint64_t nonzero = 0;
+    const __m128i zero = _mm_setzero_si128();
+    for (int k = 0; k < 64; k += 16) {
+        __m128i pair[2];
+        for (int h = 0; h < 2; ++h) {
+            const int i = k + 8 * h;
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dct + i));
+            const __m128i sign = _mm_srai_epi16(x, 15);
+            __m128i a = _mm_sub_epi16(_mm_xor_si128(x, sign), sign);
+            a = _mm_add_epi16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.correction + i)));
+            a = _mm_mulhi_epu16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.reciprocal + i)));
+            a = _mm_mulhi_epu16(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(t.scale + i)));
+            pair[h] = _mm_sub_epi16(_mm_xor_si128(a, sign), sign);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(q + i), pair[h]);
+        }
+        const __m128i isZero = _mm_cmpeq_epi8(_mm_packs_epi16(pair[0], pair[1]), zero);
+        nonzero |= static_cast<uint64_t>(~_mm_movemask_epi8(isZero) & 0xFFFF) << k;
+    }
+    return nonzero;
+#else
+    uint64_t nonzero = 0;
     for (int k = 0; k < 64; ++k) {
         const int32_t x = dct[k];
-        const uint32_t a = static_cast<uint32_t>(x < 0 ? -x : x);
-        const int32_t v = static_cast<int32_t>(((a + t.correction[k]) * t.reciprocal[k]) >> t.shift[k]);
-        q[k] = static_cast<int16_t>(x < 0 ? -v : v);
+        const uint32_t a = static_cast<uint16_t>((x < 0 ? -x : x) + t.correction[k]);
+        const uint32_t v = (((a * t.reciprocal[k]) >> 16) * t.scale[k]) >> 16;
+        q[k] = static_cast<int16_t>(x < 0 ? -static_cast<int32_t>(v) : static_cast<int32_t>(v));
+        nonzero |= static_cast<uint64_t>(v != 0) << k;
     }
+    return nonzero;
+#endif
 }
 
 // Codes one block after quantising it; returns its quantised DC.
-inline int32_t CodeBlock(const int16_t* dct, const ComponentTables& t, int32_t lastDc, ByteCounter* out) {
+template <typename Sink>
+inline int32_t CodeBlock(const int16_t* dct, const ComponentTables& t, int32_t lastDc, Sink* out) {
     int16_t q[64];
-    Quantise(dct, t, q);
+    uint64_t nonzero = Quantise(dct, t, q) & ~uint64_t{1};
     const int32_t diff = q[0] - lastDc;
     const uint32_t magnitude = static_cast<uint32_t>(diff < 0 ? -diff : diff);
     const int dcBits = BitLength(magnitude);
     const uint32_t dcValue = static_cast<uint32_t>(diff < 0 ? diff - 1 : diff) & ((1u << dcBits) - 1);
     out->Put((static_cast<uint32_t>(t.dcCode[dcBits]) << dcBits) | dcValue, t.dcSize[dcBits] + dcBits);
-    uint64_t nonzero = 0;
-    for (int k = 1; k < 64; ++k) nonzero |= static_cast<uint64_t>(q[k] != 0) << k;
     int previous = 0;
     while (nonzero) {
         const int k = __builtin_ctzll(nonzero);
@@ -284,7 +455,8 @@ inline int32_t CodeBlock(const int16_t* dct, const ComponentTables& t, int32_t l
 // A block that only repeats the DC before it (the coder's padding blocks at
 // the right and bottom edges of a colour picture whose side is not a
 // multiple of 16): a zero difference and an end of block.
-inline void CodeDummyBlock(const ComponentTables& t, ByteCounter* out) {
+template <typename Sink>
+inline void CodeDummyBlock(const ComponentTables& t, Sink* out) {
     out->Put(t.dcCode[0], t.dcSize[0]);
     out->Put(t.acCode[0], t.acSize[0]);
 }
@@ -331,7 +503,8 @@ void MakeComponentTables(const uint16_t quantval[64], const uint8_t dcBits[17], 
         }
         tables->reciprocal[k] = static_cast<uint16_t>(fq);
         tables->correction[k] = static_cast<uint16_t>(c);
-        tables->shift[k] = static_cast<uint8_t>(r);
+        // (x * fq) >> r taken as two 16-bit high products: >> 16, then * 2^(32 - r) >> 16.
+        tables->scale[k] = static_cast<uint16_t>(1u << (32 - r));
     }
     MakeCodes(dcBits, dcSymbols, tables->dcCode, tables->dcSize, 17);
     MakeCodes(acBits, acSymbols, tables->acCode, tables->acSize, 256);
@@ -346,19 +519,28 @@ bool TransformPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, Tra
     picture->grey = header.biBitCount == 8;
     picture->width = header.biWidth;
     picture->height = static_cast<int32_t>(height);
+    for (CoefficientPlane& plane : picture->planes) plane = CoefficientPlane();
     try {
         if (picture->grey) {
-            Plane plane;
-            GreyPlane(pixels, width, height, &plane);
-            TransformPlane(plane, &picture->planes[0]);
+            bool ok = false;
+            if (width % 8 == 0 && height % 8 == 0) {
+                // Whole blocks: straight from the bottom-up rows, top row first.
+                ok = TransformSamples(pixels + (height - 1) * width, -static_cast<ptrdiff_t>(width), width, height,
+                                      &picture->planes[0]);
+            } else {
+                Plane plane;
+                GreyPlane(pixels, width, height, &plane);
+                ok = TransformPlane(plane, &picture->planes[0]);
+            }
+            if (!ok) return false;
             picture->mcusWide = picture->planes[0].blocksWide;
             picture->mcusHigh = picture->planes[0].blocksHigh;
-            picture->planes[1] = CoefficientPlane();
-            picture->planes[2] = CoefficientPlane();
         } else {
             Plane planes[3];
-            ColourPlanes(pixels, width, height, planes);
-            for (int k = 0; k < 3; ++k) TransformPlane(planes[k], &picture->planes[k]);
+            ColourPlanes(pixels, width, height, planes, true);
+            for (int k = 0; k < 3; ++k) {
+                if (!TransformPlane(planes[k], &picture->planes[k])) return false;
+            }
             picture->mcusWide = picture->planes[1].blocksWide;
             picture->mcusHigh = picture->planes[1].blocksHigh;
         }
@@ -368,34 +550,120 @@ bool TransformPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, Tra
     return true;
 }
 
-int64_t EntropyBytes(const TransformedPicture& picture, const QualityTables& tables) {
-    ByteCounter out;
-    int32_t lastDc[3] = {0, 0, 0};
+namespace {
+
+// The quantised DC of a block.
+int32_t QuantisedDc(const int16_t* dct, const ComponentTables& t) {
+    const int32_t x = dct[0];
+    const uint32_t a = static_cast<uint16_t>((x < 0 ? -x : x) + t.correction[0]);
+    const int32_t v = static_cast<int32_t>((((a * t.reciprocal[0]) >> 16) * t.scale[0]) >> 16);
+    return x < 0 ? -v : v;
+}
+
+// Codes MCU rows [firstRow, endRow) into `out`, the DC predictions starting
+// from `lastDc`.
+template <typename Sink>
+void CodeRows(const TransformedPicture& picture, const QualityTables& tables, int32_t firstRow, int32_t endRow,
+              int32_t lastDc[3], Sink* out) {
     if (picture.grey) {
         const ComponentTables& t = tables.table[0];
-        const int16_t* block = picture.planes[0].dct.data();
-        const size_t blocks = picture.planes[0].dct.size() / 64;
-        for (size_t b = 0; b < blocks; ++b, block += 64) lastDc[0] = CodeBlock(block, t, lastDc[0], &out);
-        return out.Finish();
+        const CoefficientPlane& plane = picture.planes[0];
+        const int16_t* block = plane.Block(0, firstRow);
+        const size_t blocks = static_cast<size_t>(endRow - firstRow) * static_cast<size_t>(plane.blocksWide);
+        for (size_t b = 0; b < blocks; ++b, block += 64) lastDc[0] = CodeBlock(block, t, lastDc[0], out);
+        return;
     }
     const CoefficientPlane& y = picture.planes[0];
-    for (int32_t my = 0; my < picture.mcusHigh; ++my) {
+    for (int32_t my = firstRow; my < endRow; ++my) {
         for (int32_t mx = 0; mx < picture.mcusWide; ++mx) {
             for (int32_t by = 2 * my; by < 2 * my + 2; ++by) {
                 for (int32_t bx = 2 * mx; bx < 2 * mx + 2; ++bx) {
                     if (bx < y.blocksWide && by < y.blocksHigh) {
-                        lastDc[0] = CodeBlock(y.Block(bx, by), tables.table[0], lastDc[0], &out);
+                        lastDc[0] = CodeBlock(y.Block(bx, by), tables.table[0], lastDc[0], out);
                     } else {
-                        CodeDummyBlock(tables.table[0], &out);
+                        CodeDummyBlock(tables.table[0], out);
                     }
                 }
             }
             for (int k = 1; k < 3; ++k) {
-                lastDc[k] = CodeBlock(picture.planes[k].Block(mx, my), tables.table[1], lastDc[k], &out);
+                lastDc[k] = CodeBlock(picture.planes[k].Block(mx, my), tables.table[1], lastDc[k], out);
             }
         }
     }
-    return out.Finish();
+}
+
+// The DC predictions at the start of MCU row `row`: the quantised DCs of the
+// last coded block of each component in the row above.
+void PredictionsBefore(const TransformedPicture& picture, const QualityTables& tables, int32_t row, int32_t lastDc[3]) {
+    lastDc[0] = lastDc[1] = lastDc[2] = 0;
+    if (row == 0) return;
+    const int32_t mx = picture.mcusWide - 1, my = row - 1;
+    if (picture.grey) {
+        lastDc[0] = QuantisedDc(picture.planes[0].Block(mx, my), tables.table[0]);
+        return;
+    }
+    const CoefficientPlane& y = picture.planes[0];
+    // The last real Y block of that MCU in coding order; padding blocks only repeat it.
+    for (int32_t k = 3; k >= 0; --k) {
+        const int32_t bx = 2 * mx + k % 2, by = 2 * my + k / 2;
+        if (bx < y.blocksWide && by < y.blocksHigh) {
+            lastDc[0] = QuantisedDc(y.Block(bx, by), tables.table[0]);
+            break;
+        }
+    }
+    for (int k = 1; k < 3; ++k) lastDc[k] = QuantisedDc(picture.planes[k].Block(mx, my), tables.table[1]);
+}
+
+// The bits of a part of the scan, kept as bytes (no stuffing yet) and the
+// bits of a last partial word.
+class BitString {
+public:
+    void Put(uint32_t bits, int size) {
+        buffer_ = (buffer_ << size) | bits;
+        bits_ += size;
+        if (bits_ >= 32) {
+            bits_ -= 32;
+            words_.push_back(static_cast<uint32_t>(buffer_ >> bits_));
+        }
+    }
+    // Feeds these bits, in order, into `counter`.
+    void AppendTo(ByteCounter* counter) const {
+        for (const uint32_t word : words_) counter->Put(word, 32);
+        if (bits_ > 0) counter->Put(static_cast<uint32_t>(buffer_ & ((uint64_t{1} << bits_) - 1)), bits_);
+    }
+    void Reserve(size_t words) { words_.reserve(words); }
+
+private:
+    std::vector<uint32_t> words_;
+    uint64_t buffer_ = 0;
+    int bits_ = 0;
+};
+
+}  // namespace
+
+int64_t EntropyBytes(const TransformedPicture& picture, const QualityTables& tables) {
+    const size_t rows = static_cast<size_t>(picture.mcusHigh);
+    const size_t blocksPerRow = static_cast<size_t>(picture.mcusWide) * (picture.grey ? 1 : 6);
+    // Rows enough that a part outweighs starting a thread.
+    const size_t minimumRows = std::max<size_t>(1, 2048 / std::max<size_t>(1, blocksPerRow));
+    ByteCounter counter;
+    if (PartsFor(rows, minimumRows) <= 1) {
+        int32_t lastDc[3] = {0, 0, 0};
+        CodeRows(picture, tables, 0, picture.mcusHigh, lastDc, &counter);
+        return counter.Finish();
+    }
+    // Each part codes its rows into bits of its own; the parts are then
+    // counted in order, so the stuffing sees every byte where the whole scan
+    // puts it.
+    std::vector<BitString> parts(PartsFor(rows, minimumRows));
+    SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
+        int32_t lastDc[3];
+        PredictionsBefore(picture, tables, static_cast<int32_t>(begin), lastDc);
+        parts[part].Reserve((end - begin) * blocksPerRow);
+        CodeRows(picture, tables, static_cast<int32_t>(begin), static_cast<int32_t>(end), lastDc, &parts[part]);
+    });
+    for (const BitString& part : parts) part.AppendTo(&counter);
+    return counter.Finish();
 }
 
 void QuantiseBlock(const int16_t* dct, const ComponentTables& table, int16_t* natural) {
@@ -412,22 +680,25 @@ bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_
     const size_t perRectangle = rectangles->grey ? 4 * 64 : 6 * 64;
     try {
         rectangles->dct.resize(perRectangle * static_cast<size_t>(count));
-        Plane planes[3];
-        for (int32_t i = 0; i < count; ++i) {
-            int16_t* out = rectangles->dct.data() + perRectangle * static_cast<size_t>(i);
-            if (rectangles->grey) {
-                GreyPlane(blocks[i], 16, 16, &planes[0]);
-            } else {
-                ColourPlanes(blocks[i], 16, 16, planes);
-            }
-            for (int b = 0; b < 4; ++b) {
-                TransformBlock(planes[0].samples.data() + (b / 2) * 8 * 16 + (b % 2) * 8, 16, out + b * 64);
-            }
-            if (!rectangles->grey) {
+        SplitAcrossThreads(static_cast<size_t>(count), 256, [&](size_t, size_t begin, size_t end) {
+            Plane planes[3];
+            for (size_t i = begin; i < end; ++i) {
+                int16_t* out = rectangles->dct.data() + perRectangle * i;
+                if (rectangles->grey) {
+                    // A block's rows are stored bottom-up, 16 bytes each.
+                    for (int b = 0; b < 4; ++b) {
+                        TransformBlock(blocks[i] + (15 - (b / 2) * 8) * 16 + (b % 2) * 8, -16, out + b * 64);
+                    }
+                    continue;
+                }
+                ColourPlanes(blocks[i], 16, 16, planes, false);
+                for (int b = 0; b < 4; ++b) {
+                    TransformBlock(planes[0].samples.data() + (b / 2) * 8 * 16 + (b % 2) * 8, 16, out + b * 64);
+                }
                 TransformBlock(planes[1].samples.data(), 8, out + 4 * 64);
                 TransformBlock(planes[2].samples.data(), 8, out + 5 * 64);
             }
-        }
+        });
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -445,6 +716,14 @@ int32_t RectangleEntropyBytes(const TransformedRectangles& rectangles, int32_t i
         CodeBlock(block + 5 * 64, tables.table[1], 0, &out);
     }
     return static_cast<int32_t>(out.Finish());
+}
+
+void AllRectangleEntropyBytes(const TransformedRectangles& rectangles, const QualityTables& tables, int32_t* bytes) {
+    SplitAcrossThreads(static_cast<size_t>(rectangles.count), 512, [&](size_t, size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            bytes[i] = RectangleEntropyBytes(rectangles, static_cast<int32_t>(i), tables);
+        }
+    });
 }
 
 }  // namespace tarnwell

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "picture/bitmap_headers.h"
@@ -17,9 +18,10 @@ namespace tarnwell {
 // The quantiser and the Huffman codes of one table (luminance or chrominance)
 // at one quality, in zigzag order for the quantiser.
 struct ComponentTables {
+    // q = ((|x| + correction) * reciprocal >> 16) * scale >> 16, sign restored
     uint16_t reciprocal[64];
     uint16_t correction[64];
-    uint8_t shift[64];
+    uint16_t scale[64];
     uint16_t quantval[64];  // the table itself, in natural order (for the file)
     uint16_t dcCode[17];
     uint8_t dcSize[17];
@@ -41,9 +43,9 @@ void MakeComponentTables(const uint16_t quantval[64], const uint8_t dcBits[17], 
 struct CoefficientPlane {
     int32_t blocksWide = 0;
     int32_t blocksHigh = 0;
-    std::vector<int16_t> dct;
+    std::unique_ptr<int16_t[]> dct;  // left uninitialised until transformed: no pass of zeros over it
     const int16_t* Block(int32_t x, int32_t y) const {
-        return dct.data() + (static_cast<size_t>(y) * static_cast<size_t>(blocksWide) + static_cast<size_t>(x)) * 64;
+        return dct.get() + (static_cast<size_t>(y) * static_cast<size_t>(blocksWide) + static_cast<size_t>(x)) * 64;
     }
 };
 
@@ -58,7 +60,8 @@ struct TransformedPicture {
 
 // Transforms a bottom-up 8- or 24-bit bitmap (rows without fill bytes) as the
 // coder does before quantising. False for other bit counts, sizes below one
-// pixel, or when memory runs out.
+// pixel, or when memory runs out. Uses up to MeasureThreads() threads, as
+// EntropyBytes and the rectangle functions below do.
 bool TransformPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, TransformedPicture* picture);
 
 // Bytes of entropy-coded data of the whole picture as one scan at these
@@ -83,5 +86,8 @@ bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_
 
 // Bytes of entropy-coded data of rectangle `index` coded as an image of its own.
 int32_t RectangleEntropyBytes(const TransformedRectangles& rectangles, int32_t index, const QualityTables& tables);
+
+// RectangleEntropyBytes of every rectangle into bytes[0..count).
+void AllRectangleEntropyBytes(const TransformedRectangles& rectangles, const QualityTables& tables, int32_t* bytes);
 
 }  // namespace tarnwell

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
 
+#include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/spline.h"
 
@@ -218,6 +220,31 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     if (model.size() != kQualities) {
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, pixelCount, header.biBitCount);
     }
+    // The picture is transformed once; each probe quantises and counts its
+    // coefficients at one quality, which gives the file's exact size, and the
+    // file of the quality found is then written from the same coefficients.
+    TransformedPicture transformed;
+    const int32_t overhead = FileOverheadBytes(header.biBitCount);
+    if (overhead >= 0 && TransformPicture(header, pixels, &transformed)) {
+        const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
+            const QualityTables* tables = CodingTables(q);
+            if (tables == nullptr) return -1;
+            const int64_t size = EntropyBytes(transformed, *tables) + overhead;
+            return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+        });
+        result.codings = search.codings;
+        result.quality = search.quality;
+        if (search.quality >= 0) {
+            result.bytes = EncodeTransformedToBuffer(transformed, search.quality, &result.file);
+            if (result.bytes < 0 || result.bytes > maxBytes) {
+                result.quality = -2;  // not reached: the count is the file's size
+                result.bytes = -1;
+                result.file.clear();
+            }
+        }
+        return result;
+    }
+    // Without memory for the coefficients: each probe codes the whole file.
     // The file of the best fitting quality coded so far is kept; the buffer of
     // the last coding is reused for the next.
     std::vector<uint8_t> buffer;

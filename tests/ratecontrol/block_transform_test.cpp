@@ -2,6 +2,8 @@
 // must be the coder's own bytes, and every count it makes the coder's count.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -10,6 +12,7 @@
 #include "picture/picture.h"
 #include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
 #include "ratecontrol/size_search.h"
 #include "tests/support/corpus_file.h"
@@ -75,7 +78,11 @@ std::vector<TestPicture> Pictures() {
 // the coefficients is the coder's file of the pixels, byte for byte, and the
 // count is that file's entropy-coded length.
 TEST(BlockTransformTest, FilesAndCountsAreTheCodersOwn) {
-    for (const TestPicture& p : Pictures()) {
+    const std::vector<TestPicture> pictures = Pictures();
+    // One thread, and several: a scan counted in parts must count as one.
+    for (const unsigned threads : {1u, 3u}) {
+    SetMeasureThreads(threads);
+    for (const TestPicture& p : pictures) {
         TransformedPicture transformed;
         ASSERT_TRUE(TransformPicture(p.header, p.pixels.data(), &transformed)) << p.name;
         const bool big = p.header.biWidth >= 256;
@@ -86,9 +93,11 @@ TEST(BlockTransformTest, FilesAndCountsAreTheCodersOwn) {
             ASSERT_EQ(EncodeTransformedToBuffer(transformed, q, &ours), size) << p.name << " q" << q;
             ASSERT_TRUE(ours == theirs) << p.name << " q" << q;
             ASSERT_EQ(EntropyBytes(transformed, *CodingTables(q)) + FileOverheadBytes(p.header.biBitCount), size)
-                << p.name << " q" << q;
+                << p.name << " q" << q << ", " << threads << " threads";
         }
     }
+    }
+    SetMeasureThreads(1);
 }
 
 // Guards against a rectangle count that differs from the coder's memory
@@ -115,10 +124,11 @@ TEST(BlockTransformTest, RectangleCountsAreTheCodersOwn) {
         TransformedRectangles transformed;
         ASSERT_TRUE(TransformRectangles(bits, pointers.data(), static_cast<int32_t>(pointers.size()), &transformed));
         const BITMAPINFOHEADER header = SquareHeader(16, bits);
+        std::vector<int32_t> all(blocks.size());
         for (int q = 0; q <= 100; ++q) {
+            AllRectangleEntropyBytes(transformed, *CodingTables(q), all.data());
             for (size_t i = 0; i < blocks.size(); ++i) {
-                ASSERT_EQ(RectangleEntropyBytes(transformed, static_cast<int32_t>(i), *CodingTables(q)),
-                          EncodeBitmap(nullptr, header, blocks[i].data(), q))
+                ASSERT_EQ(all[i], EncodeBitmap(nullptr, header, blocks[i].data(), q))
                     << bits << "-bit rectangle " << i << " q" << q;
             }
         }
