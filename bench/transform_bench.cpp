@@ -1,8 +1,7 @@
-// The transform-once route by phase on a large picture, against the coder
-// coding the same picture whole: transform, one count, one file written
-// from the coefficients, one whole coding.
+// Counting a large picture's coded bytes, against the coder coding it whole:
+// one pass at quality 75, one pass at 74, 75 and 76, one whole coding.
 //
-//   transform_bench [SIDE]   (default 4096; grey and colour)
+//   transform_bench [SIDE [THREADS]]   (defaults 4096, 1; grey and colour)
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -11,25 +10,27 @@
 #include "picture/picture.h"
 #include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 
 int main(int argc, char** argv) {
     using namespace tarnwell;
     using namespace tarnwell::bench;
     const int side = argc > 1 ? std::atoi(argv[1]) : 4096;
+    SetMeasureThreads(argc > 2 ? static_cast<unsigned>(std::atoi(argv[2])) : 1u);
     BenchFolder folder("tarnwell-transform-bench");
     for (const int bits : {8, 24}) {
         const std::string path = MakeBitmap(folder, "astronaut_512_c24.bmp", side, bits);
         NullDisplay display;
         Picture picture(path.c_str(), display);
         if (!picture.HasPixels()) return 1;
-        TransformedPicture t;
         std::vector<uint8_t> file;
-        const double transform = BestOf(5, [&] { TransformPicture(picture.infoHeader, picture.pixels.get(), &t); });
-        const double count = BestOf(5, [&] { EntropyBytes(t, *CodingTables(75)); });
-        const double write = BestOf(5, [&] { EncodeTransformedToBuffer(t, 75, &file); });
+        const QualityTables* tables[3] = {CodingTables(74), CodingTables(75), CodingTables(76)};
+        int64_t bytes[3];
+        const double one = BestOf(5, [&] { PictureEntropyBytes(picture.infoHeader, picture.pixels.get(), tables + 1, 1, bytes); });
+        const double three = BestOf(5, [&] { PictureEntropyBytes(picture.infoHeader, picture.pixels.get(), tables, 3, bytes); });
         const double whole = BestOf(5, [&] { EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), 75, &file); });
-        std::printf("%d %2d-bit: transform %.1f ms, count %.1f ms, file from coefficients %.1f ms; whole coding %.1f ms\n",
-                    side, bits, 1e3 * transform, 1e3 * count, 1e3 * write, 1e3 * whole);
+        std::printf("%u threads, %d %2d-bit: count at quality 75 %.1f ms, at 74 to 76 %.1f ms; whole coding %.1f ms\n",
+                    MeasureThreads(), side, bits, 1e3 * one, 1e3 * three, 1e3 * whole);
     }
     return 0;
 }

@@ -249,20 +249,6 @@ void FillBottom(Plane* plane, size_t last) {
 
 size_t RoundUp(size_t n, size_t to) { return (n + to - 1) / to * to; }
 
-// Grey: the stored rows top row first, the right edge and the bottom edge
-// replicated to whole blocks.
-void GreyPlane(const uint8_t* pixels, size_t width, size_t height, Plane* plane) {
-    plane->stride = RoundUp(width, 8);
-    plane->rows = RoundUp(height, 8);
-    plane->samples.resize(plane->stride * plane->rows);
-    for (size_t y = 0; y < height; ++y) {
-        uint8_t* out = plane->samples.data() + y * plane->stride;
-        std::memcpy(out, pixels + (height - 1 - y) * width, width);
-        std::memset(out + width, out[width - 1], plane->stride - width);
-    }
-    FillBottom(plane, height - 1);
-}
-
 // Colour: Y, Cb, Cr. Y is padded like a grey plane; Cb and Cr are averaged
 // over 2x2 pixels from rows whose right edge was replicated to twice their
 // padded width, and their own last row is replicated downwards. Rows pairs
@@ -302,7 +288,7 @@ void ColourRows(const uint8_t* pixels, size_t width, size_t height, size_t first
     }
 }
 
-void ColourPlanes(const uint8_t* pixels, size_t width, size_t height, Plane planes[3], bool split) {
+void ColourPlanes(const uint8_t* pixels, size_t width, size_t height, Plane planes[3]) {
     const size_t chromaHeight = (height + 1) / 2;
     planes[0].stride = RoundUp(width, 8);
     planes[0].rows = RoundUp(height, 8);
@@ -312,40 +298,10 @@ void ColourPlanes(const uint8_t* pixels, size_t width, size_t height, Plane plan
         planes[k].rows = RoundUp(chromaHeight, 8);
         planes[k].samples.resize(planes[k].stride * planes[k].rows);
     }
-    if (split) {
-        SplitAcrossThreads(chromaHeight, 64, [&](size_t, size_t begin, size_t end) {
-            ColourRows(pixels, width, height, begin, end, planes);
-        });
-    } else {
-        ColourRows(pixels, width, height, 0, chromaHeight, planes);
-    }
+    ColourRows(pixels, width, height, 0, chromaHeight, planes);
     FillBottom(&planes[0], height - 1);
     FillBottom(&planes[1], chromaHeight - 1);
     FillBottom(&planes[2], chromaHeight - 1);
-}
-
-// Transforms every block of a component whose top row starts at `top`, the
-// rows `stride` bytes apart (negative for a bottom-up buffer).
-bool TransformSamples(const uint8_t* top, ptrdiff_t stride, size_t columns, size_t rows, CoefficientPlane* out) {
-    out->blocksWide = static_cast<int32_t>(columns / 8);
-    out->blocksHigh = static_cast<int32_t>(rows / 8);
-    const size_t blocks = static_cast<size_t>(out->blocksWide) * static_cast<size_t>(out->blocksHigh);
-    out->dct.reset(new (std::nothrow) int16_t[blocks * 64]);
-    if (!out->dct) return false;
-    SplitAcrossThreads(rows / 8, 16, [&](size_t, size_t begin, size_t end) {
-        int16_t* dct = out->dct.get() + begin * static_cast<size_t>(out->blocksWide) * 64;
-        for (size_t by = begin; by < end; ++by) {
-            for (size_t bx = 0; bx < columns / 8; ++bx, dct += 64) {
-                TransformBlock(top + static_cast<ptrdiff_t>(by * 8) * stride + static_cast<ptrdiff_t>(bx * 8), stride,
-                               dct);
-            }
-        }
-    });
-    return true;
-}
-
-bool TransformPlane(const Plane& plane, CoefficientPlane* out) {
-    return TransformSamples(plane.samples.data(), static_cast<ptrdiff_t>(plane.stride), plane.stride, plane.rows, out);
 }
 
 // Counts the bytes of the entropy-coded segment as the coder's bit writer
@@ -510,46 +466,6 @@ void MakeComponentTables(const uint16_t quantval[64], const uint8_t dcBits[17], 
     MakeCodes(acBits, acSymbols, tables->acCode, tables->acSize, 256);
 }
 
-bool TransformPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, TransformedPicture* picture) {
-    if (header.biBitCount != 8 && header.biBitCount != 24) return false;
-    if (header.biWidth <= 0 || header.biHeight == 0 || pixels == nullptr) return false;
-    const size_t width = static_cast<size_t>(header.biWidth);
-    const size_t height = static_cast<size_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
-                                                                  : header.biHeight);
-    picture->grey = header.biBitCount == 8;
-    picture->width = header.biWidth;
-    picture->height = static_cast<int32_t>(height);
-    for (CoefficientPlane& plane : picture->planes) plane = CoefficientPlane();
-    try {
-        if (picture->grey) {
-            bool ok = false;
-            if (width % 8 == 0 && height % 8 == 0) {
-                // Whole blocks: straight from the bottom-up rows, top row first.
-                ok = TransformSamples(pixels + (height - 1) * width, -static_cast<ptrdiff_t>(width), width, height,
-                                      &picture->planes[0]);
-            } else {
-                Plane plane;
-                GreyPlane(pixels, width, height, &plane);
-                ok = TransformPlane(plane, &picture->planes[0]);
-            }
-            if (!ok) return false;
-            picture->mcusWide = picture->planes[0].blocksWide;
-            picture->mcusHigh = picture->planes[0].blocksHigh;
-        } else {
-            Plane planes[3];
-            ColourPlanes(pixels, width, height, planes, true);
-            for (int k = 0; k < 3; ++k) {
-                if (!TransformPlane(planes[k], &picture->planes[k])) return false;
-            }
-            picture->mcusWide = picture->planes[1].blocksWide;
-            picture->mcusHigh = picture->planes[1].blocksHigh;
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return true;
-}
-
 namespace {
 
 // The quantised DC of a block.
@@ -560,62 +476,8 @@ int32_t QuantisedDc(const int16_t* dct, const ComponentTables& t) {
     return x < 0 ? -v : v;
 }
 
-// Codes MCU rows [firstRow, endRow) into `out`, the DC predictions starting
-// from `lastDc`.
-template <typename Sink>
-void CodeRows(const TransformedPicture& picture, const QualityTables& tables, int32_t firstRow, int32_t endRow,
-              int32_t lastDc[3], Sink* out) {
-    if (picture.grey) {
-        const ComponentTables& t = tables.table[0];
-        const CoefficientPlane& plane = picture.planes[0];
-        const int16_t* block = plane.Block(0, firstRow);
-        const size_t blocks = static_cast<size_t>(endRow - firstRow) * static_cast<size_t>(plane.blocksWide);
-        for (size_t b = 0; b < blocks; ++b, block += 64) lastDc[0] = CodeBlock(block, t, lastDc[0], out);
-        return;
-    }
-    const CoefficientPlane& y = picture.planes[0];
-    for (int32_t my = firstRow; my < endRow; ++my) {
-        for (int32_t mx = 0; mx < picture.mcusWide; ++mx) {
-            for (int32_t by = 2 * my; by < 2 * my + 2; ++by) {
-                for (int32_t bx = 2 * mx; bx < 2 * mx + 2; ++bx) {
-                    if (bx < y.blocksWide && by < y.blocksHigh) {
-                        lastDc[0] = CodeBlock(y.Block(bx, by), tables.table[0], lastDc[0], out);
-                    } else {
-                        CodeDummyBlock(tables.table[0], out);
-                    }
-                }
-            }
-            for (int k = 1; k < 3; ++k) {
-                lastDc[k] = CodeBlock(picture.planes[k].Block(mx, my), tables.table[1], lastDc[k], out);
-            }
-        }
-    }
-}
-
-// The DC predictions at the start of MCU row `row`: the quantised DCs of the
-// last coded block of each component in the row above.
-void PredictionsBefore(const TransformedPicture& picture, const QualityTables& tables, int32_t row, int32_t lastDc[3]) {
-    lastDc[0] = lastDc[1] = lastDc[2] = 0;
-    if (row == 0) return;
-    const int32_t mx = picture.mcusWide - 1, my = row - 1;
-    if (picture.grey) {
-        lastDc[0] = QuantisedDc(picture.planes[0].Block(mx, my), tables.table[0]);
-        return;
-    }
-    const CoefficientPlane& y = picture.planes[0];
-    // The last real Y block of that MCU in coding order; padding blocks only repeat it.
-    for (int32_t k = 3; k >= 0; --k) {
-        const int32_t bx = 2 * mx + k % 2, by = 2 * my + k / 2;
-        if (bx < y.blocksWide && by < y.blocksHigh) {
-            lastDc[0] = QuantisedDc(y.Block(bx, by), tables.table[0]);
-            break;
-        }
-    }
-    for (int k = 1; k < 3; ++k) lastDc[k] = QuantisedDc(picture.planes[k].Block(mx, my), tables.table[1]);
-}
-
-// The bits of a part of the scan, kept as bytes (no stuffing yet) and the
-// bits of a last partial word.
+// The bits of a part of the scan, kept as whole 32-bit words (no stuffing
+// yet) and the bits of a last partial word.
 class BitString {
 public:
     void Put(uint32_t bits, int size) {
@@ -631,7 +493,6 @@ public:
         for (const uint32_t word : words_) counter->Put(word, 32);
         if (bits_ > 0) counter->Put(static_cast<uint32_t>(buffer_ & ((uint64_t{1} << bits_) - 1)), bits_);
     }
-    void Reserve(size_t words) { words_.reserve(words); }
 
 private:
     std::vector<uint32_t> words_;
@@ -639,37 +500,212 @@ private:
     int bits_ = 0;
 };
 
-}  // namespace
+enum BlockKind : uint8_t { kLuma, kCb, kCr, kPadding };
 
-int64_t EntropyBytes(const TransformedPicture& picture, const QualityTables& tables) {
-    const size_t rows = static_cast<size_t>(picture.mcusHigh);
-    const size_t blocksPerRow = static_cast<size_t>(picture.mcusWide) * (picture.grey ? 1 : 6);
-    // Rows enough that a part outweighs starting a thread.
-    const size_t minimumRows = std::max<size_t>(1, 2048 / std::max<size_t>(1, blocksPerRow));
-    ByteCounter counter;
-    if (PartsFor(rows, minimumRows) <= 1) {
-        int32_t lastDc[3] = {0, 0, 0};
-        CodeRows(picture, tables, 0, picture.mcusHigh, lastDc, &counter);
-        return counter.Finish();
+// One MCU row of a picture at a time, transformed: its blocks in coding
+// order with the kind of each (grey blocks count as luminance).
+class BandTransformer {
+public:
+    BandTransformer(const uint8_t* pixels, size_t width, size_t height, bool grey)
+        : pixels_(pixels), width_(width), height_(height), grey_(grey) {
+        if (grey_) {
+            stride_ = RoundUp(width, 8);
+            mcusWide_ = stride_ / 8;
+            luma_.resize(stride_ * 8);
+            blocks_.resize(mcusWide_ * 64);
+            kinds_.assign(mcusWide_, kLuma);
+        } else {
+            chromaWidth_ = RoundUp((width + 1) / 2, 8);
+            stride_ = chromaWidth_ * 2;
+            mcusWide_ = chromaWidth_ / 8;
+            lumaBlocksWide_ = (width + 7) / 8;
+            lumaBlocksHigh_ = (height + 7) / 8;
+            luma_.resize(stride_ * 16);
+            cb_.resize(chromaWidth_ * 8);
+            cr_.resize(chromaWidth_ * 8);
+            rows_.resize(stride_ * 6);
+            blocks_.resize(mcusWide_ * 6 * 64);
+            kinds_.resize(mcusWide_ * 6);
+        }
     }
-    // Each part codes its rows into bits of its own; the parts are then
-    // counted in order, so the stuffing sees every byte where the whole scan
-    // puts it.
-    std::vector<BitString> parts(PartsFor(rows, minimumRows));
-    SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
-        int32_t lastDc[3];
-        PredictionsBefore(picture, tables, static_cast<int32_t>(begin), lastDc);
-        parts[part].Reserve((end - begin) * blocksPerRow);
-        CodeRows(picture, tables, static_cast<int32_t>(begin), static_cast<int32_t>(end), lastDc, &parts[part]);
-    });
-    for (const BitString& part : parts) part.AppendTo(&counter);
-    return counter.Finish();
+    size_t Count() const { return kinds_.size(); }
+    const int16_t* Block(size_t i) const { return blocks_.data() + i * 64; }
+    BlockKind Kind(size_t i) const { return kinds_[i]; }
+
+    void Transform(size_t row) {
+        if (grey_) {
+            TransformGrey(row);
+        } else {
+            TransformColour(row);
+        }
+    }
+
+private:
+    const uint8_t* Row(size_t y) const { return pixels_ + (height_ - 1 - y) * width_ * (grey_ ? 1 : 3); }
+
+    void TransformGrey(size_t row) {
+        const uint8_t* top = nullptr;
+        ptrdiff_t stride = 0;
+        if (width_ % 8 == 0 && row * 8 + 8 <= height_) {
+            top = Row(row * 8);  // whole blocks straight from the bottom-up rows
+            stride = -static_cast<ptrdiff_t>(width_);
+        } else {
+            // Edges replicated: the last column to the right, the last row downwards.
+            for (size_t r = 0; r < 8; ++r) {
+                uint8_t* out = luma_.data() + r * stride_;
+                std::memcpy(out, Row(std::min(row * 8 + r, height_ - 1)), width_);
+                std::memset(out + width_, out[width_ - 1], stride_ - width_);
+            }
+            top = luma_.data();
+            stride = static_cast<ptrdiff_t>(stride_);
+        }
+        for (size_t bx = 0; bx < mcusWide_; ++bx) TransformBlock(top + bx * 8, stride, blocks_.data() + bx * 64);
+    }
+
+    // Converts pixel row y: Y, Cb, Cr samples, the right edge replicated to
+    // twice the chroma width.
+    void Convert(size_t y, uint8_t* yOut, uint8_t* cbOut, uint8_t* crOut) const {
+        const ColourTables& c = Colour();
+        const uint8_t* in = Row(y);
+        for (size_t x = 0; x < width_; ++x, in += 3) {
+            const int b = in[0], g = in[1], r = in[2];
+            yOut[x] = static_cast<uint8_t>((c.t[0][r] + c.t[1][g] + c.t[2][b]) >> 16);
+            cbOut[x] = static_cast<uint8_t>((c.t[3][r] + c.t[4][g] + c.t[5][b]) >> 16);
+            crOut[x] = static_cast<uint8_t>((c.t[5][r] + c.t[6][g] + c.t[7][b]) >> 16);
+        }
+        std::memset(yOut + width_, yOut[width_ - 1], stride_ - width_);
+        std::memset(cbOut + width_, cbOut[width_ - 1], stride_ - width_);
+        std::memset(crOut + width_, crOut[width_ - 1], stride_ - width_);
+    }
+
+    void TransformColour(size_t row) {
+        const size_t chromaHeight = (height_ + 1) / 2;
+        uint8_t *y0 = rows_.data(), *y1 = y0 + stride_, *cb0 = y1 + stride_, *cb1 = cb0 + stride_;
+        uint8_t *cr0 = cb1 + stride_, *cr1 = cr0 + stride_;
+        for (size_t c = 0; c < 8; ++c) {
+            // Chroma rows below the picture repeat its last chroma row; pixel
+            // rows below it repeat its last row.
+            const size_t chromaRow = row * 8 + c, used = std::min(chromaRow, chromaHeight - 1);
+            Convert(2 * used, y0, cb0, cr0);
+            Convert(std::min(2 * used + 1, height_ - 1), y1, cb1, cr1);
+            std::memcpy(luma_.data() + 2 * c * stride_, chromaRow < chromaHeight ? y0 : y1, stride_);
+            std::memcpy(luma_.data() + (2 * c + 1) * stride_, y1, stride_);
+            uint8_t* cbOut = cb_.data() + c * chromaWidth_;
+            uint8_t* crOut = cr_.data() + c * chromaWidth_;
+            int bias = 1;
+            for (size_t x = 0; x < chromaWidth_; ++x) {
+                cbOut[x] = static_cast<uint8_t>((cb0[2 * x] + cb0[2 * x + 1] + cb1[2 * x] + cb1[2 * x + 1] + bias) >> 2);
+                crOut[x] = static_cast<uint8_t>((cr0[2 * x] + cr0[2 * x + 1] + cr1[2 * x] + cr1[2 * x + 1] + bias) >> 2);
+                bias ^= 3;
+            }
+        }
+        size_t i = 0;
+        for (size_t mx = 0; mx < mcusWide_; ++mx) {
+            for (size_t k = 0; k < 4; ++k, ++i) {
+                const size_t bx = 2 * mx + k % 2, by = 2 * row + k / 2;
+                const bool real = bx < lumaBlocksWide_ && by < lumaBlocksHigh_;
+                kinds_[i] = real ? kLuma : kPadding;
+                if (real) {
+                    TransformBlock(luma_.data() + (k / 2) * 8 * stride_ + bx * 8, static_cast<ptrdiff_t>(stride_),
+                                   blocks_.data() + i * 64);
+                }
+            }
+            kinds_[i] = kCb;
+            TransformBlock(cb_.data() + mx * 8, static_cast<ptrdiff_t>(chromaWidth_), blocks_.data() + i * 64);
+            ++i;
+            kinds_[i] = kCr;
+            TransformBlock(cr_.data() + mx * 8, static_cast<ptrdiff_t>(chromaWidth_), blocks_.data() + i * 64);
+            ++i;
+        }
+    }
+
+    const uint8_t* pixels_;
+    size_t width_, height_;
+    bool grey_;
+    size_t stride_ = 0, chromaWidth_ = 0, mcusWide_ = 0, lumaBlocksWide_ = 0, lumaBlocksHigh_ = 0;
+    std::vector<uint8_t> luma_, cb_, cr_, rows_;
+    std::vector<int16_t> blocks_;
+    std::vector<BlockKind> kinds_;
+};
+
+// The DC predictions after a transformed MCU row, at one quality: the DC
+// of the last block of each component (padding only repeats the DC before it).
+void PredictionsAfter(const BandTransformer& band, const QualityTables& tables, int32_t lastDc[3]) {
+    bool found[3] = {false, false, false};
+    for (size_t i = band.Count(); i-- > 0;) {
+        const BlockKind kind = band.Kind(i);
+        if (kind == kPadding) continue;
+        const int c = kind == kLuma ? 0 : kind == kCb ? 1 : 2;
+        if (!found[c]) lastDc[c] = QuantisedDc(band.Block(i), tables.table[c == 0 ? 0 : 1]);
+        found[c] = true;
+    }
 }
 
-void QuantiseBlock(const int16_t* dct, const ComponentTables& table, int16_t* natural) {
-    int16_t q[64];
-    Quantise(dct, table, q);
-    for (int k = 0; k < 64; ++k) natural[kNatural[k]] = q[k];
+// Codes a transformed MCU row at one quality.
+template <typename Sink>
+void CodeBand(const BandTransformer& band, const QualityTables& tables, int32_t lastDc[3], Sink* out) {
+    for (size_t i = 0; i < band.Count(); ++i) {
+        switch (band.Kind(i)) {
+            case kLuma: lastDc[0] = CodeBlock(band.Block(i), tables.table[0], lastDc[0], out); break;
+            case kCb: lastDc[1] = CodeBlock(band.Block(i), tables.table[1], lastDc[1], out); break;
+            case kCr: lastDc[2] = CodeBlock(band.Block(i), tables.table[1], lastDc[2], out); break;
+            case kPadding: CodeDummyBlock(tables.table[0], out); break;
+        }
+    }
+}
+
+}  // namespace
+
+bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                         int count, int64_t* bytes) {
+    if (header.biBitCount != 8 && header.biBitCount != 24) return false;
+    if (header.biWidth <= 0 || header.biHeight == 0 || pixels == nullptr || count < 1 || count > kMostQualities) {
+        return false;
+    }
+    const size_t width = static_cast<size_t>(header.biWidth);
+    const size_t height = static_cast<size_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
+                                                                  : header.biHeight);
+    const bool grey = header.biBitCount == 8;
+    try {
+        const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
+        const size_t blocksPerRow = grey ? (width + 7) / 8 : (width + 15) / 16 * 6;
+        // Rows enough that a part outweighs starting a thread.
+        const size_t minimumRows = std::max<size_t>(1, 4096 / std::max<size_t>(1, blocksPerRow));
+        const size_t parts = PartsFor(rows, minimumRows);
+        // Each part codes its rows into bits of its own, the DC predictions
+        // taken from the row before it; the parts are then counted in order,
+        // so the stuffing sees every byte where the whole scan puts it.
+        std::vector<BitString> bits(parts * static_cast<size_t>(count));
+        std::vector<ByteCounter> counters(static_cast<size_t>(count));
+        SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
+            BandTransformer band(pixels, width, height, grey);
+            int32_t lastDc[kMostQualities][3] = {};
+            if (begin > 0) {
+                band.Transform(begin - 1);
+                for (int q = 0; q < count; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
+            }
+            for (size_t row = begin; row < end; ++row) {
+                band.Transform(row);
+                for (int q = 0; q < count; ++q) {
+                    if (parts == 1) {
+                        CodeBand(band, *tables[q], lastDc[q], &counters[static_cast<size_t>(q)]);
+                    } else {
+                        CodeBand(band, *tables[q], lastDc[q], &bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)]);
+                    }
+                }
+            }
+        });
+        for (int q = 0; q < count; ++q) {
+            ByteCounter& counter = counters[static_cast<size_t>(q)];
+            if (parts > 1) {
+                for (size_t part = 0; part < parts; ++part) bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)].AppendTo(&counter);
+            }
+            bytes[q] = counter.Finish();
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_t count,
@@ -691,7 +727,7 @@ bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_
                     }
                     continue;
                 }
-                ColourPlanes(blocks[i], 16, 16, planes, false);
+                ColourPlanes(blocks[i], 16, 16, planes);
                 for (int b = 0; b < 4; ++b) {
                     TransformBlock(planes[0].samples.data() + (b / 2) * 8 * 16 + (b % 2) * 8, 16, out + b * 64);
                 }

@@ -1,5 +1,5 @@
-// A picture's forward DCT, done once and then quantised and counted at any
-// quality. The transform repeats the coder's own integer arithmetic step for
+// The coder's count of coded bytes without the coder: a picture's forward
+// DCT, quantised and counted at one or more qualities. The transform repeats the coder's own integer arithmetic step for
 // step (colour conversion, 2x2 chroma averaging, edge replication, the
 // accurate integer DCT, the reciprocal quantiser, the Huffman coding with
 // byte stuffing), so a count here is the coder's count: the bytes of
@@ -38,38 +38,18 @@ struct QualityTables {
 void MakeComponentTables(const uint16_t quantval[64], const uint8_t dcBits[17], const uint8_t* dcSymbols,
                          const uint8_t acBits[17], const uint8_t* acSymbols, ComponentTables* tables);
 
-// Unquantised DCT outputs of one component: blocksWide x blocksHigh blocks
-// of 64 values in zigzag order, blocks left to right, top row first.
-struct CoefficientPlane {
-    int32_t blocksWide = 0;
-    int32_t blocksHigh = 0;
-    std::unique_ptr<int16_t[]> dct;  // left uninitialised until transformed: no pass of zeros over it
-    const int16_t* Block(int32_t x, int32_t y) const {
-        return dct.get() + (static_cast<size_t>(y) * static_cast<size_t>(blocksWide) + static_cast<size_t>(x)) * 64;
-    }
-};
+// The most qualities PictureEntropyBytes counts in one pass.
+constexpr int kMostQualities = 4;
 
-struct TransformedPicture {
-    bool grey = true;
-    int32_t width = 0;
-    int32_t height = 0;
-    int32_t mcusWide = 0;  // MCUs: one block for grey, 16x16 pixels for colour
-    int32_t mcusHigh = 0;
-    CoefficientPlane planes[3];  // grey: planes[0]; colour: Y, Cb, Cr
-};
-
-// Transforms a bottom-up 8- or 24-bit bitmap (rows without fill bytes) as the
-// coder does before quantising. False for other bit counts, sizes below one
-// pixel, or when memory runs out. Uses up to MeasureThreads() threads, as
-// EntropyBytes and the rectangle functions below do.
-bool TransformPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, TransformedPicture* picture);
-
-// Bytes of entropy-coded data of the whole picture as one scan at these
-// tables, byte stuffing and the final padding included.
-int64_t EntropyBytes(const TransformedPicture& picture, const QualityTables& tables);
-
-// The quantised block (natural order, as a JPEG coefficient block holds it).
-void QuantiseBlock(const int16_t* dct, const ComponentTables& table, int16_t* natural);
+// Bytes of entropy-coded data of a bottom-up 8- or 24-bit bitmap (rows
+// without fill bytes) coded as one scan at each of `count` (1 to
+// kMostQualities) qualities' tables, byte stuffing and the final padding
+// included: bytes[i] for tables[i]. One pass over the pixels transforms each
+// block once for all of them, without keeping the coefficients. False for
+// other bit counts, no pixels, or when memory runs out. Uses up to
+// MeasureThreads() threads, as the rectangle functions below do.
+bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                         int count, int64_t* bytes);
 
 // 16x16 rectangles transformed one after another: 4 blocks each for grey
 // (top left, top right, bottom left, bottom right), 6 for colour (the four Y

@@ -169,48 +169,6 @@ bool CompressImage(Coder* coder, const Frame* frame) {
     return true;
 }
 
-// Codes an already transformed picture at `quality`: its blocks quantised
-// into the coder's coefficient arrays, then written as the coder writes any
-// picture (markers, tables, entropy coding), into the coder's own buffer. The
-// only other function that may be left by longjmp.
-bool CompressCoefficients(Coder* coder, const TransformedPicture* picture, const QualityTables* tables, int quality) {
-    jpeg_compress_struct* cinfo = &coder->cinfo;
-    if (setjmp(coder->err.jump)) {
-        jpeg_abort_compress(cinfo);
-        return false;
-    }
-    cinfo->image_width = static_cast<JDIMENSION>(picture->width);
-    cinfo->image_height = static_cast<JDIMENSION>(picture->height);
-    cinfo->input_components = picture->grey ? 1 : 3;
-    cinfo->in_color_space = picture->grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
-    jpeg_set_defaults(cinfo);
-    jpeg_set_quality(cinfo, quality, TRUE);
-    cinfo->restart_interval = 0;
-    cinfo->restart_in_rows = 0;
-    jvirt_barray_ptr arrays[3] = {nullptr, nullptr, nullptr};
-    const int components = picture->grey ? 1 : 3;
-    for (int k = 0; k < components; ++k) {
-        const jpeg_component_info* c = &cinfo->comp_info[k];
-        const JDIMENSION wide = static_cast<JDIMENSION>(picture->planes[k].blocksWide);
-        const JDIMENSION high = static_cast<JDIMENSION>(picture->planes[k].blocksHigh);
-        const JDIMENSION h = static_cast<JDIMENSION>(c->h_samp_factor), v = static_cast<JDIMENSION>(c->v_samp_factor);
-        arrays[k] = cinfo->mem->request_virt_barray(reinterpret_cast<j_common_ptr>(cinfo), JPOOL_IMAGE, TRUE,
-                                                    (wide + h - 1) / h * h, (high + v - 1) / v * v, v);
-    }
-    jpeg_write_coefficients(cinfo, arrays);
-    for (int k = 0; k < components; ++k) {
-        const CoefficientPlane& plane = picture->planes[k];
-        const ComponentTables& table = tables->table[k == 0 ? 0 : 1];
-        for (int32_t y = 0; y < plane.blocksHigh; ++y) {
-            JBLOCKARRAY row = cinfo->mem->access_virt_barray(reinterpret_cast<j_common_ptr>(cinfo), arrays[k],
-                                                             static_cast<JDIMENSION>(y), 1, TRUE);
-            for (int32_t x = 0; x < plane.blocksWide; ++x) QuantiseBlock(plane.Block(x, y), table, row[0][x]);
-        }
-    }
-    jpeg_finish_compress(cinfo);
-    return true;
-}
-
 // The quantisation and Huffman tables the coder uses at each quality 0..100,
 // taken from the coder itself.
 struct AllTables {
@@ -424,18 +382,6 @@ const QualityTables* CodingTables(int32_t quality) {
     }();
     if (all == nullptr || !all->ok) return nullptr;
     return &all->quality[std::clamp(quality, 0, 100)];
-}
-
-int32_t EncodeTransformedToBuffer(const TransformedPicture& picture, int32_t quality, std::vector<uint8_t>* file) {
-    const QualityTables* tables = CodingTables(quality);
-    ThreadCoder* own = GetThreadCoder();
-    if (tables == nullptr || own == nullptr) return -1;
-    own->coder.dest.keep = true;
-    if (!CompressCoefficients(&own->coder, &picture, tables, quality)) return -1;
-    const size_t count = own->coder.dest.count;
-    if (count > static_cast<size_t>(INT32_MAX)) return -1;
-    file->assign(own->coder.dest.kept, own->coder.dest.kept + count);
-    return static_cast<int32_t>(count);
 }
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,

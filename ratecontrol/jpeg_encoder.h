@@ -27,17 +27,11 @@ int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixe
                              std::vector<uint8_t>* file);
 
 struct QualityTables;
-struct TransformedPicture;
 
 // The coder's quantisation and Huffman tables at `quality` (held to 0..100),
 // for counting coded bytes without the coder; null when the coder cannot be
 // set up. The same for the life of the process.
 const QualityTables* CodingTables(int32_t quality);
-
-// The JFIF file of a picture transformed by TransformPicture, coded at
-// `quality`: the same bytes as EncodeBitmapToBuffer of its pixels gives, from
-// the coefficients instead of the pixels. Returns its size, or -1.
-int32_t EncodeTransformedToBuffer(const TransformedPicture& picture, int32_t quality, std::vector<uint8_t>* file);
 
 // The abbreviated stream (SOI, SOF0, SOS, entropy-coded data, EOI) that the
 // memory mode measures, kept whole, coded with this thread's coder. Returns

@@ -1,7 +1,13 @@
+// The threads that help a measurement: made once, on first use, and kept
+// for the life of the process, so that a measurement pays no thread start
+// (a start and an end cost about as much as counting a few thousand blocks).
 #include "ratecontrol/measure_threads.h"
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -9,8 +15,81 @@
 namespace tarnwell {
 
 namespace {
+
 std::atomic<unsigned> measureThreads{1};
+
+class HelperPool {
+public:
+    ~HelperPool() {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            stop_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+    }
+
+    // At least `count` helpers, as far as threads can be had.
+    void Ensure(size_t count) {
+        std::lock_guard<std::mutex> hold(lock_);
+        while (threads_.size() < count) {
+            try {
+                threads_.emplace_back([this] { Serve(); });
+            } catch (const std::system_error&) {
+                break;  // fewer helpers: whoever waits runs the rest
+            }
+        }
+    }
+
+    void Push(std::function<void()> task) {
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            tasks_.push_back(std::move(task));
+        }
+        wake_.notify_one();
+    }
+
+    // Runs one waiting task on the calling thread; false when there is none.
+    bool RunOne() {
+        std::function<void()> task;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (tasks_.empty()) return false;
+            task = std::move(tasks_.front());
+            tasks_.pop_front();
+        }
+        task();
+        return true;
+    }
+
+private:
+    void Serve() {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> hold(lock_);
+                wake_.wait(hold, [this] { return stop_ || !tasks_.empty(); });
+                if (tasks_.empty()) return;  // stopping
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex lock_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> tasks_;
+    std::vector<std::thread> threads_;
+    bool stop_ = false;
+};
+
+HelperPool& Pool() {
+    static HelperPool pool;
+    return pool;
 }
+
+}  // namespace
 
 void SetMeasureThreads(unsigned threads) { measureThreads = std::max(1u, threads); }
 
@@ -23,21 +102,35 @@ size_t PartsFor(size_t count, size_t minimum) {
 
 void SplitAcrossThreads(size_t count, size_t minimum, const std::function<void(size_t, size_t, size_t)>& work) {
     const size_t parts = PartsFor(count, minimum);
-    auto range = [&](size_t part) {
-        work(part, count * part / parts, count * (part + 1) / parts);
-    };
-    std::vector<std::thread> threads;
-    size_t started = 1;
-    for (; started < parts; ++started) {
-        try {
-            threads.emplace_back(range, started);
-        } catch (const std::system_error&) {
-            break;  // no more threads: this one does the rest
-        }
+    auto range = [&](size_t part) { work(part, count * part / parts, count * (part + 1) / parts); };
+    if (parts == 1) {
+        range(0);
+        return;
+    }
+    HelperPool& pool = Pool();
+    pool.Ensure(parts - 1);
+    std::mutex lock;
+    std::condition_variable finished;
+    size_t left = parts - 1;
+    for (size_t part = 1; part < parts; ++part) {
+        pool.Push([&, part] {
+            range(part);
+            std::lock_guard<std::mutex> hold(lock);
+            if (--left == 0) finished.notify_all();
+        });
     }
     range(0);
-    for (size_t part = started; part < parts; ++part) range(part);
-    for (std::thread& t : threads) t.join();
+    // Help with what is still queued (ours or another measurement's), then
+    // wait for the parts that helpers are running.
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> hold(lock);
+            if (left == 0) return;
+        }
+        if (!pool.RunOne()) break;
+    }
+    std::unique_lock<std::mutex> hold(lock);
+    finished.wait(hold, [&] { return left == 0; });
 }
 
 }  // namespace tarnwell

@@ -220,50 +220,44 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     if (model.size() != kQualities) {
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, pixelCount, header.biBitCount);
     }
-    // The picture is transformed once; each probe quantises and counts its
-    // coefficients at one quality, which gives the file's exact size, and the
-    // file of the quality found is then written from the same coefficients.
-    TransformedPicture transformed;
+    // Probes are counted, not coded: a pass over the pixels transforms each
+    // block once and counts the exact file size at the quality asked for and
+    // at its two neighbours, which the search usually asks for next. The
+    // coder then codes the file of the quality found, once.
     const int32_t overhead = FileOverheadBytes(header.biBitCount);
-    if (overhead >= 0 && TransformPicture(header, pixels, &transformed)) {
-        const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
-            const QualityTables* tables = CodingTables(q);
-            if (tables == nullptr) return -1;
-            const int64_t size = EntropyBytes(transformed, *tables) + overhead;
-            return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
-        });
-        result.codings = search.codings;
-        result.quality = search.quality;
-        if (search.quality >= 0) {
-            result.bytes = EncodeTransformedToBuffer(transformed, search.quality, &result.file);
-            if (result.bytes < 0 || result.bytes > maxBytes) {
-                result.quality = -2;  // not reached: the count is the file's size
-                result.bytes = -1;
-                result.file.clear();
+    std::array<int64_t, kQualities> counted;
+    counted.fill(-1);
+    bool countable = overhead >= 0 && CodingTables(0) != nullptr;
+    const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
+        if (countable && counted[static_cast<size_t>(q)] < 0) {
+            const QualityTables* tables[kMostQualities] = {};
+            int qualities[kMostQualities] = {};
+            int n = 0;
+            for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + 1); ++k) {
+                if (counted[static_cast<size_t>(k)] >= 0) continue;
+                qualities[n] = k;
+                tables[n++] = CodingTables(k);
+            }
+            int64_t bytes[kMostQualities];
+            if (PictureEntropyBytes(header, pixels, tables, n, bytes)) {
+                for (int i = 0; i < n; ++i) counted[static_cast<size_t>(qualities[i])] = bytes[i] + overhead;
+            } else {
+                countable = false;  // no memory for a pass: code instead
             }
         }
-        return result;
-    }
-    // Without memory for the coefficients: each probe codes the whole file.
-    // The file of the best fitting quality coded so far is kept; the buffer of
-    // the last coding is reused for the next.
-    std::vector<uint8_t> buffer;
-    int best = -1;
-    const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) {
-        const int32_t size = EncodeBitmapToBuffer(header, pixels, q, &buffer);
-        if (size >= 0 && size <= maxBytes && q > best) {
-            best = q;
-            result.file.swap(buffer);
-        }
-        return size;
+        std::vector<uint8_t> unused;
+        const int64_t size = countable ? counted[static_cast<size_t>(q)] : EncodeBitmapToBuffer(header, pixels, q, &unused);
+        return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
     });
     result.codings = search.codings;
     result.quality = search.quality;
-    if (search.quality >= 0 && search.quality == best) {
-        result.bytes = static_cast<int32_t>(result.file.size());
-    } else {
-        if (search.quality >= 0) result.quality = -2;  // not reached: the search ends on its best coding
-        result.file.clear();
+    if (search.quality >= 0) {
+        result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file);
+        if (result.bytes < 0 || result.bytes > maxBytes) {
+            result.quality = -2;  // not reached: the count is the file's size
+            result.bytes = -1;
+            result.file.clear();
+        }
     }
     return result;
 }

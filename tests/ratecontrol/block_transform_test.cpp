@@ -1,5 +1,5 @@
-// The transform-once route against the coder itself: every file it writes
-// must be the coder's own bytes, and every count it makes the coder's count.
+// The transform-once route against the coder itself: every count it makes
+// must be the coder's own count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -74,28 +74,31 @@ std::vector<TestPicture> Pictures() {
 
 // Guards against a transform, quantiser or entropy count that drifts from the
 // coder's in any step (colour conversion, chroma averaging, edge padding,
-// rounding of the DCT or the quantiser, byte stuffing): the file written from
-// the coefficients is the coder's file of the pixels, byte for byte, and the
-// count is that file's entropy-coded length.
-TEST(BlockTransformTest, FilesAndCountsAreTheCodersOwn) {
+// rounding of the DCT or the quantiser, byte stuffing, DC prediction across
+// the parts of a scan counted on several threads): the count plus the file's
+// fixed segments is the length of the coder's own file, at every quality.
+TEST(BlockTransformTest, CountsAreTheCodersOwnFileSizes) {
     const std::vector<TestPicture> pictures = Pictures();
-    // One thread, and several: a scan counted in parts must count as one.
     for (const unsigned threads : {1u, 3u}) {
-    SetMeasureThreads(threads);
-    for (const TestPicture& p : pictures) {
-        TransformedPicture transformed;
-        ASSERT_TRUE(TransformPicture(p.header, p.pixels.data(), &transformed)) << p.name;
-        const bool big = p.header.biWidth >= 256;
-        for (int q = 0; q <= 100; q += big ? 9 : 1) {
-            std::vector<uint8_t> theirs, ours;
-            const int32_t size = EncodeBitmapToBuffer(p.header, p.pixels.data(), q, &theirs);
-            ASSERT_GT(size, 0);
-            ASSERT_EQ(EncodeTransformedToBuffer(transformed, q, &ours), size) << p.name << " q" << q;
-            ASSERT_TRUE(ours == theirs) << p.name << " q" << q;
-            ASSERT_EQ(EntropyBytes(transformed, *CodingTables(q)) + FileOverheadBytes(p.header.biBitCount), size)
-                << p.name << " q" << q << ", " << threads << " threads";
+        SetMeasureThreads(threads);
+        for (const TestPicture& p : pictures) {
+            const bool big = p.header.biWidth >= 256;
+            // Three qualities a pass, as the size search counts them.
+            for (int q = 0; q <= 100; q += big ? 7 : 3) {
+                const QualityTables* tables[3];
+                int64_t bytes[3];
+                const int n = std::min(3, 101 - q);
+                for (int k = 0; k < n; ++k) tables[k] = CodingTables(q + k);
+                ASSERT_TRUE(PictureEntropyBytes(p.header, p.pixels.data(), tables, n, bytes)) << p.name;
+                for (int k = 0; k < n; ++k) {
+                    std::vector<uint8_t> file;
+                    const int32_t size = EncodeBitmapToBuffer(p.header, p.pixels.data(), q + k, &file);
+                    ASSERT_GT(size, 0);
+                    ASSERT_EQ(bytes[k] + FileOverheadBytes(p.header.biBitCount), size)
+                        << p.name << " q" << q + k << ", " << threads << " threads";
+                }
+            }
         }
-    }
     }
     SetMeasureThreads(1);
 }
