@@ -134,3 +134,45 @@ void SplitAcrossThreads(size_t count, size_t minimum, const std::function<void(s
 }
 
 }  // namespace tarnwell
+
+namespace tarnwell {
+
+struct BackgroundTask::State {
+    std::function<void()> work;
+    std::atomic<bool> claimed{false};  // by the helper or by Wait, whichever comes first
+    std::mutex lock;
+    std::condition_variable finished;
+    bool done = false;
+
+    void RunIfUnclaimed() {
+        if (claimed.exchange(true)) return;
+        work();
+        std::lock_guard<std::mutex> hold(lock);
+        done = true;
+        finished.notify_all();
+    }
+};
+
+BackgroundTask::BackgroundTask(std::function<void()> work) : state_(std::make_shared<State>()) {
+    state_->work = std::move(work);
+    if (MeasureThreads() <= 1) return;
+    HelperPool& pool = Pool();
+    pool.Ensure(1);
+    std::shared_ptr<State> state = state_;
+    pool.Push([state] { state->RunIfUnclaimed(); });
+}
+
+BackgroundTask::~BackgroundTask() { Wait(); }
+
+void BackgroundTask::Wait() {
+    if (!state_->claimed.exchange(true)) {
+        state_->work();  // no helper took it: run it here
+        std::lock_guard<std::mutex> hold(state_->lock);
+        state_->done = true;
+        return;
+    }
+    std::unique_lock<std::mutex> hold(state_->lock);
+    state_->finished.wait(hold, [this] { return state_->done; });
+}
+
+}  // namespace tarnwell

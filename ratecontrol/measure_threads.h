@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace tarnwell {
 
@@ -20,5 +21,22 @@ void SplitAcrossThreads(size_t count, size_t minimum, const std::function<void(s
 
 // The number of ranges SplitAcrossThreads would make.
 size_t PartsFor(size_t count, size_t minimum);
+
+// Work started on a helper thread, for a caller that has other work to do
+// meanwhile. With one measurement thread, or no helper to be had, the work
+// runs in Wait instead. Wait (or the destructor) returns once it has run.
+class BackgroundTask {
+public:
+    explicit BackgroundTask(std::function<void()> work);
+    ~BackgroundTask();
+    BackgroundTask(const BackgroundTask&) = delete;
+    BackgroundTask& operator=(const BackgroundTask&) = delete;
+    void Wait();
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state_;
+};
 
 }  // namespace tarnwell

@@ -5,9 +5,11 @@
 #include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/spline.h"
 
 namespace tarnwell {
@@ -115,6 +117,14 @@ int WithinBudget(int guess, int lo, int hi, int codingsDone) {
     const int lowest = std::max(lo + 1, hi - 1 - room), highest = std::min(hi - 1, lo + 1 + room);
     if (lowest > highest) return middle;
     return std::clamp(guess, lowest, highest);
+}
+
+// The quality SearchQualities probes first.
+int FirstProbe(int64_t maxBytes, const std::vector<double>& predicted) {
+    if (predicted.size() != kQualities) return -1 + (kQualities + 1) / 2;
+    std::array<int32_t, kQualities> none;
+    none.fill(-1);
+    return ModelGuess(predicted, none, -1, kQualities, maxBytes);
 }
 
 }  // namespace
@@ -228,6 +238,16 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     std::array<int64_t, kQualities> counted;
     counted.fill(-1);
     bool countable = overhead >= 0 && CodingTables(0) != nullptr;
+    // With helper threads the coder codes the model's first probe meanwhile:
+    // when the search settles there, as it usually does, the file is ready.
+    const int firstProbe = FirstProbe(maxBytes, model);
+    std::vector<uint8_t> early;
+    int32_t earlyBytes = -1;
+    std::unique_ptr<BackgroundTask> speculation;
+    if (countable && MeasureThreads() > 1) {
+        speculation = std::make_unique<BackgroundTask>(
+            [&] { earlyBytes = EncodeBitmapToBuffer(header, pixels, firstProbe, &early); });
+    }
     const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
         if (countable && counted[static_cast<size_t>(q)] < 0) {
             const QualityTables* tables[kMostQualities] = {};
@@ -252,7 +272,13 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     result.codings = search.codings;
     result.quality = search.quality;
     if (search.quality >= 0) {
-        result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file);
+        if (speculation && search.quality == firstProbe) {
+            speculation->Wait();
+            result.file.swap(early);
+            result.bytes = earlyBytes;
+        } else {
+            result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file);
+        }
         if (result.bytes < 0 || result.bytes > maxBytes) {
             result.quality = -2;  // not reached: the count is the file's size
             result.bytes = -1;
