@@ -16,8 +16,9 @@
 // Every ratio line ends with the goal it is measured against. The load of
 // the machine is printed at the start and at the end.
 //
-//   exact_fit_bench [TOOL [RUNS [NOFLUSH.so]]]
-//   (defaults: the tool built beside this program, 7, the shim built beside it)
+//   exact_fit_bench [TOOL [RUNS [NOFLUSH.so [PARTS]]]]
+//   (defaults: the tool built beside this program, 7, the shim built beside
+//   it, "csb"; PARTS picks c: the costs 1-3, s: the sweep 4, b: the batches 5-6)
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -265,6 +266,8 @@ int Main(int argc, char** argv) {
     tools.tarnwell = FindProgram(argc > 1 ? argv[1] : (self.parent_path().parent_path() / "cli" / "tarnwell").string());
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     tools.noFlush = argc > 3 ? argv[3] : (self.parent_path() / "libno_flush_shim.so").string();
+    const std::string parts = argc > 4 ? argv[4] : "csb";
+    auto wanted = [&](char part) { return parts.find(part) != std::string::npos; };
     if (!fs::exists(tools.noFlush)) tools.noFlush.clear();
     tools.cjpeg = FindProgram("cjpeg");
     if (tools.tarnwell.empty() || tools.cjpeg.empty() || FindProgram("/usr/bin/python3").empty() ||
@@ -286,7 +289,7 @@ int Main(int argc, char** argv) {
             pictures.push_back({path, side, bits});
         }
     }
-    CostTable(tools, pictures, folder, runs);
+    if (wanted('c')) CostTable(tools, pictures, folder, runs);
 
     std::vector<std::string> inputs;
     for (const auto& entry : fs::directory_iterator(std::string(TARNWELL_SHARED_DIR) + "/corpus")) {
@@ -304,9 +307,8 @@ int Main(int argc, char** argv) {
                                   " && /usr/bin/python3 " + Quoted(std::string(TARNWELL_SHARED_DIR) + "/tools/tobmp.py") +
                                   " " + Quoted(noisyPng) + " " + Quoted(noisy) + " --bits 8";
     if (std::system(makeNoisy.c_str()) == 0) inputs.push_back(noisy);
-    CodingsTable(tools, inputs, folder);
-
-    BatchTable(tools, pictures, folder);
+    if (wanted('s')) CodingsTable(tools, inputs, folder);
+    if (wanted('b')) BatchTable(tools, pictures, folder);
     PrintLoad("at end");
     return 0;
 }

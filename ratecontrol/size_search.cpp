@@ -96,10 +96,58 @@ double CorrectedPrediction(const std::vector<double>& predicted, const std::arra
     return predicted[static_cast<size_t>(q)] * c;
 }
 
-// The highest quality strictly between lo and hi that the corrected model
-// expects to fit; lo + 1 when it expects none to (which then settles it).
+// Two measured qualities a < b that bound the answer's neighbourhood: the
+// bracket's ends when both are measured, else the end that is and the
+// nearest measured quality beyond it. False when there are no two.
+bool MeasuredPair(const std::array<int32_t, kQualities>& measured, int lo, int hi, int* a, int* b) {
+    auto known = [&](int q) { return q >= 0 && q < kQualities && measured[static_cast<size_t>(q)] > 0; };
+    if (known(lo) && known(hi)) {
+        *a = lo;
+        *b = hi;
+        return true;
+    }
+    if (known(lo)) {
+        for (int k = lo - 1; k >= 0; --k) {
+            if (known(k)) {
+                *a = k;
+                *b = lo;
+                return true;
+            }
+        }
+    }
+    if (known(hi)) {
+        for (int k = hi + 1; k < kQualities; ++k) {
+            if (known(k)) {
+                *a = hi;
+                *b = k;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The highest quality strictly between lo and hi expected to fit; lo + 1 when
+// none is expected to (which then settles it). With two measured sizes the
+// expectation is the line through them in log size against the quantiser's
+// scale axis, on which size is close to straight, so the measured local
+// slope replaces the model's (which errs most at the lowest and the highest
+// qualities); otherwise the model corrected by what was measured.
 int ModelGuess(const std::vector<double>& predicted, const std::array<int32_t, kQualities>& measured, int lo, int hi,
                int64_t maxBytes) {
+    int a = 0, b = 0;
+    if (MeasuredPair(measured, lo, hi, &a, &b)) {
+        const double la = std::log(static_cast<double>(measured[static_cast<size_t>(a)]));
+        const double lb = std::log(static_cast<double>(measured[static_cast<size_t>(b)]));
+        const double slope = (lb - la) / (ScaleAxis(b) - ScaleAxis(a));
+        if (slope > 0) {
+            const double limit = std::log(static_cast<double>(maxBytes));
+            for (int q = hi - 1; q > lo; --q) {
+                if (la + slope * (ScaleAxis(q) - ScaleAxis(a)) <= limit) return q;
+            }
+            return lo + 1;
+        }
+    }
     for (int q = hi - 1; q > lo; --q) {
         if (CorrectedPrediction(predicted, measured, q) <= static_cast<double>(maxBytes)) return q;
     }
