@@ -27,7 +27,8 @@ constexpr OptionRow kRows[] = {
      "the predicted bytes, the codings of --max-size, the time taken"},
     {OptionId::kJobs, "--jobs", nullptr, "N", kEveryCommand, OptionGroup::kCommon, 1, 1024, std::nullopt,
      "code N pictures at a time (default: one per core); the\n"
-     "largest pictures start first"},
+     "largest pictures start first, and cores left over help\n"
+     "measure each picture"},
     {OptionId::kHelp, "--help", "-h", nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt, "this page"},
     {OptionId::kNote, "--", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
      "ends the options: every argument after it is a file"},
@@ -57,7 +58,9 @@ constexpr OptionRow kRows[] = {
      "the highest quality whose whole file fits in the size;\n"
      "nothing is written (exit status 1) when not even quality 0 fits.\n"
      "The rate curve (for 24-bit pictures one of their own, measured\n"
-     "the same way) picks the first codings; usually two or three"},
+     "the same way) picks the first quality to try; each try counts\n"
+     "the exact size of the whole file without coding it, usually\n"
+     "two tries (the codings), and the file is then coded once"},
 
     {OptionId::kNote, "(default)", nullptr, nullptr, kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
      "beside the input, its extension replaced by .jpg\n"
