@@ -195,8 +195,8 @@ void TransformBlock(const uint8_t* samples, ptrdiff_t stride, int16_t* out) {
     DctPass<kConstBits - kPass1Bits, true>(d);
     Transpose(d);  // d[k] holds row k: the second pass runs down the columns
     DctPass<kConstBits + kPass1Bits, false>(d);
-    alignas(16) int16_t natural[64];
-    for (int r = 0; r < 8; ++r) _mm_store_si128(reinterpret_cast<__m128i*>(natural + 8 * r), d[r]);
+    int16_t natural[64];
+    for (int r = 0; r < 8; ++r) _mm_storeu_si128(reinterpret_cast<__m128i*>(natural + 8 * r), d[r]);
     for (int k = 0; k < 64; ++k) out[k] = natural[kNatural[k]];
 #else
     int32_t data[64];
