@@ -17,6 +17,14 @@ void RateCurveWorker(Picture* picture, const std::atomic<bool>& stop) {
     ReleaseThreadCoder();  // the thread ends here
 }
 
+namespace {
+
+// One point of the curve: the rectangles' mean bytes over the 256 pixels of
+// a rectangle, in bits.
+double CurveBitsPerPixel(double meanBytes) { return meanBytes * (1.0 / 256.0) * 8.0; }
+
+}  // namespace
+
 std::vector<double> CurveQualities() {
     std::vector<double> quality;
     for (int i = 1; i <= kCurveLength; ++i) quality.push_back(static_cast<double>(10 * i));
@@ -54,8 +62,8 @@ std::vector<double> MeasureCurveNow(const Picture& picture) {
     const bool once = TransformSample(picture, &transformed);
     for (const double q : CurveQualities()) {
         const int quality = static_cast<int>(q);
-        const double mean = once ? MeanBytes(picture, transformed, quality) : picture.MeanBlockBytes(quality);
-        bitsPerPixel.push_back(mean * (1.0 / 256.0) * 8.0);
+        bitsPerPixel.push_back(
+            CurveBitsPerPixel(once ? MeanBytes(picture, transformed, quality) : picture.MeanBlockBytes(quality)));
     }
     return bitsPerPixel;
 }
@@ -77,8 +85,8 @@ void Picture::ComputeRateCurve(const std::atomic<bool>* stop) {
         if (stop != nullptr && stop->load()) return;
         quality[static_cast<size_t>(i - 1)] = static_cast<double>(10 * i);
         const int q = static_cast<int>(quality[static_cast<size_t>(i - 1)]);
-        const double mean = once ? MeanBytes(*this, transformed, q) : MeanBlockBytes(q);
-        bitsPerPixel[static_cast<size_t>(i - 1)] = mean * (1.0 / 256.0) * 8.0;
+        bitsPerPixel[static_cast<size_t>(i - 1)] =
+            CurveBitsPerPixel(once ? MeanBytes(*this, transformed, q) : MeanBlockBytes(q));
     }
     curveBitsPerPixel = std::move(bitsPerPixel);
     curveQuality = std::move(quality);
@@ -97,7 +105,7 @@ std::vector<int32_t> RectangleBytes(const std::vector<RectSample>& samples, cons
     std::vector<int32_t> bytes(samples.size());
     const int32_t count = static_cast<int32_t>(samples.size());
     if (!MeasureRectangles(header, blocks.data(), count, quality, bytes.data())) {
-        for (size_t i = 0; i < blocks.size(); ++i) bytes[i] = EncodeBitmap(nullptr, header, blocks[i], quality);
+        for (size_t i = 0; i < blocks.size(); ++i) bytes[i] = EncodeBitmap(header, blocks[i], quality);
     }
     return bytes;
 }

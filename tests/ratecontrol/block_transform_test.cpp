@@ -131,7 +131,7 @@ TEST(BlockTransformTest, RectangleCountsAreTheCodersOwn) {
         for (int q = 0; q <= 100; ++q) {
             AllRectangleEntropyBytes(transformed, *CodingTables(q), all.data());
             for (size_t i = 0; i < blocks.size(); ++i) {
-                ASSERT_EQ(all[i], EncodeBitmap(nullptr, header, blocks[i].data(), q))
+                ASSERT_EQ(all[i], EncodeBitmap(header, blocks[i].data(), q))
                     << bits << "-bit rectangle " << i << " q" << q;
             }
         }

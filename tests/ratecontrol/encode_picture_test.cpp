@@ -1,4 +1,5 @@
 #include "ratecontrol/encode_picture.h"
+#include "workspace/encode_to_file.h"
 
 #include <gtest/gtest.h>
 

@@ -31,7 +31,7 @@ BitmapRecipe Flat(int side, uint8_t value) {
 double ExpectedBitsPerPixel(const Picture& picture, int quality) {
     double sum = 0.0;
     for (const RectSample& sample : picture.samples) {
-        sum += static_cast<double>(EncodeBitmap(nullptr, picture.sampleHeader, sample.block.get(), quality));
+        sum += static_cast<double>(EncodeBitmap(picture.sampleHeader, sample.block.get(), quality));
     }
     return sum / static_cast<double>(picture.sampleCount) / 32.0;
 }

@@ -177,7 +177,7 @@ TEST(FileOverheadBytes, IsTheFileLessItsEntropyCodedData) {
         for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<uint8_t>(k * k);
         std::vector<uint8_t> file;
         const int32_t whole = EncodeBitmapToBuffer(header, pixels.data(), 40, &file);
-        EXPECT_EQ(whole - EncodeBitmap(nullptr, header, pixels.data(), 40), FileOverheadBytes(bits));
+        EXPECT_EQ(whole - EncodeBitmap(header, pixels.data(), 40), FileOverheadBytes(bits));
     }
     EXPECT_EQ(FileOverheadBytes(16), -1);
 }

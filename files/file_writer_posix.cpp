@@ -9,8 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ratecontrol/file_writer.h"
-#include "ratecontrol/temporary_registry.h"
+#include "files/file_path.h"
+#include "files/file_writer.h"
+#include "files/temporary_registry.h"
 
 namespace tarnwell {
 
@@ -33,12 +34,6 @@ const char* KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO is there, not a regular file";
     if (S_ISSOCK(mode)) return "a socket is there, not a regular file";
     return "something other than a regular file is there";
-}
-
-// The folder part of `path` with its separator ("a/b.jpg" gives "a/", "b.jpg" gives "").
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Blocks the signals whose handler removes temporary files, so a file is
@@ -109,7 +104,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     } else if (errno != ENOENT) {
         return Failure(errno);
     }
-    const std::string folder = FolderOf(state->target);
+    const std::string folder = SplitPath(state->target, kPosixSeparators).folder;
     {
         // Signals are held on this thread, so the handler runs on another
         // one, which waits for the name to be recorded.
@@ -184,7 +179,7 @@ WriteStatus FileWriter::Commit() {
     UnregisterTemporary(state_->slot);
     if (state_->flush) {
         // The rename itself lasts once the folder is on disk too.
-        const std::string folder = FolderOf(state_->target);
+        const std::string folder = SplitPath(state_->target, kPosixSeparators).folder;
         const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);
