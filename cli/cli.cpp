@@ -17,6 +17,7 @@
 #include "cli/output_plan.h"
 #include "cli/report_messages.h"
 #include "files/file_path.h"
+#include "files/file_writer.h"
 #include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
 
@@ -122,8 +123,12 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     const unsigned workers = WorkerCount(count, options.jobs);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     SetMeasureThreads(std::max(1u, cores / workers));
-    RunBatch(count, job, workers, deliver, showProgress ? err : nullptr, CommandName(options.command),
-             LargestFirst(sizes));
+    {
+        // Each output folder is flushed once, when the batch is done.
+        FolderFlushes folders;
+        RunBatch(count, job, workers, deliver, showProgress ? err : nullptr, CommandName(options.command),
+                 LargestFirst(sizes));
+    }
     SetMeasureThreads(1);
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
