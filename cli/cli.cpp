@@ -130,6 +130,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
                  LargestFirst(sizes));
     }
     SetMeasureThreads(1);
+    EndMeasureHelpers();
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
         WriteText(err, "tarnwell: standard output: cannot write\n");

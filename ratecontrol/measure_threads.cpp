@@ -3,6 +3,8 @@
 // (a start and an end cost about as much as counting a few thousand blocks).
 #include "ratecontrol/measure_threads.h"
 
+#include "ratecontrol/jpeg_encoder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -20,13 +22,20 @@ std::atomic<unsigned> measureThreads{1};
 
 class HelperPool {
 public:
-    ~HelperPool() {
+    ~HelperPool() { EndAll(); }
+
+    // Ends every helper once the tasks queued are done.
+    void EndAll() {
+        std::vector<std::thread> ending;
         {
             std::lock_guard<std::mutex> hold(lock_);
             stop_ = true;
+            ending.swap(threads_);
         }
         wake_.notify_all();
-        for (std::thread& t : threads_) t.join();
+        for (std::thread& t : ending) t.join();
+        std::lock_guard<std::mutex> hold(lock_);
+        stop_ = false;
     }
 
     // At least `count` helpers, as far as threads can be had.
@@ -69,12 +78,13 @@ private:
             {
                 std::unique_lock<std::mutex> hold(lock_);
                 wake_.wait(hold, [this] { return stop_ || !tasks_.empty(); });
-                if (tasks_.empty()) return;  // stopping
+                if (tasks_.empty()) break;  // ending
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
             }
             task();
         }
+        ReleaseThreadCoder();  // a task may have coded (BackgroundTask); the thread ends here
     }
 
     std::mutex lock_;
@@ -92,6 +102,8 @@ HelperPool& Pool() {
 }  // namespace
 
 void SetMeasureThreads(unsigned threads) { measureThreads = std::max(1u, threads); }
+
+void EndMeasureHelpers() { Pool().EndAll(); }
 
 unsigned MeasureThreads() { return measureThreads; }
 

@@ -13,6 +13,11 @@ namespace tarnwell {
 void SetMeasureThreads(unsigned threads);  // 0 counts as 1
 unsigned MeasureThreads();
 
+// Ends the helper threads, which are otherwise kept for the next measurement
+// once made; called when no measurement runs (the tool, once its batch is
+// done, leaves no thread behind). The next measurement makes them again.
+void EndMeasureHelpers();
+
 // Runs work(part, begin, end) over `parts` consecutive ranges that split
 // [0, count), on up to MeasureThreads() threads, each range at least
 // `minimum` long; `parts` is how many ranges there are (at least 1, the
