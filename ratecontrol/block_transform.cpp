@@ -715,11 +715,12 @@ bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_
     rectangles->count = count;
     const size_t perRectangle = rectangles->grey ? 4 * 64 : 6 * 64;
     try {
-        rectangles->dct.resize(perRectangle * static_cast<size_t>(count));
+        rectangles->dct.reset(new (std::nothrow) int16_t[perRectangle * static_cast<size_t>(count)]);
+        if (!rectangles->dct) return false;
         SplitAcrossThreads(static_cast<size_t>(count), 256, [&](size_t, size_t begin, size_t end) {
             Plane planes[3];
             for (size_t i = begin; i < end; ++i) {
-                int16_t* out = rectangles->dct.data() + perRectangle * i;
+                int16_t* out = rectangles->dct.get() + perRectangle * i;
                 if (rectangles->grey) {
                     // A block's rows are stored bottom-up, 16 bytes each.
                     for (int b = 0; b < 4; ++b) {
@@ -744,7 +745,7 @@ bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_
 int32_t RectangleEntropyBytes(const TransformedRectangles& rectangles, int32_t index, const QualityTables& tables) {
     ByteCounter out;
     const size_t perRectangle = rectangles.grey ? 4 * 64 : 6 * 64;
-    const int16_t* block = rectangles.dct.data() + perRectangle * static_cast<size_t>(index);
+    const int16_t* block = rectangles.dct.get() + perRectangle * static_cast<size_t>(index);
     int32_t lastDc = 0;
     for (int b = 0; b < 4; ++b) lastDc = CodeBlock(block + b * 64, tables.table[0], lastDc, &out);
     if (!rectangles.grey) {

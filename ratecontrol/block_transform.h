@@ -57,7 +57,7 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
 struct TransformedRectangles {
     bool grey = true;
     int32_t count = 0;
-    std::vector<int16_t> dct;
+    std::unique_ptr<int16_t[]> dct;  // written by the transform only: no pass of zeros before it
 };
 
 // Transforms `count` bottom-up 16x16 rectangles of `bitCount` 8 or 24.
