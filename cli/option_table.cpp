@@ -58,9 +58,10 @@ constexpr OptionRow kRows[] = {
      "the highest quality whose whole file fits in the size;\n"
      "nothing is written (exit status 1) when not even quality 0 fits.\n"
      "The rate curve (for 24-bit pictures one of their own, measured\n"
-     "the same way) picks the first quality to try; each try counts\n"
-     "the exact size of the whole file without coding it, usually\n"
-     "two tries (the codings), and the file is then coded once"},
+     "the same way) picks the first quality to try; each try finds\n"
+     "the exact size of the whole file, counted without coding it\n"
+     "(a colour picture with one core to itself is coded), usually\n"
+     "in two tries (the codings)"},
 
     {OptionId::kNote, "(default)", nullptr, nullptr, kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
      "beside the input, its extension replaced by .jpg\n"

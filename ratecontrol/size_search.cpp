@@ -281,11 +281,16 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     // Probes are counted, not coded: a pass over the pixels transforms each
     // block once and counts the exact file size at the quality asked for and
     // at its two neighbours, which the search usually asks for next. The
-    // coder then codes the file of the quality found, once.
+    // coder then codes the file of the quality found, once. A colour pass on
+    // one thread costs more than the coder's own coding (its colour
+    // conversion and chroma averaging are the coder's SIMD work done in
+    // plain code), so there each probe is coded instead, as is every probe
+    // when a pass cannot be had.
     const int32_t overhead = FileOverheadBytes(header.biBitCount);
     std::array<int64_t, kQualities> counted;
     counted.fill(-1);
-    bool countable = overhead >= 0 && CodingTables(0) != nullptr;
+    bool countable =
+        overhead >= 0 && CodingTables(0) != nullptr && (header.biBitCount == 8 || MeasureThreads() > 1);
     // With helper threads the coder codes the model's first probe meanwhile:
     // when the search settles there, as it usually does, the file is ready.
     const int firstProbe = FirstProbe(maxBytes, model);
@@ -296,6 +301,10 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
         speculation = std::make_unique<BackgroundTask>(
             [&] { earlyBytes = EncodeBitmapToBuffer(header, pixels, firstProbe, &early); });
     }
+    // Probes that are coded keep the file of the best fitting quality so far;
+    // the buffer of the last coding is reused for the next.
+    std::vector<uint8_t> buffer;
+    int best = -1;
     const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
         if (countable && counted[static_cast<size_t>(q)] < 0) {
             const QualityTables* tables[kMostQualities] = {};
@@ -313,14 +322,23 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
                 countable = false;  // no memory for a pass: code instead
             }
         }
-        std::vector<uint8_t> unused;
-        const int64_t size = countable ? counted[static_cast<size_t>(q)] : EncodeBitmapToBuffer(header, pixels, q, &unused);
-        return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+        if (countable) {
+            const int64_t size = counted[static_cast<size_t>(q)];
+            return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+        }
+        const int32_t size = EncodeBitmapToBuffer(header, pixels, q, &buffer);
+        if (size >= 0 && size <= maxBytes && q > best) {
+            best = q;
+            result.file.swap(buffer);
+        }
+        return size;
     });
     result.codings = search.codings;
     result.quality = search.quality;
     if (search.quality >= 0) {
-        if (speculation && search.quality == firstProbe) {
+        if (search.quality == best) {
+            result.bytes = static_cast<int32_t>(result.file.size());
+        } else if (speculation && search.quality == firstProbe) {
             speculation->Wait();
             result.file.swap(early);
             result.bytes = earlyBytes;
@@ -332,6 +350,8 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
             result.bytes = -1;
             result.file.clear();
         }
+    } else {
+        result.file.clear();
     }
     return result;
 }
