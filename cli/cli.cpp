@@ -47,6 +47,18 @@ bool ReadAll(std::FILE* in, std::vector<uint8_t>* bytes) {
     }
 }
 
+// The bytes of the list --files-from names: a file, or standard input for "-".
+bool ReadList(const std::string& name, std::FILE* in, std::vector<uint8_t>* bytes) {
+    if (name == kStandardStream) return ReadAll(in, bytes);
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return false;
+    const bool read = ReadAll(file, bytes);
+    const int error = errno;
+    std::fclose(file);
+    errno = error;
+    return read;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -61,6 +73,21 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
         WriteText(out, text);
         return 0;
     }
+    if (!options.filesFrom.empty()) {
+        std::vector<uint8_t> list;
+        if (!ReadList(options.filesFrom, in, &list)) {
+            WriteText(err, kMessagePrefix + options.filesFrom + ": cannot read the names of --files-from" +
+                               SystemReason(errno) + "\n");
+            return kExitFailed;
+        }
+        for (std::string& name : ListedNames(std::string(list.begin(), list.end()), options.nullSeparated)) {
+            options.inputs.push_back(std::move(name));
+        }
+        if (!CheckInputs(options, &error)) {
+            WriteText(err, kMessagePrefix + error + "\n" + UsageText());
+            return kExitUsage;
+        }
+    }
     const std::vector<std::string>& inputs = options.inputs;
     if (!options.outDir.empty()) {
         const std::string problem = OutDirProblem(options.outDir);
@@ -73,7 +100,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
         UseBinaryMode(in);
         if (!ReadAll(in, &standardInput)) {
-            WriteText(err, "tarnwell: standard input: cannot read" + SystemReason(errno) + "\n");
+            WriteText(err, kMessagePrefix + std::string("standard input: cannot read") + SystemReason(errno) + "\n");
             return kExitFailed;
         }
     }
@@ -133,7 +160,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     EndMeasureHelpers();
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
-        WriteText(err, "tarnwell: standard output: cannot write\n");
+        WriteText(err, kMessagePrefix + std::string("standard output: cannot write\n"));
         return kExitFailed;
     }
     return allOk ? 0 : kExitFailed;

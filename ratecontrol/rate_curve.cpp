@@ -56,11 +56,12 @@ double MeanBytes(const Picture& picture, const TransformedRectangles& transforme
 
 }  // namespace
 
-std::vector<double> MeasureCurveNow(const Picture& picture) {
+std::vector<double> MeasureCurveNow(const Picture& picture, const std::atomic<bool>* stop) {
     std::vector<double> bitsPerPixel;
     TransformedRectangles transformed;
     const bool once = TransformSample(picture, &transformed);
     for (const double q : CurveQualities()) {
+        if (stop != nullptr && stop->load()) return {};
         const int quality = static_cast<int>(q);
         bitsPerPixel.push_back(
             CurveBitsPerPixel(once ? MeanBytes(picture, transformed, quality) : picture.MeanBlockBytes(quality)));

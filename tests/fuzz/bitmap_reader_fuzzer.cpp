@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,13 +26,16 @@ namespace {
 
 constexpr int32_t kLargestCodedSide = 256;  // one whole-picture coding per input stays quick
 
+// The file each input is written to while it is read, a name of this
+// process's own in the temporary folder. It is removed after every input:
+// libFuzzer ends a run without running exit handlers, so a file left between
+// inputs would stay behind.
 const std::string& InputPath() {
     static const std::string path = [] {
-        char name[] = "/tmp/tarnwell-fuzz-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = (std::filesystem::temp_directory_path() / "tarnwell-fuzz-XXXXXX").string();
+        const int fd = mkstemp(name.data());
         if (fd >= 0) close(fd);
-        std::atexit([] { std::remove(InputPath().c_str()); });
-        return std::string(name);
+        return name;
     }();
     return path;
 }
@@ -68,8 +72,11 @@ void ExercisePicture(tarnwell::Picture& picture, const uint8_t* data, size_t siz
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!WriteInput(data, size)) return 0;
     const char* path = InputPath().c_str();
+    if (!WriteInput(data, size)) {
+        std::remove(path);
+        return 0;
+    }
     tarnwell::test::FakeDisplay display;
     if (tarnwell::IsAcceptableBitmapFile(path, display)) {
         tarnwell::Picture picture(path, 15, display);
@@ -82,6 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         picture.deviceBitmap = picture.LoadBitmapFile();
         if (picture.HasPixels() && picture.fileLayout.fault != tarnwell::BitmapFault::kNone) std::abort();
     }
+    std::remove(path);
     if (display.LiveBitmaps() != 0 || display.LivePalettes() != 0) std::abort();  // a display object leaked
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/jpeg_segments.h"
+#include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
@@ -34,12 +35,11 @@ struct RectangleSet {
 };
 
 RectangleSet CorpusRectangles(const std::string& name, int percent) {
-    SetSeedClock([] { return int64_t{42}; });
+    const ScopedSeedClock clock(42);
     FakeDisplay display;
     const std::string path = CorpusFile(name);
     Picture picture(path.c_str(), percent, display);
     picture.WaitForWorker();
-    SetSeedClock(nullptr);
     RectangleSet set{picture.sampleHeader, {}};
     for (const RectSample& sample : picture.samples) set.blocks.emplace_back(sample.block.get(), sample.block.get() + kSampleBlockBytes);
     for (uint8_t v : {0, 128, 255}) set.blocks.push_back(Block(v));

@@ -14,25 +14,11 @@
 #include "ratecontrol/rate_curve.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/full_search.h"
+#include "tests/support/seed_clock.h"
 
 namespace tarnwell::test {
 namespace {
-
-// Whole-file size at every quality 0..100.
-std::vector<int32_t> SizesAtEveryQuality(const Picture& picture) {
-    std::vector<int32_t> sizes;
-    std::vector<uint8_t> file;
-    for (int q = 0; q <= 100; ++q) sizes.push_back(EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file));
-    return sizes;
-}
-
-int Oracle(const std::vector<int32_t>& sizes, int64_t maxBytes) {
-    int best = -1;
-    for (int q = 0; q <= 100; ++q) {
-        if (sizes[static_cast<size_t>(q)] <= maxBytes) best = q;
-    }
-    return best;
-}
 
 // The tool's prediction: an 8-bit picture's curve from its worker, a colour
 // picture's measured now from its sample.
@@ -48,7 +34,7 @@ std::vector<double> CurvePrediction(const Picture& picture) {
 }
 
 TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
-    SetSeedClock([] { return int64_t{20261222}; });
+    const ScopedSeedClock clock(20261222);
     const char* files[] = {"camera_512_g8.bmp", "camera_360_g8.bmp",     "moon_512_g8.bmp",
                            "astronaut_512_g8.bmp", "astronaut_512_c24.bmp", "astronaut_200_c24.bmp",
                            "coffee_400_g8.bmp",  "coffee_400_c24.bmp",    "coins_288_g8.bmp",
@@ -58,7 +44,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         Picture picture(CorpusFile(name).c_str(), 15, display);
         ASSERT_TRUE(picture.HasPixels()) << name;
         picture.WaitForWorker();
-        const std::vector<int32_t> sizes = SizesAtEveryQuality(picture);
+        const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
         const std::vector<double> predicted = CurvePrediction(picture);
         EXPECT_EQ(predicted.size(), 101u) << name;
         // One thread, and several: the search counts in parts and codes its
@@ -70,7 +56,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
                 const int64_t target = int64_t{kbytes} * 1024;
                 const SizeSearchResult found =
                     HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
-                EXPECT_EQ(found.quality, Oracle(sizes, target));
+                EXPECT_EQ(found.quality, HighestFittingQuality(sizes, target));
                 if (found.quality >= 0) {
                     EXPECT_EQ(found.bytes, sizes[static_cast<size_t>(found.quality)]);
                     // The file is the coder's own at that quality, byte for byte.
@@ -84,7 +70,6 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         }
     }
     SetMeasureThreads(1);
-    SetSeedClock(nullptr);
 }
 
 TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
@@ -95,7 +80,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
     FakeDisplay display;
     Picture picture(dir.File("p.bmp").c_str(), 15, display);
     picture.WaitForWorker();
-    const std::vector<int32_t> sizes = SizesAtEveryQuality(picture);
+    const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
     // Sizes dip by a few bytes here and there (quality 3 is smaller than 0, 31
     // than 30), so every measured size as a limit also tests the look past the
     // first quality that fails.
@@ -105,7 +90,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
         for (int64_t limit : limits) {
             SCOPED_TRACE(testing::Message() << limit << (predicted.empty() ? " without curve" : " with curve"));
             const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), limit, predicted);
-            EXPECT_EQ(found.quality, Oracle(sizes, limit));
+            EXPECT_EQ(found.quality, HighestFittingQuality(sizes, limit));
             EXPECT_EQ(found.file.empty(), found.quality < 0);
         }
     }
@@ -158,7 +143,7 @@ TEST(SearchQualities, EqualsTheFullSearchWhateverTheModel) {
             SCOPED_TRACE(testing::Message() << c.name << ", limit " << limit);
             const QualitySearch found =
                 SearchQualities(limit, c.model, [&](int q) { return c.sizes[static_cast<size_t>(q)]; });
-            EXPECT_EQ(found.quality, Oracle(c.sizes, limit));
+            EXPECT_EQ(found.quality, HighestFittingQuality(c.sizes, limit));
             EXPECT_LE(found.codings, c.maxCodings);
             if (middle && c.settledIn > 0) {
                 EXPECT_LE(found.codings, c.settledIn);

@@ -18,6 +18,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/full_search.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
@@ -75,31 +76,6 @@ void MoveTrackbarFromTop(HWND dialog, int steps) {
     SendMessageA(trackbar, WM_KEYUP, VK_LEFT, 0);
 }
 
-// The parts of a JFIF file that say what was coded.
-struct JpegFacts {
-    bool wellFormed = false;  // SOI first, EOI last, a baseline SOF0
-    int components = 0;
-    int width = 0;
-    int height = 0;
-    int lumaFirst = 0;  // first and last entry of quantization table 0
-    int lumaLast = 0;
-};
-
-JpegFacts ReadJpegFacts(const std::vector<uint8_t>& file) {
-    const JpegLayout layout = ReadJpegLayout(file);
-    JpegFacts facts;
-    facts.wellFormed = layout.valid && layout.precision == 8 && !layout.components.empty();
-    facts.components = static_cast<int>(layout.components.size());
-    facts.width = layout.width;
-    facts.height = layout.height;
-    const std::vector<int>& luma = layout.quantTables[0];
-    if (luma.size() == 64) {
-        facts.lumaFirst = luma.front();
-        facts.lumaLast = luma.back();
-    }
-    return facts;
-}
-
 // Entry `base` of the standard luminance table scaled for a quality factor
 // (16 is the first entry, 99 the last), as baseline coders scale it.
 int ScaledLuma(int base, int quality) {
@@ -127,34 +103,37 @@ int64_t FileBytes(const std::string& path) {
 
 bool FolderEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
 
-// The highest quality whose whole file is at most `maxBytes`, by coding the
-// current picture at every quality; -1 when none fits.
+// The full-search quality of the current picture for `maxBytes`.
 int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
     int best = -1;
     session.RunOnUiThread([&] {
         const Picture& picture = *ui::App().pictures.CurrentPicture();
-        std::vector<uint8_t> file;
-        for (int q = 0; q <= 100; ++q) {
-            if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
-        }
+        best = test::FullSearchQuality(picture.infoHeader, picture.pixels.get(), maxBytes);
     });
     return best;
 }
 
-// The quality the spline through the current picture's rate curve gives for
-// a target in KBytes.
-int SplineQuality(const UiSession& session, int kbytes) {
-    int quality = -1;
+// Replaces the current picture's measured rate curve (after its worker has
+// ended) with a chosen one: bit rates of 2, 3, 4, 6, 8, 11, 15, 22, 40 and 80
+// KBytes on 512x512 against quality 10..100. Through these points the spline
+// gives 82.70783388582... at 25 KBytes, computed apart from this code in exact
+// rational arithmetic (Python's fractions), so the window writes quality 82.
+constexpr int kChosenCurveKBytes = 25;
+constexpr int kChosenCurveQuality = 82;
+
+void SetChosenCurve(const UiSession& session) {
     session.RunOnUiThread([&] {
         Picture& picture = *ui::App().pictures.CurrentPicture();
-        // The curve is the worker's until it has ended: read too early, it is
-        // incomplete and the spline cannot be fitted.
         picture.WaitForWorker();
-        const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
-        quality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(), picture.curveQuality.get(),
-                                   TargetBitsPerPixel(kbytes, pixels));
+        const double kbytes[] = {2, 3, 4, 6, 8, 11, 15, 22, 40, 80};
+        picture.curveLength = 10;
+        picture.curveBitsPerPixel.reset(new double[10]);
+        picture.curveQuality.reset(new double[10]);
+        for (int i = 0; i < 10; ++i) {
+            picture.curveBitsPerPixel[i] = kbytes[i] / 32.0;  // KBytes * 8192 bits / 262144 pixels
+            picture.curveQuality[i] = 10.0 * (i + 1);
+        }
     });
-    return quality;
 }
 
 void SetSizeText(HWND dialog, const std::string& text) { SetWindowTextA(SizeEdit(dialog), text.c_str()); }
@@ -285,7 +264,7 @@ TEST_F(EncodeDialogTest, NeverLargerBoxSitsInTheSizeGroupAndIsKeptForTheRun) {
     EXPECT_FALSE(Overlap(boxRect, ScreenRect(StatusBar(dialog))));
     // Each mnemonic belongs to one control only.
     std::string letters = Mnemonics(dialog);
-    EXPECT_EQ(letters.size(), 6u) << letters;
+    EXPECT_EQ(letters.size(), 7u) << letters;
     std::sort(letters.begin(), letters.end());
     EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end()) << letters;
 
@@ -328,8 +307,10 @@ TEST_F(EncodeDialogTest, ColourPictureOffersBySizeOnlyWithTheBox) {
     ASSERT_TRUE(WaitUntil([&] { return !Enabled(dialog, IDC_BY_SIZE); }));
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
     EXPECT_FALSE(Checked(dialog, IDC_BY_SIZE));
-    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    // The group holds the box, which stays available: it is not grayed.
+    EXPECT_TRUE(Enabled(dialog, IDC_SIZE_GROUP));
     EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_FALSE(Enabled(dialog, IDC_KBYTES_LABEL));
     EXPECT_TRUE(IsWindowEnabled(Trackbar(dialog)));
 }
 
@@ -341,9 +322,13 @@ TEST_F(EncodeDialogTest, ColourPictureOpensByQualityWithSizeDisabled) {
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
     EXPECT_FALSE(Checked(dialog, IDC_BY_SIZE));
     EXPECT_TRUE(IsWindowEnabled(Trackbar(dialog)));
-    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    // Guards against a grayed group around an available box, and a black
+    // "KBytes" beside a disabled edit.
+    EXPECT_TRUE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_TRUE(Enabled(dialog, IDC_NEVER_LARGER));
     EXPECT_FALSE(Enabled(dialog, IDC_BY_SIZE));
     EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_FALSE(Enabled(dialog, IDC_KBYTES_LABEL));
     EXPECT_EQ(QualityEdit(dialog), "65");
     EXPECT_EQ(StatusText(dialog, 1), "Size: 786486 Bytes");
 }
@@ -560,11 +545,12 @@ TEST_F(EncodeDialogTest, UnreachableTargetWritesNothingAndSaysSo) {
 // by size is written at the spline's quality, as without the box.
 TEST_F(EncodeDialogTest, UncheckedBoxKeepsTheSplineForGreyPictures) {
     AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));
-    const int spline = SplineQuality(session, 25);
-    ASSERT_GE(spline, 0);
+    SetChosenCurve(session);
+    const int spline = kChosenCurveQuality;
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     SaveShotIfAsked(session, dialog, "21-grey-unchecked.bmp");
+    EXPECT_EQ(WindowText(SizeEdit(dialog)), std::to_string(kChosenCurveKBytes));  // the size the dialog offers
     for (int clicks : {0, 2}) {
         SCOPED_TRACE(clicks);
         for (int i = 0; i < clicks; ++i) PressButton(dialog, IDC_NEVER_LARGER);
@@ -652,8 +638,10 @@ TEST_F(EncodeDialogTest, ClosingWithoutEncodingWritesNothing) {
 }
 
 // Guards against a failed encode being silent (by quality it looked like a
-// cancelled save dialog) or shown as "Picture Encoded." with -1 bytes.
-TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
+// cancelled save dialog) or shown as "Picture Encoded." with -1 bytes, against
+// asking for a file name before saying the picture cannot be coded, and
+// against offering by size (with the box) where it can only end in a refusal.
+TEST_F(EncodeDialogTest, SixteenBitPictureSaysWhyBeforeAskingForAFile) {
     BitmapRecipe recipe;
     recipe.width = 32;
     recipe.height = 32;
@@ -662,17 +650,26 @@ TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
     const std::string picture = dir.File("sixteen.bmp");
     WriteFile(picture, BuildBitmap(recipe));
     AddPictureOnUiThread(session, picture);
+    session.RunOnUiThread([] { ui::App().pictures.neverLargerThanSize = true; });
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
+    EXPECT_FALSE(Enabled(dialog, IDC_BY_SIZE));
+    EXPECT_FALSE(Enabled(dialog, IDC_NEVER_LARGER));
+    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
     const std::vector<std::string> opening = StatusTexts(dialog);
-    const std::string out = dir.File("sixteen.jpg");
-    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
-    ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+    for (int button : {IDC_ENCODE_BUTTON, IDOK, IDC_PREVIEW_BUTTON}) {
+        ClearMessageArea(dialog);
+        PressButton(dialog, button);
+        ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); })) << button;
+        EXPECT_EQ(FindWindowA("#32770", kSaveCaption), nullptr) << button;
+        EXPECT_EQ(MessageArea(dialog), EncodeFailureText(16)) << button;
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "OK keeps the dialog open on a refusal";
+    }
     SaveShotIfAsked(session, dialog, "encode_sixteen_bit.bmp");
-    EXPECT_EQ(MessageArea(dialog), EncodeFailureText(16));
     EXPECT_EQ(StatusTexts(dialog), opening);
-    EXPECT_EQ(FileBytes(out), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sixteen.jpg")));
 }
 
 // Guards against an encode that fails to write being reported as success.
