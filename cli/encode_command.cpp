@@ -46,9 +46,7 @@ std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture)
     picture.WaitForWorker();
     if (picture.bytesPerPixel != 3) return CurvePredictedFileBytes(picture);
     if (options.mode != EncodeMode::kMaxSize) return {};
-    const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
-    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
-                              PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
+    return MeasuredPredictedFileBytes(picture);
 }
 
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.

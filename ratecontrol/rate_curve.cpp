@@ -32,9 +32,10 @@ std::vector<double> CurveQualities() {
     return quality;
 }
 
-std::vector<double> MeasureCurveNow(const Picture& picture) {
+std::vector<double> MeasureCurveNow(const Picture& picture, const std::atomic<bool>* stop) {
     std::vector<double> bitsPerPixel;
     for (const double q : CurveQualities()) {
+        if (stop != nullptr && stop->load()) return {};
         bitsPerPixel.push_back(CurveBitsPerPixel(picture, static_cast<int>(q)));
     }
     return bitsPerPixel;
