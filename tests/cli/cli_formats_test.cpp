@@ -97,7 +97,16 @@ TEST_F(CliFormatsTest, EveryCommandAndModeTakesAnyWidthAndHeight) {
             EXPECT_EQ(layout.height, height);
             EXPECT_EQ(layout.components.size(), bits == 8 ? 1u : 3u);
             if (mode[0] == "--max-size") {
-                EXPECT_LE(ReadFile(out).size(), 4u * 1024);
+                // The highest quality that fits: the file is within the size, the next quality's is not.
+                const Bytes fitted = ReadFile(out);
+                EXPECT_LE(fitted.size(), 4u * 1024);
+                const size_t at = r.out.find("\"quality\": ");
+                ASSERT_NE(at, std::string::npos);
+                const int quality = std::stoi(r.out.substr(at + 11));
+                if (quality < 100) {
+                    ASSERT_EQ(Run({"encode", in, "--force", "-q", std::to_string(quality + 1)}).status, 0);
+                    EXPECT_GT(ReadFile(out).size(), 4u * 1024) << quality;
+                }
             }
         }
         // -q codes exactly the pixels the reader decodes.
