@@ -49,7 +49,10 @@ bool ReadAll(std::FILE* in, std::vector<uint8_t>* bytes) {
 
 // The bytes of the list --files-from names: a file, or standard input for "-".
 bool ReadList(const std::string& name, std::FILE* in, std::vector<uint8_t>* bytes) {
-    if (name == kStandardStream) return ReadAll(in, bytes);
+    if (name == kStandardStream) {
+        UseBinaryMode(in);  // the names as they are: no end-of-file at a Ctrl+Z on Windows
+        return ReadAll(in, bytes);
+    }
     std::FILE* file = std::fopen(name.c_str(), "rb");
     if (file == nullptr) return false;
     const bool read = ReadAll(file, bytes);

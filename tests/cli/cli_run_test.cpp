@@ -17,10 +17,10 @@
 #include "cli/batch.h"
 #include "cli/json_text.h"
 #include "cli/option_table.h"
-#include "ratecontrol/random.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/version.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
 
 namespace tarnwell::cli {
@@ -330,19 +330,13 @@ TEST_F(CliRunTest, QuietPrintsOnlyErrorsVerboseAlsoWhatWasMeasured) {
     EXPECT_NE(r.err.find(" s\n"), std::string::npos);
 }
 
-// Restores the clock that seeds samplings, even when an assertion fails.
-struct SeedClockGuard {
-    explicit SeedClockGuard(int64_t seconds) { SetSeedClock([seconds] { return seconds; }); }
-    ~SeedClockGuard() { SetSeedClock(nullptr); }
-};
-
 // -s gave another file on every run: without --seed the tool samples with a
 // fixed seed, whatever the clock says; --seed still draws other rectangles.
 TEST_F(CliRunTest, WithoutASeedEveryRunSamplesTheSameRectangles) {
     const std::string a = Picture("a.bmp", 256);
     std::vector<std::vector<uint8_t>> files;
     for (int64_t clock : {1000, 2000003}) {
-        SeedClockGuard guard(clock);
+        test::ScopedSeedClock clockAt(clock);
         const std::string out = dir.File(std::to_string(clock) + ".jpg");
         const Result r = Run({"curve", a, "--json"});
         ASSERT_EQ(r.status, 0) << r.err;
