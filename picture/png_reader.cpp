@@ -127,6 +127,15 @@ struct PngHandles {
 }  // namespace
 
 ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+    // Sides past JPEG's are refused from the header's bytes, before libpng
+    // judges them (a 32-bit libpng calls sides near 2^31 invalid).
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        const auto big32 = [data](size_t at) {
+            return int64_t{data[at]} << 24 | int64_t{data[at + 1]} << 16 | int64_t{data[at + 2]} << 8 | data[at + 3];
+        };
+        const int64_t width = big32(16), height = big32(20);
+        if (width > kMaxImageSide || height > kMaxImageSide) return CheckImageSize(width, height, 1, request);
+    }
     Source source{data, size, 0, {}};
     PngHandles h;
     h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);

@@ -146,7 +146,8 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
         {"BMP claiming sides near 2^31", BmpClaiming(2147463666, 2147463666), "2147463666 x 2147463666 pixels; JPEG takes"},
         // Regression: libpng made its row buffers (16 GB for these sides)
         // before the sides were checked.
-        {"PNG claiming sides near 2^31", Png(0x7FFFFFFF, 0x7FFFFFFF, 16, 6, grey64), "incomplete: "},
+        {"PNG claiming sides near 2^31", Png(0x7FFFFFFF, 0x7FFFFFFF, 16, 6, grey64),
+         "2147483647 x 2147483647 pixels; JPEG takes sides of at most 65500"},
         {"BMP above --max-pixels", BmpClaiming(16, 16), "16 x 16 pixels, more than the 255", 255},
         {"JPEG in CMYK", cmyk, "a CMYK JPEG, coloured for print"},
         {"JPEG cut after its headers", Bytes(cmyk.begin(), cmyk.begin() + 40), "damaged: "},
