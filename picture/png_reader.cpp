@@ -55,7 +55,7 @@ struct Info {
 };
 
 // Reads the header chunks up to the picture's data; false on an error.
-bool ReadInfo(png_structp png, png_infop info, Info* out, bool greyBackground) {
+bool ReadInfo(png_structp png, png_infop info, Info* out) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_info(png, info);
     png_get_IHDR(png, info, &out->width, &out->height, &out->bitDepth, &out->colorType, &out->interlace, nullptr,
@@ -68,7 +68,6 @@ bool ReadInfo(png_structp png, png_infop info, Info* out, bool greyBackground) {
     if (png_get_valid(png, info, PNG_INFO_iCCP)) {
         png_get_iCCP(png, info, &name, &compression, &out->profile, &out->profileLength);
     }
-    out->grey = (out->colorType & PNG_COLOR_MASK_COLOR) == 0 && (greyBackground || !out->hasTransparency);
     return true;
 }
 
@@ -147,9 +146,8 @@ ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& req
     const bool greyBackground =
         request.background[0] == request.background[1] && request.background[1] == request.background[2];
     Info info{};
-    if (!ReadInfo(h.png, h.info, &info, greyBackground)) {
-        return ReadResult::Refused(std::string("damaged: ") + source.message);
-    }
+    if (!ReadInfo(h.png, h.info, &info)) return ReadResult::Refused(std::string("damaged: ") + source.message);
+    info.grey = (info.colorType & PNG_COLOR_MASK_COLOR) == 0 && (greyBackground || !info.hasTransparency);
     const bool grey = info.grey;
     const int components = grey || request.grayscale ? 1 : 3;
     // What the rows need inflated: a filter byte and the samples of each row,

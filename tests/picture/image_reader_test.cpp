@@ -274,8 +274,11 @@ TEST(ImageReader, KeepsAPngsIccProfile) {
     DecodedImage image;
     ASSERT_TRUE(ReadImage(png.data(), png.size(), ReadRequest{}, &image).ok);
     ASSERT_EQ(image.segments.size(), 1u);
-    Bytes expected = {0xFF, 0xE2, (2 + 14 + 400) >> 8, (2 + 14 + 400) & 0xFF, 'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
-    expected.insert(expected.end(), profile.begin(), profile.end());
+    const uint8_t head[18] = {0xFF, 0xE2, (2 + 14 + 400) >> 8, (2 + 14 + 400) & 0xFF, 'I', 'C', 'C', '_', 'P',
+                              'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    Bytes expected(sizeof head + profile.size());
+    std::memcpy(expected.data(), head, sizeof head);
+    std::memcpy(expected.data() + sizeof head, profile.data(), profile.size());
     EXPECT_EQ(image.segments[0], expected);
     for (const bool grey : {true, false}) {
         ReadRequest request;
