@@ -12,6 +12,7 @@
 #include "cli/json_text.h"
 #include "picture/bitmap_file.h"
 #include "picture/bitmap_layout.h"
+#include "picture/bitmap_stream.h"
 #include "picture/file_bytes.h"
 
 namespace tarnwell::cli {
@@ -100,33 +101,60 @@ int64_t PixelCount(const Picture& picture) {
     return int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
 }
 
-std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
-                                     int samplePercent, ConsoleDisplay& display, JobReport* report) {
-    const std::string name = InputName(input);
-    const bool fromPipe = input == kStandardStream;
-    if (fromPipe && standardInput.empty()) {
+namespace {
+
+// Standard input, read headers first: refused as soon as its headers show it
+// is no picture this program reads, and never held beyond its pixel array.
+std::unique_ptr<Picture> OpenStreamedPicture(std::FILE* in, Needs needs, int samplePercent, ConsoleDisplay& display,
+                                             JobReport* report) {
+    const std::string name = InputName(kStandardStream);
+    StreamedBitmap streamed = ReadBitmapStream(in);
+    if (streamed.readError != 0) {
+        Fail(report, name + ": cannot read" + SystemReason(streamed.readError));
+        return nullptr;
+    }
+    if (streamed.checked.fileSize == 0) {
         Fail(report, name + ": nothing to read (standard input is empty)");
         return nullptr;
     }
-    if (!fromPipe) {
+    if (streamed.checked.fault != BitmapFault::kNone) {
+        Fail(report, name + ": " + RefusalReason(FaultMessage(name, streamed.checked), name));
+        return nullptr;
+    }
+    auto picture = needs == Needs::kPixels
+                       ? std::make_unique<Picture>(std::move(streamed), name.c_str(), display)
+                       : std::make_unique<Picture>(std::move(streamed), name.c_str(), samplePercent, display);
+    display.messages.clear();
+    return picture;
+}
+
+}  // namespace
+
+std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
+                                     int samplePercent, ConsoleDisplay& display, JobReport* report) {
+    const std::string name = InputName(input);
+    std::unique_ptr<Picture> picture;
+    if (input == kStandardStream) {
+        picture = OpenStreamedPicture(standardInput, needs, samplePercent, display, report);
+        if (!picture) return nullptr;
+    } else {
         const std::string problem = OpenProblem(input);
         if (!problem.empty()) {
             Fail(report, name + ": " + problem);
             return nullptr;
         }
+        const bool accepted = IsAcceptableBitmapFile(input.c_str(), display);
+        const std::string shown = display.messages;
+        display.messages.clear();
+        if (!accepted) {
+            std::string first = shown.substr(0, shown.find('\n'));
+            Fail(report, name + ": " + RefusalReason(first, name));
+            return nullptr;
+        }
+        picture = needs == Needs::kPixels ? std::make_unique<Picture>(input.c_str(), display)
+                                          : std::make_unique<Picture>(input.c_str(), samplePercent, display);
+        display.messages.clear();
     }
-    auto open = [&] { return fromPipe ? OpenBytesForReading(standardInput) : OpenForReading(input.c_str()); };
-    const bool accepted = IsAcceptableBitmapStream(open(), name.c_str(), display);
-    const std::string shown = display.messages;
-    display.messages.clear();
-    if (!accepted) {
-        std::string first = shown.substr(0, shown.find('\n'));
-        Fail(report, name + ": " + RefusalReason(first, name));
-        return nullptr;
-    }
-    auto picture = needs == Needs::kPixels ? std::make_unique<Picture>(open(), name.c_str(), display)
-                                           : std::make_unique<Picture>(open(), name.c_str(), samplePercent, display);
-    display.messages.clear();
     if (!picture->HasPixels()) {
         // The file's layout names what it lacks; a picture the tool cannot
         // use (its bit count, no pixels, no memory) is told in the tool's words.
