@@ -11,6 +11,7 @@ namespace tarnwell {
 namespace {
 
 constexpr size_t kChunkBytes = 1 << 16;
+constexpr int64_t kFirstPixelBytes = 1 << 20;
 constexpr int64_t kColorMaskOffset = kHeadersBytes;  // 16-bit colour masks behind the first 40 header bytes
 constexpr int64_t kColorMaskBytes = 12;
 
@@ -140,23 +141,35 @@ StreamedBitmap ReadBitmapStream(std::FILE* in) {
     // From the end of the colour entries on, the latest sizeImage bytes stay
     // in the pixel buffer, used as a ring; the read stops once the array at
     // bfOffBits is whole.
+    // From the end of the colour entries on, the latest sizeImage bytes stay
+    // in the pixel buffer, used as a ring; the read stops once the array at
+    // bfOffBits is whole. The first bytes go into a small buffer: the whole
+    // one is taken only once the stream has shown that it holds more.
     std::unique_ptr<uint8_t[]> ring;
     int64_t ringStart = tableEnd;  // stream position of the ring's first byte
     if (!reader->ended() && sizeImage > 0) {
-        ring = NewPixelBuffer(static_cast<size_t>(sizeImage));
-        if (!ring) {
-            bitmap.checked = RefusedLayout(BitmapFault::kNone, info, reader->position());
-            bitmap.loaded = RefusedLayout(BitmapFault::kOutOfMemory, info, reader->position());
-            return bitmap;
-        }
+        int64_t have = std::min<int64_t>(sizeImage, kFirstPixelBytes);
+        ring = NewPixelBuffer(static_cast<size_t>(have));
         const bool offBitsAhead = file.bfOffBits >= tableEnd;
         const int64_t stopAt = offBitsAhead ? int64_t{file.bfOffBits} + sizeImage : INT64_MAX;
         int64_t written = 0;  // bytes put in the ring so far
-        while (!reader->ended() && reader->position() < stopAt) {
-            const int64_t at = written % sizeImage;
-            const int64_t room = std::min<int64_t>({sizeImage - at, stopAt - reader->position(), kChunkBytes});
-            const size_t got = reader->Read(ring.get() + at, static_cast<size_t>(room));
-            written += static_cast<int64_t>(got);
+        while (ring != nullptr && !reader->ended() && reader->position() < stopAt) {
+            if (written == have && have < sizeImage) {
+                std::unique_ptr<uint8_t[]> whole = NewPixelBuffer(static_cast<size_t>(sizeImage));
+                if (whole != nullptr) std::memcpy(whole.get(), ring.get(), static_cast<size_t>(have));
+                ReleasePixelBuffer(std::move(ring));
+                ring = std::move(whole);
+                have = sizeImage;
+                continue;
+            }
+            const int64_t at = written % sizeImage;  // below `have`: the small buffer never goes round
+            const int64_t room = std::min<int64_t>({have - at, stopAt - reader->position(), kChunkBytes});
+            written += static_cast<int64_t>(reader->Read(ring.get() + at, static_cast<size_t>(room)));
+        }
+        if (ring == nullptr) {
+            bitmap.checked = RefusedLayout(BitmapFault::kNone, info, reader->position());
+            bitmap.loaded = RefusedLayout(BitmapFault::kOutOfMemory, info, reader->position());
+            return bitmap;
         }
         if (written > sizeImage) {
             // The ring went round: its oldest byte is where the next would go.
