@@ -39,7 +39,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     CliOptions options;
     std::string error;
     if (!ParseCommandLine(args, &options, &error)) {
-        WriteText(err, "tarnwell: " + error + "\n" + UsageText());
+        WriteText(err, kMessagePrefix + error + "\n" + UsageText());
         return kExitUsage;
     }
     if (options.help || options.version) {
@@ -51,7 +51,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     if (!options.outDir.empty()) {
         const std::string problem = OutDirProblem(options.outDir);
         if (!problem.empty()) {
-            WriteText(err, "tarnwell: " + problem + "\n");
+            WriteText(err, kMessagePrefix + problem + "\n");
             return kExitFailed;
         }
     }

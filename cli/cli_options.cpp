@@ -5,51 +5,12 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "cli/option_table.h"
 #include "workspace/output_name.h"
 
 namespace tarnwell::cli {
 
 namespace {
-
-enum class Id { kHelp, kJson, kQuality, kSize, kMaxSize, kOutput, kOutDir, kForce, kSamplePercent, kSeed, kQuiet, kVerbose, kJobs, kPredict };
-
-// Which commands take an option.
-constexpr unsigned kInfo = 1, kCurve = 2, kEncode = 4, kEvery = kInfo | kCurve | kEncode;
-
-struct OptionSpec {
-    const char* longName;  // with its two dashes
-    const char* shortName; // with its dash, or null
-    bool takesValue;
-    unsigned commands;
-    Id id;
-};
-
-constexpr OptionSpec kOptions[] = {
-    {"--help", "-h", false, kEvery, Id::kHelp},
-    {"--json", nullptr, false, kEvery, Id::kJson},
-    {"--quiet", nullptr, false, kEvery, Id::kQuiet},
-    {"--verbose", nullptr, false, kEvery, Id::kVerbose},
-    {"--quality", "-q", true, kEncode, Id::kQuality},
-    {"--size", "-s", true, kEncode, Id::kSize},
-    {"--max-size", nullptr, true, kEncode, Id::kMaxSize},
-    {"--output", "-o", true, kEncode, Id::kOutput},
-    {"--out-dir", nullptr, true, kEncode, Id::kOutDir},
-    {"--force", nullptr, false, kEncode, Id::kForce},
-    {"--sample-percent", nullptr, true, kCurve | kEncode, Id::kSamplePercent},
-    {"--seed", nullptr, true, kCurve | kEncode, Id::kSeed},
-    {"--jobs", nullptr, true, kEvery, Id::kJobs},
-    {"--predict", nullptr, false, kEncode, Id::kPredict},
-};
-
-unsigned CommandBit(Command command) {
-    switch (command) {
-        case Command::kInfo: return kInfo;
-        case Command::kCurve: return kCurve;
-        case Command::kEncode: return kEncode;
-        case Command::kNone: break;
-    }
-    return 0;
-}
 
 std::optional<Command> CommandNamed(const std::string& name) {
     if (name == "info") return Command::kInfo;
@@ -100,50 +61,48 @@ struct Parser {
         *error = text;
         return false;
     }
-    bool Integer(const std::string& name, const std::string& text, int64_t low, int64_t high, int64_t* value) {
-        if (ParseInteger(text, low, high, value)) return true;
-        return Fail(name + " takes a whole number from " + std::to_string(low) + " to " + std::to_string(high) +
-                    ", not \"" + text + "\"");
+    bool Integer(const std::string& name, const std::string& text, const OptionRow& row, int64_t* value) {
+        if (ParseInteger(text, row.low, row.high, value)) return true;
+        return Fail(name + " takes a whole number from " + std::to_string(row.low) + " to " +
+                    std::to_string(row.high) + ", not \"" + text + "\"");
     }
-    bool Mode(const std::string& name, const std::string& text, EncodeMode mode, int64_t low, int64_t high) {
-        int64_t v = 0;
-        if (!Integer(name, text, low, high, &v)) return false;
-        ++modes;
-        options->mode = mode;
-        (mode == EncodeMode::kQuality ? options->quality : options->kbytes) = static_cast<int>(v);
+    // Puts an option's value (its number, its text, or nothing for a switch)
+    // into the record.
+    void Store(const OptionRow& row, int64_t number, const std::string& text) {
+        switch (row.id) {
+            case OptionId::kNote: return;
+            case OptionId::kHelp: options->help = true; return;
+            case OptionId::kJson: options->json = true; return;
+            case OptionId::kQuiet: options->verbosity = Verbosity::kQuiet; return;
+            case OptionId::kVerbose: options->verbosity = Verbosity::kVerbose; return;
+            case OptionId::kForce: options->force = true; return;
+            case OptionId::kPredict: options->predict = true; return;
+            case OptionId::kQuality: options->mode = EncodeMode::kQuality; options->quality = static_cast<int>(number); return;
+            case OptionId::kSize: options->mode = EncodeMode::kSize; options->kbytes = static_cast<int>(number); return;
+            case OptionId::kMaxSize: options->mode = EncodeMode::kMaxSize; options->kbytes = static_cast<int>(number); return;
+            case OptionId::kOutput: options->output = text; return;
+            case OptionId::kOutDir: options->outDir = text; return;
+            case OptionId::kSamplePercent: options->samplePercent = static_cast<int>(number); return;
+            case OptionId::kSeed: options->seed = number; return;
+            case OptionId::kJobs: options->jobs = static_cast<unsigned>(number); return;
+        }
+    }
+    bool Apply(const OptionRow& row, const std::string& name, const std::string& value) {
+        int64_t number = 0;
+        if (TakesNumber(row)) {
+            if (!Integer(name, value, row, &number)) return false;
+        } else if (row.valueName != nullptr && value.empty()) {
+            return Fail(name + " needs a value");
+        }
+        if (row.group == OptionGroup::kMode && row.valueName != nullptr) ++modes;
+        Store(row, number, value);
         return true;
     }
-    bool Apply(const OptionSpec& option, const std::string& name, const std::string& value) {
-        int64_t v = 0;
-        switch (option.id) {
-            case Id::kHelp: options->help = true; return true;
-            case Id::kJson: options->json = true; return true;
-            case Id::kQuiet: options->verbosity = Verbosity::kQuiet; return true;
-            case Id::kVerbose: options->verbosity = Verbosity::kVerbose; return true;
-            case Id::kForce: options->force = true; return true;
-            case Id::kQuality: return Mode(name, value, EncodeMode::kQuality, 0, 100);
-            case Id::kSize: return Mode(name, value, EncodeMode::kSize, 1, 2000000);
-            case Id::kMaxSize: return Mode(name, value, EncodeMode::kMaxSize, 1, 2000000);
-            case Id::kOutput:
-            case Id::kOutDir:
-                if (value.empty()) return Fail(name + " needs a value");
-                (option.id == Id::kOutput ? options->output : options->outDir) = value;
-                return true;
-            case Id::kSamplePercent:
-                if (!Integer(name, value, 1, 100, &v)) return false;
-                options->samplePercent = static_cast<int>(v);
-                return true;
-            case Id::kSeed:
-                if (!Integer(name, value, 0, INT32_MAX, &v)) return false;
-                options->seed = v;
-                return true;
-            case Id::kJobs:
-                if (!Integer(name, value, 1, 1024, &v)) return false;
-                options->jobs = static_cast<unsigned>(v);
-                return true;
-            case Id::kPredict: options->predict = true; return true;
+    // The defaults that the rows give.
+    void StoreDefaults() {
+        for (const OptionRow& row : OptionRows()) {
+            if (row.defaultValue) Store(row, *row.defaultValue, "");
         }
-        return false;
     }
     // One option at args[*i], its value attached ("--name=value", "-q75") or
     // the next argument.
@@ -153,15 +112,12 @@ struct Parser {
         const size_t split = isLong ? a.find('=') : (a.size() > 2 ? 2 : std::string::npos);
         const std::string name = a.substr(0, split);
         const bool attached = split != std::string::npos;
-        const OptionSpec* found = nullptr;
-        for (const OptionSpec& s : kOptions) {
-            if (name == s.longName || (s.shortName != nullptr && name == s.shortName)) found = &s;
-        }
+        const OptionRow* found = FindOption(name);
         if (found == nullptr) return Fail("unknown option " + name);
         if ((found->commands & CommandBit(options->command)) == 0) {
             return Fail(name + " is not an option of " + CommandName(options->command));
         }
-        if (!found->takesValue) {
+        if (found->valueName == nullptr) {
             return attached ? Fail(name + " takes no value") : Apply(*found, name, "");
         }
         if (attached) return Apply(*found, name, a.substr(split + (isLong ? 1 : 0)));
@@ -265,6 +221,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options,
         return true;
     }
     Parser parser{rest, options, error};
+    parser.StoreDefaults();
     return parser.Run();
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ratecontrol/sampler.h"
+
 namespace tarnwell::cli {
 
 enum class Command { kNone, kInfo, kCurve, kEncode };
@@ -34,7 +36,7 @@ struct CliOptions {
     bool json = false;
     Verbosity verbosity = Verbosity::kNormal;
     bool predict = false; // --predict: -q also measures the rate curve for predictedBytes
-    int samplePercent = 15;
+    int samplePercent = kDefaultSamplePercent;
     std::optional<int64_t> seed;
     unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
 };

@@ -3,10 +3,11 @@
 
     make_release.py --out ZIP --gui Tarnwell.exe --cli tarnwell-cli.exe
                     --usage USAGE.txt --jpeg-source DIR --mingw-copyright FILE
-                    --epoch SECONDS
+                    --epoch SECONDS --version TEXT --copyright TEXT
 
 README.txt and LICENSES.txt are filled in here from the templates beside this
-script, with the version and copyright of resources/version.h. The zip is
+script, with the version and copyright that scripts/package hands over (read
+by CMake from resources/version.h). The zip is
 reproducible: fixed entry order, one fixed timestamp (--epoch, the commit's
 time), fixed attributes and compression, so the same inputs give the same bytes.
 """
@@ -19,18 +20,6 @@ import time
 import zipfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-VERSION_HEADER = os.path.join(HERE, "..", "resources", "version.h")
-
-
-def header_text(name):
-    """A string #define of resources/version.h, the one place the version lives."""
-    with open(VERSION_HEADER, encoding="ascii") as f:
-        found = re.search(r'^#define\s+%s\s+"([^"]*)"' % name, f.read(), re.MULTILINE)
-    if not found:
-        sys.exit(f"make_release.py: no {name} in {VERSION_HEADER}")
-    return found.group(1)
-
-
 def read(path):
     with open(path, encoding="utf-8") as f:
         return f.read()
@@ -48,15 +37,15 @@ def section(text, title):
     sys.exit(f"make_release.py: no section {title!r} in the libjpeg-turbo README.ijg")
 
 
-def readme(usage):
+def readme(usage, version):
     usage = "".join("  " + line + "\n" for line in usage.replace("\r\n", "\n").strip("\n").split("\n"))
-    return read(os.path.join(HERE, "README.txt.in")).replace("@VERSION@", header_text("TARNWELL_VERSION_TEXT")) \
+    return read(os.path.join(HERE, "README.txt.in")).replace("@VERSION@", version) \
         .replace("@USAGE@", usage)
 
 
-def licences(jpeg_source, mingw_copyright):
+def licences(jpeg_source, mingw_copyright, copyright):
     rule = "=" * 78 + "\n"
-    ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", header_text("TARNWELL_COPYRIGHT"))
+    ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", copyright)
     parts = [
         "Licences of Tarnwell and of the libraries built into Tarnwell.exe and tarnwell-cli.exe\n",
         rule + ours,
@@ -99,7 +88,7 @@ def write_zip(out, entries, epoch):
 
 def main():
     p = argparse.ArgumentParser()
-    for name in ("out", "gui", "cli", "usage", "jpeg-source", "mingw-copyright"):
+    for name in ("out", "gui", "cli", "usage", "jpeg-source", "mingw-copyright", "version", "copyright"):
         p.add_argument("--" + name, required=True)
     p.add_argument("--epoch", type=int, required=True)
     a = p.parse_args()
@@ -110,8 +99,8 @@ def main():
     entries = [
         ("Tarnwell.exe", gui),
         ("tarnwell-cli.exe", cli),
-        ("README.txt", windows_text(readme(read(a.usage)))),
-        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_copyright))),
+        ("README.txt", windows_text(readme(read(a.usage), a.version))),
+        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_copyright, a.copyright))),
     ]
     write_zip(a.out, entries, a.epoch)
 

@@ -8,6 +8,13 @@
 
 namespace tarnwell {
 
+// The share of a picture's 16x16 rectangles that a sampling takes, in percent:
+// the window's Options dialog and the tool's --sample-percent take 1 to 100
+// and start at 15.
+constexpr int kSamplePercentMin = 1;
+constexpr int kSamplePercentMax = 100;
+constexpr int kDefaultSamplePercent = 15;
+
 // Draws `count` different candidates of an s x s grid (count <= s * s) with
 // the generator seeded by `seed`, in the order drawn, into `taken`.
 // Candidate k is the rectangle (column k / s, row k mod s): the list runs up

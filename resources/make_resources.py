@@ -2,7 +2,10 @@
 """Draws Tarnwell's binary resources: icons, cursors, the overlay tile, the
 three About pictures and the splash picture.
 
-    make_resources.py OUTDIR
+    make_resources.py OUTDIR VERSION
+
+VERSION is the version text the splash picture shows; CMake passes the one
+it read from version.h.
 
 Everything is drawn procedurally and deterministically (same bytes on every
 run), so the repository holds the drawing code instead of binary files.
@@ -12,7 +15,6 @@ and falls back to Pillow's built-in font when they are missing.
 
 import math
 import os
-import re
 import struct
 import sys
 
@@ -283,7 +285,7 @@ def cosine_blocks_picture(w, h):
     return img
 
 
-def splash_picture():
+def splash_picture(version):
     """The splash: a night tarn under a ridge, the product's name and what it does.
     Drawn in full colour, then reduced to a 256-colour palette."""
     W, H = 583, 390
@@ -323,25 +325,15 @@ def splash_picture():
     d.text((W // 2, 92), "Tarnwell", font=title, fill=(250, 246, 232), anchor="mm")
     d.text((W // 2, 152), "BMP to JPEG, by quality or by size", font=font("DejaVuSans.ttf", 20),
            fill=(214, 232, 240), anchor="mm")
-    d.text((W - 14, H - 14), "Version " + version_text(), font=font("DejaVuSans.ttf", 13), fill=(190, 200, 214), anchor="rs")
+    d.text((W - 14, H - 14), "Version " + version, font=font("DejaVuSans.ttf", 13), fill=(190, 200, 214), anchor="rs")
     d.rectangle([0, 0, W - 1, H - 1], outline=(200, 210, 230))
     return img.convert("P", palette=Image.ADAPTIVE, colors=256)
 
 
-def version_text():
-    """TARNWELL_VERSION_TEXT from version.h beside this script: the one place the version lives."""
-    header = os.path.join(os.path.dirname(os.path.abspath(__file__)), "version.h")
-    with open(header, encoding="ascii") as f:
-        found = re.search(r'^#define\s+TARNWELL_VERSION_TEXT\s+"([^"]+)"', f.read(), re.MULTILINE)
-    if not found:
-        sys.exit(f"make_resources.py: no TARNWELL_VERSION_TEXT in {header}")
-    return found.group(1)
-
-
 def main():
-    if len(sys.argv) != 2:
-        sys.exit("usage: make_resources.py OUTDIR")
-    out = sys.argv[1]
+    if len(sys.argv) != 3:
+        sys.exit("usage: make_resources.py OUTDIR VERSION")
+    out, version = sys.argv[1], sys.argv[2]
     os.makedirs(out, exist_ok=True)
     make_icons(out)
     make_cursors(out)
@@ -349,7 +341,7 @@ def main():
     write_bmp(os.path.join(out, "about_tarn.bmp"), tarn_picture(64, 76))
     write_bmp(os.path.join(out, "about_well.bmp"), well_picture(64, 87))
     write_bmp(os.path.join(out, "about_blocks.bmp"), cosine_blocks_picture(64, 69))
-    write_bmp(os.path.join(out, "splash.bmp"), splash_picture())
+    write_bmp(os.path.join(out, "splash.bmp"), splash_picture(version))
 
 
 if __name__ == "__main__":

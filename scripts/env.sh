@@ -8,6 +8,17 @@ export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 export WINEARCH=win32
 JOBS=${JOBS:-$(nproc)}
 
+# The program's version, names and home page as shell variables
+# (TARNWELL_VERSION_TEXT, TARNWELL_VERSION_DOTTED, TARNWELL_COPYRIGHT, ...),
+# from the one reader of resources/version.h, cmake/version.cmake.
+read_version() {
+  local facts name value
+  facts=$(cmake -P "$TARNWELL_ROOT/cmake/version.cmake") || return 1
+  while IFS='=' read -r name value; do
+    printf -v "$name" '%s' "$value"
+  done <<<"$facts"
+}
+
 # Starts Xvfb on a free display unless one is already set and answering.
 start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi

@@ -8,6 +8,7 @@
 
 #include "picture/image_information.h"
 #include "resources/resource.h"
+#include "resources/version.h"
 #include "ui/about_dialog.h"
 #include "ui/app.h"
 #include "ui/encode_dialog.h"
@@ -17,16 +18,12 @@
 #include "ui/tab_strip.h"
 #include "workspace/shell_geometry.h"
 
-#ifndef TARNWELL_HOME_PAGE
-#define TARNWELL_HOME_PAGE "https://tarnwell.example.org/"
-#endif
-
 namespace tarnwell::ui {
 
 namespace {
 
 constexpr char kClassName[] = "WINCLASS1";
-constexpr char kTitle[] = "Tarnwell";
+constexpr char kTitle[] = TARNWELL_PRODUCT_NAME;
 
 HCURSOR PointingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_HAND)); }
 HCURSOR GrabbingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB)); }

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "ratecontrol/sampler.h"
 #include "resources/resource.h"
 #include "ui/app.h"  // the instance the dialog and its controls belong to
 #include "ui/dialog_state.h"
@@ -15,9 +16,6 @@
 namespace tarnwell::ui {
 
 namespace {
-
-constexpr int kPercentMin = 1;
-constexpr int kPercentMax = 100;
 
 // The dialog's state, kept in GWLP_USERDATA: the list it edits (from
 // DialogBoxParam's lParam) and the percentage edit, looked up once before its
@@ -32,7 +30,7 @@ BOOL OnInitDialog(HWND dialog, PictureList& pictures) {
     HWND edit = GetDlgItem(dialog, IDC_PERCENT_EDIT);
     AttachDialogState(dialog, std::make_unique<OptionsDialogState>(OptionsDialogState{pictures, edit}));
     CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 0, 0, dialog,
-                        IDC_PERCENT_EDIT, App().instance, edit, kPercentMax, kPercentMin, pictures.samplePercent);
+                        IDC_PERCENT_EDIT, App().instance, edit, kSamplePercentMax, kSamplePercentMin, pictures.samplePercent);
     return TRUE;
 }
 

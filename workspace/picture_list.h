@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "ratecontrol/sampler.h"
 #include "workspace/encode_report.h"
 #include "workspace/workspace_host.h"
 
@@ -76,7 +77,7 @@ public:
     int32_t dragY = -1;
     int32_t clientWidth = 0;
     int32_t clientHeight = 0;
-    int32_t samplePercent = 15;
+    int32_t samplePercent = kDefaultSamplePercent;
     // The Encode dialog's "Never larger than this size": off at start, kept
     // for the run, never stored.
     bool neverLargerThanSize = false;

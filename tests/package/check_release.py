@@ -2,6 +2,7 @@
 """Checks the Windows release zip from outside, as a user gets it:
 
     check_release.py --zip ZIP --native TARNWELL --driver tarnwell-driver.exe --work DIR
+                     --version TEXT --version-dotted A.B.C.D --copyright TEXT
 
 It unpacks the zip into a folder whose name has a space and a non-ASCII
 letter, runs tarnwell-cli.exe from there under Wine (--version, encodes that
@@ -13,7 +14,6 @@ must be ready (scripts/test prepares both). Ends with one ctest-style line.
 
 import argparse
 import os
-import re
 import shutil
 import subprocess
 import sys
@@ -41,15 +41,9 @@ ASM3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPAT = "{urn:schemas-microsoft-com:compatibility.v1}"
 
 
-def header_define(name):
-    with open(os.path.join(ROOT, "resources", "version.h"), encoding="ascii") as f:
-        found = re.search(r"^#define\s+%s\s+(.+?)\s*$" % name, f.read(), re.MULTILINE)
-    return found.group(1).strip('"') if found else None
-
-
-VERSION = header_define("TARNWELL_VERSION_TEXT")
-NUMBERS = [int(n) for n in header_define("TARNWELL_VERSION_NUMBERS").split(",")]
-COPYRIGHT = header_define("TARNWELL_COPYRIGHT")
+# The version facts that scripts/test hands over (read by CMake from
+# resources/version.h); set from the arguments in main().
+VERSION = NUMBERS = COPYRIGHT = None
 
 
 class Checks:
@@ -241,7 +235,13 @@ def main():
     p.add_argument("--native", required=True)
     p.add_argument("--driver", required=True)
     p.add_argument("--work", required=True)
+    p.add_argument("--version", required=True, help="the version text, 1.0.33b")
+    p.add_argument("--version-dotted", required=True, help="the four version numbers, 1.0.33.2")
+    p.add_argument("--copyright", required=True)
     a = p.parse_args()
+    global VERSION, NUMBERS, COPYRIGHT
+    VERSION, COPYRIGHT = a.version, a.copyright
+    NUMBERS = [int(n) for n in a.version_dotted.split(".")]
     a.work, a.driver, a.native = (os.path.abspath(x) for x in (a.work, a.driver, a.native))
 
     checks = Checks()
