@@ -51,6 +51,8 @@ public:
         sigaddset(&held, SIGINT);
         sigaddset(&held, SIGTERM);
         sigaddset(&held, SIGHUP);
+        sigaddset(&held, SIGQUIT);
+        sigaddset(&held, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &held, &saved_);
     }
     ~HoldCleanupSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
@@ -128,7 +130,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             }
         }
     }
-    if (state->fd < 0) return Failure(EEXIST);
+    if (state->fd < 0) return Failure("no temporary file could be made in its folder: every name tried was taken");
     state_ = std::move(state);
     if (exists) {
         // The new file takes the old one's owner where the process may give
