@@ -219,7 +219,9 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Failure(error);
         }
     }
-    if (state->file == INVALID_HANDLE_VALUE) return Failure(ERROR_FILE_EXISTS);
+    if (state->file == INVALID_HANDLE_VALUE) {
+        return Failure("no temporary file could be made in its folder: every name tried was taken");
+    }
     state_ = std::move(state);
     return {};
 }

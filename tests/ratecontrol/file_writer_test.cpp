@@ -104,7 +104,8 @@ TEST(FileWriter, EachOutputSituationLeavesExactlyWhatItShould) {
              WriteFile(d + "/.taken-0", {1, 2, 3});
              return d + "/out.jpg";
          },
-         false, nullptr, POSIX_REASON("File exists"), AlwaysTaken},
+         // Regression: the reason was the system's "File exists", as if of the output.
+         false, nullptr, "no temporary file could be made in its folder", AlwaysTaken},
         // Regression: an empty name wrote ".tarnwell-part" in the working folder.
         {"an empty name", [](const std::string&) { return std::string(); }, false, nullptr, "no file name"},
     };
@@ -171,6 +172,48 @@ TEST(FileWriter, StreamsChunksAndAbandonsWithoutTouchingTheTarget) {
     FileWriter unopened;
     EXPECT_FALSE(unopened.Write(old.data(), old.size()).ok);
     EXPECT_FALSE(unopened.Commit().ok);
+}
+
+// Regression: without --force, a file that appeared at the output name while
+// the picture was coded was replaced all the same. A write that may not
+// replace anything keeps whatever is at the name when it commits.
+TEST(FileWriter, AWriteThatMayNotReplaceKeepsAFileThatAppeared) {
+    const Bytes contents = PatternBytes(), planted = {4, 5, 6};
+    const WriteOptions keep{.replace = false};
+    struct Case {
+        const char* name;
+        bool before;  // the file is there before Open
+        bool during;  // it appears between Open and Commit
+        bool replace;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the name stays free", false, false, false, true},
+        {"a file there from the start", true, false, false, false},
+        {"a file that appears while the file is written", false, true, false, false},
+        {"replacing: the file that appeared is replaced", false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir.File("out.jpg");
+        if (c.before) WriteFile(out, planted);
+        FileWriter writer;
+        WriteStatus status = writer.Open(out, WriteOptions{.replace = c.replace});
+        if (status.ok) status = writer.Write(contents.data(), contents.size());
+        if (c.during) WriteFile(out, planted);
+        if (status.ok) status = writer.Commit();
+        EXPECT_EQ(status.ok, c.written) << status.reason;
+        EXPECT_EQ(status.targetExists, !c.written);
+        if (!c.written) {
+            EXPECT_EQ(status.reason, "already exists");
+        }
+        EXPECT_EQ(ReadFile(out), c.written ? contents : planted);
+        EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u) << "a temporary file stayed";
+    }
+    TempDir dir;
+    EXPECT_TRUE(WriteFileAtomically(dir.File("new.jpg"), contents, keep).ok);
+    EXPECT_EQ(ReadFile(dir.File("new.jpg")), contents);
 }
 
 }  // namespace
