@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bitmap_builder.h"
@@ -214,6 +217,48 @@ TEST(FileWriter, AWriteThatMayNotReplaceKeepsAFileThatAppeared) {
     TempDir dir;
     EXPECT_TRUE(WriteFileAtomically(dir.File("new.jpg"), contents, keep).ok);
     EXPECT_EQ(ReadFile(dir.File("new.jpg")), contents);
+}
+
+// Regression (Windows): the replace was two renames, and while one writer was
+// between them the name held no file: a second writer then failed ("File
+// already exists", "a symbolic link to a file that does not exist"), and an
+// interrupted writer could leave the name empty. Two writers replace one file
+// over and over while a third thread looks at the name: every write
+// succeeds, the name always holds a file, and what is left is one whole file.
+TEST(FileWriter, ConcurrentReplacementsAllSucceedAndTheNameIsNeverEmpty) {
+    TempDir dir;
+    const std::string out = dir.File("out.jpg");
+    const Bytes first = PatternBytes(20000), second(30000, 0x42);
+    WriteFile(out, first);
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0}, missing{0};
+    auto writer = [&](const Bytes& bytes) {
+        for (int i = 0; i < 60 && failures < 5; ++i) {
+            const WriteStatus status = WriteFileAtomically(out, bytes, WriteOptions{.flushToDisk = false});
+            if (!status.ok) {
+                ++failures;
+                ADD_FAILURE() << status.reason;
+            }
+        }
+    };
+    // Looks without opening the file: a handle held open would itself stop
+    // a replace on Windows.
+    std::thread looker([&] {
+        while (!done) {
+            std::error_code error;
+            if (!fs::is_regular_file(fs::path(out), error)) ++missing;
+        }
+    });
+    std::thread a(writer, first), b(writer, second);
+    a.join();
+    b.join();
+    done = true;
+    looker.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(missing.load(), 0) << "the name held no file";
+    const Bytes last = ReadFile(out);
+    EXPECT_TRUE(last == first || last == second);
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u) << "a temporary file stayed";
 }
 
 }  // namespace
