@@ -13,8 +13,8 @@
 
 #include "cli/console_display.h"
 #include "picture/picture.h"
-#include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/random.h"
+#include "tests/support/full_search.h"
 
 namespace {
 
@@ -51,18 +51,13 @@ int main(int argc, char** argv) {
             continue;
         }
         picture.WaitForWorker();
-        std::vector<int32_t> sizes;
-        std::vector<uint8_t> file;
-        for (int q = 0; q <= 100; ++q) sizes.push_back(EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file));
+        const std::vector<int32_t> sizes = test::SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
         for (int kbytes : kTargets) {
             const int64_t target = int64_t{kbytes} * 1024;
             if (target > sizes[100]) continue;
             int quality = -1, size = kbytes;
             picture.EncodePicture(quality, size, out.c_str());
-            int oracle = -1;
-            for (int q = 0; q <= 100; ++q) {
-                if (sizes[static_cast<size_t>(q)] <= target) oracle = q;
-            }
+            const int oracle = test::HighestFittingQuality(sizes, target);
             const double error = (static_cast<double>(size) - static_cast<double>(target)) / static_cast<double>(target);
             errors.push_back(std::fabs(error));
             ++cases;

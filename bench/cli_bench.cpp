@@ -31,7 +31,7 @@
 
 #include "bench/bench_pictures.h"
 #include "picture/picture.h"
-#include "ratecontrol/jpeg_encoder.h"
+#include "tests/support/full_search.h"
 
 namespace tarnwell::bench {
 namespace {
@@ -201,15 +201,12 @@ void CorpusCodings(const Tools& tools, const BenchFolder& folder, std::vector<do
         if (entry.path().extension() == ".bmp") inputs.push_back(entry.path().string());
     }
     std::sort(inputs.begin(), inputs.end());
-    std::vector<std::vector<int64_t>> sizes;
+    std::vector<std::vector<int32_t>> sizes;
     for (const std::string& input : inputs) {
         NullDisplay display;
         tarnwell::Picture picture(input.c_str(), 1, display);
         picture.WaitForWorker();
-        std::vector<int64_t> row;
-        std::vector<uint8_t> file;
-        for (int q = 0; q <= 100; ++q) row.push_back(EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file));
-        sizes.push_back(row);
+        sizes.push_back(tarnwell::test::SizesAtEveryQuality(picture.infoHeader, picture.pixels.get()));
     }
     int cases = 0, atOracle = 0, over = 0;
     const std::string outDir = folder.File("corpus-out");
@@ -227,10 +224,7 @@ void CorpusCodings(const Tools& tools, const BenchFolder& folder, std::vector<do
             if (sizes[i][100] <= target) continue;  // the limit does not bind
             const std::vector<int> quality = IntegerFields(line, "quality"), codes = IntegerFields(line, "codings"),
                                    bytes = IntegerFields(line, "bytes");
-            int oracle = -1;
-            for (int q = 0; q <= 100; ++q) {
-                if (sizes[i][static_cast<size_t>(q)] >= 0 && sizes[i][static_cast<size_t>(q)] <= target) oracle = q;
-            }
+            const int oracle = tarnwell::test::HighestFittingQuality(sizes[i], target);
             ++cases;
             if (!codes.empty()) codings->push_back(codes[0]);
             if (!quality.empty() && quality[0] == oracle) ++atOracle;

@@ -1,8 +1,8 @@
-// Whole-picture encode time of EncodeBitmap against cjpeg with the same
+// Whole-picture encode time of WriteJpegFile (code, then write) against cjpeg with the same
 // settings (baseline, the same quality, grey for 8-bit, 2x2 luminance sampling
 // for colour) on the same 2048x2048 picture. Prints the best of several runs
 // for each and the ratio ours / cjpeg. cjpeg's time is its whole run (start,
-// reading the BMP, coding, writing); ours is the EncodeBitmap call, which
+// reading the BMP, coding, writing); ours is the WriteJpegFile call, which
 // codes and writes the file.
 //
 //   encode_bench [RUNS]
@@ -13,6 +13,7 @@
 #include "bench/bench_pictures.h"
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "workspace/encode_to_file.h"
 
 namespace tarnwell::bench {
 namespace {
@@ -38,7 +39,7 @@ int Main(int runs) {
         for (const int quality : {50, 75, 95}) {
             int32_t size = 0;
             const double ours = BestOf(runs, [&] {
-                size = EncodeBitmap(out.c_str(), picture.infoHeader, picture.pixels.get(), quality);
+                size = WriteJpegFile(out.c_str(), picture.infoHeader, picture.pixels.get(), quality);
             });
             const std::string command = "cjpeg -baseline -quality " + std::to_string(quality) +
                                         (bits == 8 ? " -grayscale" : " -sample 2x2") + " -outfile " + Quoted(theirs) +

@@ -22,6 +22,7 @@
 #include "cli/console_display.h"
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "tests/support/full_search.h"
 
 namespace {
 
@@ -83,14 +84,6 @@ std::vector<int64_t> MagickSizes(const std::string& input, const fs::path& dir) 
     return sizes;
 }
 
-int Oracle(const std::vector<int64_t>& sizes, int first, int64_t target) {
-    int best = -1;
-    for (int q = first; q <= 100; ++q) {
-        if (sizes[static_cast<size_t>(q)] >= 0 && sizes[static_cast<size_t>(q)] <= target) best = q;
-    }
-    return best;
-}
-
 struct Tally {
     double seconds = 0;
     int over = 0, atOracle = 0;
@@ -124,9 +117,7 @@ int main(int argc, char** argv) {
         cli::ConsoleDisplay display;
         Picture picture(input.c_str(), 15, display);
         picture.WaitForWorker();
-        std::vector<int64_t> sizes;
-        std::vector<uint8_t> file;
-        for (int q = 0; q <= 100; ++q) sizes.push_back(EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file));
+        const std::vector<int32_t> sizes = test::SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
         const std::vector<int64_t> magickSizes = MagickSizes(input, dir);
         batch.push_back(input);
         for (int kbytes : kTargets) {
@@ -141,12 +132,12 @@ int main(int argc, char** argv) {
             const std::string report = ReadText(json);
             const int ourQuality = IntegerField(report, "quality");
             const int64_t ourBytes = Size(ourFile);
-            const int ourOracle = Oracle(sizes, 0, target);
+            const int ourOracle = test::HighestFittingQuality(sizes, target);
             const std::string q = dir / "q.txt";
             Seconds(std::string(kIdentify) + " -format %Q '" + imFile.string() + "' > '" + q + "'");
             const int imQuality = std::atoi(ReadText(q).c_str());
             const int64_t imBytes = Size(imFile);
-            const int imOracle = Oracle(magickSizes, 1, target);
+            const int imOracle = test::HighestFittingQuality(magickSizes, target);
             const std::string codings = std::to_string(IntegerField(report, "codings"));
             ours.seconds += ourSeconds;
             magick.seconds += imSeconds;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/cli_options.h"
-#include "cli/commands.h"
+#include "cli/output_plan.h"
 
 namespace fs = std::filesystem;
 

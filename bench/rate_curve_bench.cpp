@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
         t = std::chrono::steady_clock::now();
         for (int q = 10; q <= 100; q += 10) {
             for (const tarnwell::RectSample& s : picture.samples) {
-                tarnwell::EncodeBitmap(nullptr, picture.sampleHeader, s.block.get(), q);
+                tarnwell::EncodeBitmap(picture.sampleHeader, s.block.get(), q);
             }
         }
         perCall = std::min(perCall, Seconds(t));

@@ -16,6 +16,7 @@
 #include "bench/bench_pictures.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/random.h"
+#include "tests/support/full_search.h"
 #include "workspace/picture_list.h"
 
 namespace {
@@ -114,19 +115,12 @@ int main() {
             list.CloseCurrentPicture();
             continue;
         }
-        std::vector<int32_t> sizes;
-        std::vector<uint8_t> file;
-        for (int q = 0; q <= 100; ++q) {
-            sizes.push_back(EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), q, &file));
-        }
+        const std::vector<int32_t> sizes = test::SizesAtEveryQuality(picture->infoHeader, picture->pixels.get());
         const bool grey = picture->infoHeader.biBitCount == 8;
         for (int kbytes : kTargets) {
             const int64_t target = int64_t{kbytes} * 1024;
             if (target > sizes[100]) continue;
-            int oracle = -1;
-            for (int q = 0; q <= 100; ++q) {
-                if (sizes[static_cast<size_t>(q)] <= target) oracle = q;
-            }
+            const int oracle = test::HighestFittingQuality(sizes, target);
             std::printf("%-22s %6d | ", name, kbytes);
             if (grey) {
                 int quality = -1, size = kbytes;

@@ -11,7 +11,7 @@
 
 #include "bench/bench_pictures.h"
 #include "picture/picture.h"
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 #include "ratecontrol/jpeg_encoder.h"
 
 namespace {

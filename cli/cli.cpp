@@ -13,8 +13,9 @@
 #include "cli/commands.h"
 #include "cli/console.h"
 #include "cli/help_text.h"
-#include "cli/picture_job.h"
-#include "picture/file_path.h"
+#include "cli/output_plan.h"
+#include "cli/report_messages.h"
+#include "files/file_path.h"
 #include "ratecontrol/random.h"
 
 namespace tarnwell::cli {

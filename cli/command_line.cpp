@@ -1,5 +1,7 @@
 #include "cli/command_line.h"
 
+#include "files/file_path.h"
+
 #include <algorithm>
 
 namespace tarnwell::cli {
@@ -40,8 +42,6 @@ bool Match(const std::string& p, size_t pi, const std::string& n, size_t ni) {
     }
     return ni == n.size();
 }
-
-size_t LastSeparator(const std::string& path) { return path.find_last_of("/\\:"); }
 
 }  // namespace
 
@@ -107,9 +107,7 @@ std::vector<std::string> ExpandWildcards(const std::vector<CommandLineArgument>&
     std::vector<std::string> expanded;
     for (const CommandLineArgument& argument : arguments) {
         const std::string& text = argument.text;
-        const size_t separator = LastSeparator(text);
-        const std::string folder = separator == std::string::npos ? "" : text.substr(0, separator + 1);
-        const std::string pattern = text.substr(folder.size());
+        const auto [folder, pattern] = SplitPath(text, kWindowsSeparators);
         if (!argument.wildcard || folder.find_first_of("*?") != std::string::npos) {
             expanded.push_back(text);
             continue;

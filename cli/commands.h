@@ -27,13 +27,4 @@ JobReport CurveJob(const JobContext& context, const std::string& input);
 JobReport EncodeJob(const JobContext& context, const std::string& input, const std::string& output,
                     const std::string& refusal);
 
-// The output of every input and, per input, why it may not be written: it
-// would replace an input, an earlier input's output, or (without --force) an
-// existing file.
-struct OutputPlan {
-    std::vector<std::string> outputs;
-    std::vector<std::string> refusals;
-};
-OutputPlan PlanOutputs(const CliOptions& options);
-
 }  // namespace tarnwell::cli

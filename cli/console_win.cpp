@@ -9,34 +9,20 @@
 
 #include "cli/command_line.h"
 #include "cli/console.h"
+#include "files/wide_text_win.h"
 
 namespace tarnwell::cli {
 
 namespace {
 
-std::string Utf8(const wchar_t* text, int length) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(size > 0 ? size : 0), '\0');
-    if (size > 0) WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-std::wstring Wide(const std::string& text) {
-    const int length = static_cast<int>(text.size());
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), length, nullptr, 0);
-    std::wstring out(static_cast<size_t>(size > 0 ? size : 0), L'\0');
-    if (size > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), length, out.data(), size);
-    return out;
-}
-
 std::vector<std::string> FolderNames(const std::string& folder) {
     std::vector<std::string> names;
     WIN32_FIND_DATAW found;
-    HANDLE search = FindFirstFileExW(Wide(folder + "*").c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+    HANDLE search = FindFirstFileExW(WideText(folder + "*", CP_UTF8).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
                                      nullptr, 0);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        names.push_back(Utf8(found.cFileName, -1).c_str());  // without the terminating NUL
+        names.push_back(NarrowText(found.cFileName, CP_UTF8));
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
@@ -50,7 +36,7 @@ void RestoreConsoleCodePage() { SetConsoleOutputCP(consoleCodePage); }
 
 std::vector<std::string> ProgramArguments(int, char**) {
     const wchar_t* line = GetCommandLineW();
-    std::vector<CommandLineArgument> arguments = SplitCommandLine(Utf8(line, -1).c_str());
+    std::vector<CommandLineArgument> arguments = SplitCommandLine(NarrowText(line, CP_UTF8));
     if (!arguments.empty()) arguments.erase(arguments.begin());  // the program's name
     return ExpandWildcards(arguments, FolderNames);
 }
@@ -69,7 +55,7 @@ void WriteText(std::FILE* stream, const std::string& text) {
     const intptr_t handle = _get_osfhandle(_fileno(stream));
     DWORD mode = 0;
     if (handle != -1 && GetConsoleMode(reinterpret_cast<HANDLE>(handle), &mode)) {
-        const std::wstring wide = Wide(text);
+        const std::wstring wide = WideText(text, CP_UTF8);
         DWORD written = 0;
         if (wide.empty() ||
             WriteConsoleW(reinterpret_cast<HANDLE>(handle), wide.data(), static_cast<DWORD>(wide.size()), &written,

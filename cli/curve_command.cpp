@@ -6,7 +6,9 @@
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "cli/picture_job.h"
+#include "cli/open_picture.h"
+#include "cli/report_messages.h"
+#include "cli/stopwatch.h"
 #include "ratecontrol/size_search.h"
 
 namespace tarnwell::cli {
@@ -25,7 +27,7 @@ std::string CurveText(const Picture& picture) {
                        " rectangles sampled\n";
     for (int i = 0; i < picture.curveLength; ++i) {
         const double bpp = picture.curveBitsPerPixel[static_cast<size_t>(i)];
-        const double bytes = PredictedBytes(bpp, PixelCount(picture), picture.infoHeader.biBitCount);
+        const double bytes = PredictedBytes(bpp, PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
         char line[128];
         std::snprintf(line, sizeof line, "quality %3d  %9.6f bits per pixel  %10.0f bytes predicted\n",
                       static_cast<int>(picture.curveQuality[static_cast<size_t>(i)]), bpp, bytes);
@@ -38,7 +40,7 @@ std::string CurveJson(const Picture& picture, const std::string& input) {
     std::string points = "[";
     for (int i = 0; i < picture.curveLength; ++i) {
         const double bpp = picture.curveBitsPerPixel[static_cast<size_t>(i)];
-        const double bytes = PredictedBytes(bpp, PixelCount(picture), picture.infoHeader.biBitCount);
+        const double bytes = PredictedBytes(bpp, PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
         if (i > 0) points += ", ";
         points += JsonObject()
                       .Integer("quality", static_cast<int64_t>(picture.curveQuality[static_cast<size_t>(i)]))

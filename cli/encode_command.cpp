@@ -1,26 +1,21 @@
 // tarnwell encode: each input written as a JPEG file by quality, by the rate
 // curve's prediction for a size (-s, as the window's By Size does), or at the
 // highest quality whose whole file fits a size (--max-size).
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
-#include <filesystem>
 #include <optional>
-#include <system_error>
-#include <unordered_map>
 
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "cli/file_identity.h"
-#include "cli/output_name.h"
-#include "cli/picture_job.h"
+#include "cli/number_text.h"
+#include "cli/open_picture.h"
+#include "cli/report_messages.h"
+#include "cli/stopwatch.h"
+#include "files/file_writer.h"
+#include "ratecontrol/byte_units.h"
 #include "ratecontrol/encode_picture.h"
-#include "ratecontrol/jpeg_encoder.h"
-#include "ratecontrol/file_writer.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
-#include "picture/file_path.h"
 
 namespace tarnwell::cli {
 
@@ -53,20 +48,21 @@ std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture)
     if (options.mode != EncodeMode::kMaxSize) return {};
     const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
     return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
-                              PixelCount(picture), picture.infoHeader.biBitCount);
+                              PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
 }
 
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
 bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
 
-// The JPEG file for standard output goes into the report's out, which is
-// delivered in input order like any report.
-bool Deliver(const std::string& output, const std::vector<uint8_t>& file, JobReport* report) {
+// Puts the coded file where it goes: a file, written through the one writer,
+// or standard output, through the report's out, which is delivered in input
+// order like any report.
+bool Deliver(const std::string& output, const uint8_t* file, size_t count, JobReport* report) {
     if (output == kStandardStream) {
-        report->out.assign(file.begin(), file.end());
+        report->out.assign(file, file + count);
         return true;
     }
-    const WriteStatus written = WriteFileAtomically(output, file);
+    const WriteStatus written = WriteFileAtomically(output, file, count);
     if (written.ok) return true;
     Fail(report, output + ": cannot write: " + written.reason);
     return false;
@@ -75,31 +71,22 @@ bool Deliver(const std::string& output, const std::vector<uint8_t>& file, JobRep
 bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const std::string& output, Outcome* outcome,
                            JobReport* report) {
     const bool bySize = options.mode == EncodeMode::kSize;
-    if (bySize) outcome->target = int64_t{options.kbytes} * 1024;
-    int quality = bySize ? -1 : options.quality;
-    int size = bySize ? options.kbytes : -1;
-    std::string failure;
-    if (output == kStandardStream) {
-        if (bySize) quality = picture.QualityForSize(options.kbytes);
-        std::vector<uint8_t> file;
-        size = quality < 0 ? -1 : EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), quality, &file);
-        if (size > 0) Deliver(output, file, report);
-    } else {
-        picture.EncodePicture(quality, size, output.c_str(), &failure);
-    }
-    if (size <= 0) {
-        Fail(report, failure.empty() ? InputName(picture.path) + ": the picture could not be coded"
-                                     : output + ": cannot write: " + failure);
+    if (bySize) outcome->target = KBytesToBytes(options.kbytes);
+    const EncodedRequest request =
+        EncodeRequest(picture, bySize ? -1 : options.quality, bySize ? options.kbytes : -1);
+    if (request.file.size <= 0) {
+        Fail(report, InputName(picture.path) + ": the picture could not be coded");
         return false;
     }
-    outcome->quality = quality;
-    outcome->bytes = size;
+    if (!Deliver(output, request.file.bytes, static_cast<size_t>(request.file.size), report)) return false;
+    outcome->quality = request.quality;
+    outcome->bytes = request.file.size;
     return true;
 }
 
 bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::string& output,
                       const std::vector<double>& predicted, Outcome* outcome, JobReport* report) {
-    const int64_t target = int64_t{options.kbytes} * 1024;
+    const int64_t target = KBytesToBytes(options.kbytes);
     outcome->target = target;
     const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
     outcome->codings = found.codings;
@@ -112,7 +99,7 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
         Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
-    if (!Deliver(output, found.file, report)) return false;
+    if (!Deliver(output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = found.bytes;
     return true;
@@ -171,107 +158,7 @@ std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t
     return text + SecondsSince(start);
 }
 
-using Names = std::unordered_map<std::filesystem::path::string_type, size_t>;
-using Files = std::unordered_map<FileIdentity, size_t, FileIdentityHash>;
-
-// The index recorded for a path by its name or, where it exists, by the file
-// it reaches.
-std::optional<size_t> Find(const Names& names, const Names::key_type& key, const Files& files,
-                           const std::optional<FileIdentity>& id) {
-    if (const auto name = names.find(key); name != names.end()) return name->second;
-    if (id) {
-        if (const auto file = files.find(*id); file != files.end()) return file->second;
-    }
-    return std::nullopt;
-}
-
-// Why nothing may be written at `output` whatever --force says, or whether it
-// holds a file that --force would replace: a folder, a FIFO, a socket, a
-// device or a link to nothing is never replaced, and a name whose state the
-// system will not tell (a folder that may not be searched) is not taken for
-// absent.
-struct OutputState {
-    bool exists = false;
-    std::string neverReplaced;  // what is there, when it is never replaced
-};
-
-OutputState StateOf(const std::string& output) {
-    namespace fs = std::filesystem;
-    OutputState state;
-    std::error_code error;
-    const fs::file_status link = fs::symlink_status(FileSystemPath(output), error);
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
-        state.exists = true;
-        state.neverReplaced = "cannot tell what is there (" + error.message() + "), so it is not written";
-        return state;
-    }
-    if (!fs::exists(link)) return state;
-    state.exists = true;
-    fs::file_status reached = link;
-    if (fs::is_symlink(link)) {
-        reached = fs::status(FileSystemPath(output), error);
-        if (!fs::exists(reached)) {
-            state.neverReplaced = "a symbolic link to a file that does not exist is there; it is never replaced";
-            return state;
-        }
-    }
-    const char* kind = nullptr;
-    switch (reached.type()) {
-        case fs::file_type::regular: return state;
-        case fs::file_type::directory: kind = "a folder"; break;
-        case fs::file_type::fifo: kind = "a FIFO"; break;
-        case fs::file_type::socket: kind = "a socket"; break;
-        case fs::file_type::block: kind = "a block device"; break;
-        case fs::file_type::character: kind = "a character device"; break;
-        default: kind = "something other than a regular file"; break;
-    }
-    state.neverReplaced = std::string(kind) + " is there, not a file; it is never replaced";
-    return state;
-}
-
 }  // namespace
-
-OutputPlan PlanOutputs(const CliOptions& options) {
-    // Every path is normalised and examined once, then looked up in hash
-    // tables, so a batch plans in time linear in its inputs.
-    const size_t count = options.inputs.size();
-    Names inputNames, outputNames;
-    Files inputFiles, outputFiles;
-    inputNames.reserve(count);
-    outputNames.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        if (options.inputs[i] == kStandardStream) continue;  // standard input is no file of the batch
-        inputNames.emplace(PathKey(options.inputs[i]), i);
-        if (const auto id = IdentityOf(options.inputs[i])) inputFiles.emplace(*id, i);
-    }
-    OutputPlan plan;
-    plan.outputs.reserve(count);
-    plan.refusals.reserve(count);
-    for (size_t i = 0; i < count; ++i) {
-        const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir);
-        const auto key = PathKey(output);
-        // Links followed: a link or hard link to an input is that input.
-        const std::optional<FileIdentity> id = IdentityOf(output);
-        std::string refusal;
-        if (output == kStandardStream) {  // a stream, never a file of the batch
-            plan.outputs.push_back(output);
-            plan.refusals.push_back(refusal);
-            continue;
-        }
-        const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
-        if (input) refusal = output + ": refusing to replace the input file " + options.inputs[*input];
-        const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
-        if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
-        const OutputState state = StateOf(output);
-        if (refusal.empty() && !state.neverReplaced.empty()) refusal = output + ": " + state.neverReplaced;
-        if (refusal.empty() && !options.force && state.exists) refusal = output + ": already exists (--force replaces it)";
-        outputNames.emplace(key, i);
-        if (id) outputFiles.emplace(*id, i);
-        plan.outputs.push_back(output);
-        plan.refusals.push_back(refusal);
-    }
-    return plan;
-}
 
 JobReport EncodeJob(const JobContext& context, const std::string& input, const std::string& output,
                     const std::string& refusal) {

@@ -2,7 +2,9 @@
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "cli/picture_job.h"
+#include "cli/open_picture.h"
+#include "cli/report_messages.h"
+#include "cli/stopwatch.h"
 #include "picture/image_information.h"
 
 namespace tarnwell::cli {

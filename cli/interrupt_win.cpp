@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "cli/interrupt.h"
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 
 namespace tarnwell::cli {
 

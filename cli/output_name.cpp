@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "workspace/output_name.h"
-#include "picture/file_path.h"
+#include "files/file_path.h"
 
 namespace tarnwell::cli {
 

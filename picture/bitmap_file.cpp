@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "files/file_bytes.h"
 #include "picture/bitmap_stream.h"
-#include "picture/file_bytes.h"
 #include "picture/pixel_buffer.h"
 #include "picture/picture.h"
 
@@ -69,14 +69,18 @@ bool IsAcceptableBitmapFile(const char* path, Display& display) {
     return IsAcceptableBitmapStream(OpenForReading(path), path, display);
 }
 
-bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display) {
+BitmapLayout CheckBitmapStream(FilePtr f) {
     if (!f) {
-        display.ShowMessage(UnableToOpenMessage(path));
-        return false;
+        BitmapLayout unopened;
+        unopened.fault = BitmapFault::kUnableToOpen;
+        return unopened;
     }
     const Headers h = ReadHeaders(f.get());
-    const BitmapLayout layout = InspectBitmap(h.file, h.info, FileSize(f.get()));
-    f.reset();
+    return InspectBitmap(h.file, h.info, FileSize(f.get()));
+}
+
+bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display) {
+    const BitmapLayout layout = CheckBitmapStream(std::move(f));
     if (layout.fault == BitmapFault::kNone) return true;
     display.ShowMessage(FaultMessage(path, layout));
     return false;

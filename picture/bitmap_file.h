@@ -4,7 +4,7 @@
 
 #include "picture/bitmap_layout.h"
 #include "picture/display.h"
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
 
 namespace tarnwell {
 
@@ -18,5 +18,9 @@ bool IsAcceptableBitmapFile(const char* path, Display& display);
 // for instance); `path` names it in the messages. A null stream is a file
 // that could not be opened.
 bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display);
+// The check itself, telling nobody: its finding on `f` (fault kNone when the
+// file may be opened; kUnableToOpen for a null stream), for a front end that
+// says why in its own words.
+BitmapLayout CheckBitmapStream(FilePtr f);
 
 }  // namespace tarnwell

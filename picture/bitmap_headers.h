@@ -34,6 +34,13 @@ struct BITMAPINFOHEADER {
 static_assert(sizeof(BITMAPFILEHEADER) == 14, "file header is 14 bytes on disk");
 static_assert(sizeof(BITMAPINFOHEADER) == 40, "info header is 40 bytes on disk");
 
+// The picture's pixel count, width x height in 64 bits; a top-down bitmap
+// (negative height) counts its rows as a bottom-up one does.
+inline int64_t PixelCount(const BITMAPINFOHEADER& header) {
+    const int64_t height = header.biHeight;
+    return int64_t{header.biWidth} * (height < 0 ? -height : height);
+}
+
 constexpr uint16_t kBitmapFileType = 0x4D42;  // "BM"
 constexpr int kColorTableBytes = 1024;        // 256 entries of blue, green, red, reserved
 

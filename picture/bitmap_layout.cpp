@@ -42,11 +42,11 @@ BitmapLayout Locate(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, 
     return layout;
 }
 
-std::string Format(const char* format, const std::string& path, long long a = 0, long long b = 0) {
-    const int needed = std::snprintf(nullptr, 0, format, path.c_str(), a, b);
+std::string Format(const char* format, long long a = 0, long long b = 0) {
+    const int needed = std::snprintf(nullptr, 0, format, a, b);
     if (needed < 0) return std::string();
     std::string text(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, path.c_str(), a, b);
+    std::snprintf(text.data(), text.size(), format, a, b);
     text.resize(static_cast<size_t>(needed));
     return text;
 }
@@ -152,8 +152,45 @@ BitmapLayout InspectForLoad(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER
     return layout;
 }
 
-std::string FaultMessage(const std::string& path, const BitmapLayout& layout) {
+std::string FaultDetail(const BitmapLayout& layout) {
     const long long held = layout.pixelsHeld, needed = layout.sizeImage;
+    switch (layout.fault) {
+        case BitmapFault::kHeadersCut:
+            return Format("incomplete: it holds %lld of the %lld bytes of its headers",
+                          std::max<long long>(layout.fileSize, 0), kHeadersBytes);
+        case BitmapFault::kHeaderTooLong:
+            return Format("invalid: its header claims to be %lld bytes long, but the file holds only %lld bytes",
+                          layout.headerEnd - static_cast<long long>(sizeof(BITMAPFILEHEADER)), layout.fileSize);
+        case BitmapFault::kIncomplete:
+            if (needed == INT64_MAX) {  // a product past the 64-bit range
+                return Format("incomplete: it holds %lld bytes, far fewer than its pixels need", held);
+            }
+            return Format("incomplete: it holds %lld of the %lld bytes its pixels need", held, needed);
+        case BitmapFault::kTooLarge:
+            if (needed == INT64_MAX) {  // a product past the 64-bit range, claimed by a stream
+                return "too large: its pixels need more bytes than can be counted";
+            }
+            return Format(kThirtyTwoBitProgram ? "too large: its pixels need %lld bytes, more than this 32-bit "
+                                                 "program can hold (%lld at most)"
+                                               : "too large: its pixels need %lld bytes, more than a bitmap can "
+                                                 "describe (%lld at most)",
+                          needed, MaxPixelArrayBytes());
+        case BitmapFault::kBitCount:
+            return Format("a %lld-bit picture; only 8, 16 and 24-bit pictures can be read", layout.bitCount);
+        case BitmapFault::kNoPixels: return "its picture has no pixels (a side of 0)";
+        case BitmapFault::kOutOfMemory:
+            return Format("there is not enough memory for its %lld bytes of pixels", needed);
+        case BitmapFault::kNone:
+        case BitmapFault::kUnableToOpen:
+        case BitmapFault::kNotBitmap:
+        case BitmapFault::kNotSquare:
+        case BitmapFault::kCompressed:
+            break;
+    }
+    return std::string();
+}
+
+std::string FaultMessage(const std::string& path, const BitmapLayout& layout) {
     switch (layout.fault) {
         case BitmapFault::kNone: return std::string();
         case BitmapFault::kUnableToOpen: return UnableToOpenMessage(path);
@@ -161,36 +198,14 @@ std::string FaultMessage(const std::string& path, const BitmapLayout& layout) {
         case BitmapFault::kNotSquare: return NotSquareMessage(path);
         case BitmapFault::kCompressed: return CompressedMessage(path);
         case BitmapFault::kHeadersCut:
-            return Format("The file %s is incomplete: it holds %lld of the %lld bytes of its headers", path,
-                          std::max<long long>(layout.fileSize, 0), kHeadersBytes);
         case BitmapFault::kHeaderTooLong:
-            return Format("The file %s is invalid: its header claims to be %lld bytes long, but the file holds "
-                          "only %lld bytes",
-                          path, layout.headerEnd - static_cast<long long>(sizeof(BITMAPFILEHEADER)), layout.fileSize);
         case BitmapFault::kIncomplete:
-            if (needed == INT64_MAX) {  // a product past the 64-bit range
-                return Format("The file %s is incomplete: it holds %lld bytes, far fewer than its pixels need", path,
-                              held);
-            }
-            return Format("The file %s is incomplete: it holds %lld of the %lld bytes its pixels need", path, held,
-                          needed);
         case BitmapFault::kTooLarge:
-            if (needed == INT64_MAX) {  // a product past the 64-bit range, claimed by a stream
-                return Format("The file %s is too large: its pixels need more bytes than can be counted", path);
-            }
-            return Format(kThirtyTwoBitProgram ? "The file %s is too large: its pixels need %lld bytes, more than "
-                                                 "this 32-bit program can hold (%lld at most)"
-                                               : "The file %s is too large: its pixels need %lld bytes, more than a "
-                                                 "bitmap can describe (%lld at most)",
-                          path, needed, MaxPixelArrayBytes());
         case BitmapFault::kBitCount:
-            return Format("The file %s is a %lld-bit picture; only 8, 16 and 24-bit pictures can be read", path,
-                          layout.bitCount);
+            return "The file " + path + " is " + FaultDetail(layout);
         case BitmapFault::kNoPixels:
-            return "The file " + path + " could not be loaded: its picture has no pixels (a side of 0)";
         case BitmapFault::kOutOfMemory:
-            return Format("The file %s could not be loaded: there is not enough memory for its %lld bytes of pixels",
-                          path, needed);
+            return "The file " + path + " could not be loaded: " + FaultDetail(layout);
     }
     return std::string();
 }

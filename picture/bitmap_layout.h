@@ -95,7 +95,15 @@ std::string NotBitmapMessage(const std::string& path);
 std::string NotSquareMessage(const std::string& path);
 std::string CompressedMessage(const std::string& path);
 
-// The message that names `layout.fault` for the file at `path`; empty for kNone.
+// What is wrong with a file whose fault is measured (kHeadersCut,
+// kHeaderTooLong, kIncomplete, kTooLarge: "incomplete: it holds 100 of the
+// 4096 bytes its pixels need"), or why it could not be loaded (kBitCount,
+// kNoPixels, kOutOfMemory), with the figures of `layout`, for a front end to
+// put in its own words; empty for the other faults, which need no figures.
+std::string FaultDetail(const BitmapLayout& layout);
+
+// The window's message that names `layout.fault` for the file at `path`;
+// empty for kNone.
 std::string FaultMessage(const std::string& path, const BitmapLayout& layout);
 
 }  // namespace tarnwell

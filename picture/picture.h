@@ -13,7 +13,7 @@
 #include "picture/bitmap_layout.h"
 #include "picture/bitmap_stream.h"
 #include "picture/display.h"
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
 #include "ratecontrol/curve_worker.h"
 
 namespace tarnwell {
@@ -74,10 +74,11 @@ public:
     void ComputeRateCurve(const std::atomic<bool>* stop = nullptr);
     double MeanBlockBytes(int quality) const;
 
-    // Encode request (ratecontrol/encode_picture.cpp): by quality when
-    // 0 <= quality <= 100, by size in KBytes otherwise. On return `quality`
-    // holds the factor used and `size` the bytes written (-1 on failure; when
-    // the file could not be written, `failure`, if given, says why).
+    // Encode request, coded by ratecontrol/encode_picture.cpp and written by
+    // workspace/encode_to_file.cpp: by quality when 0 <= quality <= 100, by
+    // size in KBytes otherwise. On return `quality` holds the factor used and
+    // `size` the bytes written (-1 on failure; when the file could not be
+    // written, `failure`, if given, says why).
     void EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure = nullptr);
     // The quality a request by size of `kbytes` codes at: the spline's through
     // the rate curve or, without a usable curve, the highest quality whose

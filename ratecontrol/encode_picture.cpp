@@ -1,6 +1,6 @@
-// EncodePicture: by quality, or by a target size through the spline fitted to
-// the picture's rate curve; EncodePictureWithinSize: by a size that the whole
-// file must not exceed.
+// The encode request in memory: by quality, or by a target size through the
+// spline fitted to the picture's rate curve, or by a size that the whole file
+// must not exceed. Writing the file is the caller's.
 #include "ratecontrol/encode_picture.h"
 
 #include <cmath>
@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "picture/picture.h"
-#include "ratecontrol/file_writer.h"
+#include "ratecontrol/byte_units.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/size_search.h"
 #include "ratecontrol/spline.h"
@@ -16,7 +16,7 @@
 namespace tarnwell {
 
 double TargetBitsPerPixel(int kbytes, int64_t pixelCount) {
-    return ((static_cast<double>(kbytes) * 1024.0) / static_cast<double>(pixelCount)) * 8.0;
+    return (static_cast<double>(KBytesToBytes(kbytes)) / static_cast<double>(pixelCount)) * 8.0;
 }
 
 int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, double targetBitsPerPixel) {
@@ -33,37 +33,24 @@ int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, d
 
 std::vector<double> CurvePredictedFileBytes(const Picture& picture) {
     if (picture.infoHeader.biBitCount != 8 || !picture.curveBitsPerPixel || !picture.curveQuality) return {};
-    const int64_t pixelCount = int64_t{picture.infoHeader.biHeight} * int64_t{picture.infoHeader.biWidth};
     return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
-                              pixelCount, picture.infoHeader.biBitCount);
+                              PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
 }
 
-WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const char* outputPath) {
-    WithinSizeResult result;
-    if (!picture.HasPixels()) return result;
+SizeSearchResult SearchWithinSize(Picture& picture, int kbytes) {
+    if (!picture.HasPixels()) {
+        SizeSearchResult none;
+        none.quality = -2;
+        return none;
+    }
     picture.WaitForWorker();  // the curve is the worker's until it has ended
-    const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(),
-                                                            int64_t{kbytes} * 1024, CurvePredictedFileBytes(picture));
-    if (found.quality == -1) {
-        result.status = WithinSizeStatus::kNoneFits;
-        return result;
-    }
-    if (found.quality < 0) return result;
-    // The file the search measured is the one written, by the one write routine.
-    const WriteStatus written = WriteFileAtomically(outputPath, found.file);
-    if (!written.ok) {
-        result.failure = written.reason;
-        return result;
-    }
-    result.status = WithinSizeStatus::kWritten;
-    result.quality = found.quality;
-    result.bytes = found.bytes;
-    return result;
+    return HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), KBytesToBytes(kbytes),
+                                    CurvePredictedFileBytes(picture));
 }
 
 int Picture::QualityForSize(int kbytes) {
     WaitForWorker();  // the curve is the worker's until it has ended
-    const int64_t pixelCount = int64_t{infoHeader.biHeight} * int64_t{infoHeader.biWidth};
+    const int64_t pixelCount = PixelCount(infoHeader);
     int q = -1;
     if (curveBitsPerPixel && curveQuality && pixelCount > 0) {
         q = QualityFromCurve(curveLength, curveBitsPerPixel.get(), curveQuality.get(), TargetBitsPerPixel(kbytes, pixelCount));
@@ -72,26 +59,28 @@ int Picture::QualityForSize(int kbytes) {
         // No spline (flat curve, empty sample, no curve): search the whole
         // picture for the highest quality that fits; when none does, quality
         // 0 is written, the nearest the request can come.
-        const SizeSearchResult found = HighestQualityWithinSize(infoHeader, pixels.get(), int64_t{kbytes} * 1024,
+        const SizeSearchResult found = HighestQualityWithinSize(infoHeader, pixels.get(), KBytesToBytes(kbytes),
                                                                 CurvePredictedFileBytes(*this));
         q = found.quality == -1 ? 0 : found.quality;
     }
     return q;
 }
 
-void Picture::EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure) {
+EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes) {
+    EncodedRequest request;
     if (quality >= 0 && quality <= 100) {
-        size = EncodeBitmap(outputPath, infoHeader, pixels.get(), quality, failure);
-        return;
+        request.quality = quality;
+        request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), quality);
+        return request;
     }
-    const int q = QualityForSize(size);
+    const int q = picture.QualityForSize(kbytes);
     if (q < 0) {
-        quality = 0;
-        size = -1;
-        return;
+        request.quality = 0;
+        return request;
     }
-    size = EncodeBitmap(outputPath, infoHeader, pixels.get(), q, failure);
-    quality = q;
+    request.quality = q;
+    request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), q);
+    return request;
 }
 
 }  // namespace tarnwell

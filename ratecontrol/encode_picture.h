@@ -2,17 +2,18 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "picture/bitmap_headers.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/size_search.h"
 
 namespace tarnwell {
 
 class Picture;
 
 // Bits per pixel that a file of `kbytes` KBytes would have for `pixelCount`
-// pixels: ((kbytes * 1024.0) / P) * 8.0.
+// pixels: ((kbytes * 1024.0) / P) * 8.0, in double arithmetic.
 double TargetBitsPerPixel(int kbytes, int64_t pixelCount);
 
 // The quality the spline through a rate curve gives for `bitsPerPixel`, held
@@ -25,24 +26,22 @@ int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, d
 // or whose curve is missing or unusable. Call it once the worker has ended.
 std::vector<double> CurvePredictedFileBytes(const Picture& picture);
 
-// How an encode that must fit a size turned out.
-enum class WithinSizeStatus {
-    kWritten,   // written at `quality`, `bytes` long
-    kNoneFits,  // even quality 0 is larger than the target: nothing written
-    kFailed,    // the picture cannot be coded, or the file could not be written
-};
-struct WithinSizeResult {
-    WithinSizeStatus status = WithinSizeStatus::kFailed;
+// The encode request, coded into memory: by quality when 0 <= quality <= 100
+// (`quality` as given), by a size of `kbytes` KBytes otherwise (the quality
+// QualityForSize gives, or 0 with no file when the picture cannot be coded).
+// `file` is the JFIF file in this thread's coder (size -1 when nothing could
+// be coded); the caller writes it where it goes before coding again.
+struct EncodedRequest {
     int quality = -1;
-    int32_t bytes = -1;
-    std::string failure;  // kFailed: why the file could not be written, when it was the writing
+    CodedFile file;
 };
+EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes);
 
-// Writes the picture at the highest quality from 0 to 100 whose complete file
-// is at most `kbytes` KBytes (1 KByte = 1024 bytes), found by the same search
-// the command line's --max-size uses. When no quality fits, or the picture
-// cannot be coded, nothing is written and an existing file at `outputPath`
-// stays as it was. Waits for the picture's rate-curve worker.
-WithinSizeResult EncodePictureWithinSize(Picture& picture, int kbytes, const char* outputPath);
+// The highest quality from 0 to 100 whose complete file is at most `kbytes`
+// KBytes (1 KByte = 1024 bytes), found by the same search the command line's
+// --max-size uses, with the file it measured. Waits for the picture's
+// rate-curve worker. quality -1: none fits; below -1: the picture cannot be
+// coded (no pixels, or the coder failed).
+SizeSearchResult SearchWithinSize(Picture& picture, int kbytes);
 
 }  // namespace tarnwell

@@ -7,17 +7,15 @@
 // is paid once per run instead of once per rectangle.
 #include "ratecontrol/jpeg_encoder.h"
 
-#include "ratecontrol/file_writer.h"
-
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <string>
 
-// jpeglib.h needs size_t and FILE declared first.
+// jpeglib.h needs size_t and FILE declared first (for its stdio managers,
+// which this coder does not use: its destination keeps the bytes in memory).
 #include <jpeglib.h>
 #include <jerror.h>
 
@@ -371,24 +369,21 @@ void ReleaseThreadCoder() {
     threadCoder = nullptr;
 }
 
-int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
-                     std::string* failure) {
-    if (path == nullptr) {
-        const int32_t length = Encode(header, pixels, quality, false, nullptr);
-        if (length < 0) return -1;
-        // SOI, SOF0 and SOS for n components, and EOI: 22 + 5n bytes.
-        return length - (header.biBitCount == 8 ? 27 : 37);
-    }
+int32_t EncodeBitmap(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality) {
+    const int32_t length = Encode(header, pixels, quality, false, nullptr);
+    if (length < 0) return -1;
+    // SOI, SOF0 and SOS for n components, and EOI: 22 + 5n bytes.
+    return length - (header.biBitCount == 8 ? 27 : 37);
+}
+
+CodedFile EncodeBitmapInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality) {
+    CodedFile coded;
     const uint8_t* bytes = nullptr;
     const int32_t size = EncodeInCoder(header, pixels, quality, &bytes);
-    if (size < 0) return -1;
-    // Written straight from the coder's buffer: no copy of the file is made.
-    const WriteStatus written = WriteFileAtomically(path, bytes, static_cast<size_t>(size));
-    if (!written.ok) {
-        if (failure != nullptr) *failure = written.reason;
-        return -1;
-    }
-    return size;
+    if (size < 0) return coded;
+    coded.bytes = bytes;
+    coded.size = size;
+    return coded;
 }
 
 }  // namespace tarnwell

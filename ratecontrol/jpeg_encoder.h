@@ -4,25 +4,30 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "picture/bitmap_headers.h"
 
 namespace tarnwell {
 
-// With a path: writes a complete baseline JFIF file there through the one
-// file writer (ratecontrol/file_writer.h) and returns its size in bytes; a
-// failure leaves any earlier file as it was and, when the file could not be
-// written and `failure` is given, says why there (it is left alone when the
-// coder failed). With a null path: codes into memory and returns the number
-// of bytes of entropy-coded data. Returns -1 when biBitCount is neither 8 nor
-// 24, or when the coder or the file reports any error.
-int32_t EncodeBitmap(const char* path, const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
-                     std::string* failure = nullptr);
+// Codes into memory and returns the number of bytes of entropy-coded data:
+// the measure of a picture or rectangle's cost that the rate curve takes.
+// Returns -1 when biBitCount is neither 8 nor 24, or when the coder reports
+// any error. Nothing here touches a file: callers that want one write the
+// bytes of EncodeBitmapToBuffer or EncodeBitmapInCoder themselves.
+int32_t EncodeBitmap(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality);
 
-// Codes a complete JFIF file into `file` (replacing its contents). Returns
-// the file's size, or -1 as EncodeBitmap does.
+// A complete JFIF file that this thread's coder holds in its buffer: valid
+// until the thread codes again or releases its coder. `size` is -1 (and
+// `bytes` null) when the picture could not be coded, as for EncodeBitmap.
+struct CodedFile {
+    const uint8_t* bytes = nullptr;
+    int32_t size = -1;
+};
+CodedFile EncodeBitmapInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality);
+
+// Codes a complete JFIF file into `file` (replacing its contents), a copy of
+// its own. Returns the file's size, or -1 as EncodeBitmap does.
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                              std::vector<uint8_t>* file);
 
@@ -42,7 +47,7 @@ constexpr int32_t kRectanglesPerRun = 256;
 
 // Measures `count` 16x16 rectangles described by `header` (a 16x16, 8- or
 // 24-bit header) at `quality`: results[i] gets what
-// EncodeBitmap(nullptr, header, blocks[i], quality) returns, the rectangle's
+// EncodeBitmap(header, blocks[i], quality) returns, the rectangle's
 // bytes of entropy-coded data. The rectangles are coded together, side by side
 // in one image with a restart interval of one rectangle, which costs about
 // what their pixels cost inside a whole picture. Returns false, with `results`

@@ -16,6 +16,16 @@ void RateCurveWorker(Picture* picture, const std::atomic<bool>& stop) {
     ReleaseThreadCoder();  // the thread ends here
 }
 
+namespace {
+
+// One point of the curve: the rectangles' mean bytes at `quality` over the
+// 256 pixels of a rectangle, in bits.
+double CurveBitsPerPixel(const Picture& picture, int quality) {
+    return picture.MeanBlockBytes(quality) * (1.0 / 256.0) * 8.0;
+}
+
+}  // namespace
+
 std::vector<double> CurveQualities() {
     std::vector<double> quality;
     for (int i = 1; i <= kCurveLength; ++i) quality.push_back(static_cast<double>(10 * i));
@@ -25,7 +35,7 @@ std::vector<double> CurveQualities() {
 std::vector<double> MeasureCurveNow(const Picture& picture) {
     std::vector<double> bitsPerPixel;
     for (const double q : CurveQualities()) {
-        bitsPerPixel.push_back(picture.MeanBlockBytes(static_cast<int>(q)) * (1.0 / 256.0) * 8.0);
+        bitsPerPixel.push_back(CurveBitsPerPixel(picture, static_cast<int>(q)));
     }
     return bitsPerPixel;
 }
@@ -43,7 +53,7 @@ void Picture::ComputeRateCurve(const std::atomic<bool>* stop) {
         if (stop != nullptr && stop->load()) return;
         quality[static_cast<size_t>(i - 1)] = static_cast<double>(10 * i);
         const int q = static_cast<int>(quality[static_cast<size_t>(i - 1)]);
-        bitsPerPixel[static_cast<size_t>(i - 1)] = MeanBlockBytes(q) * (1.0 / 256.0) * 8.0;
+        bitsPerPixel[static_cast<size_t>(i - 1)] = CurveBitsPerPixel(*this, q);
     }
     curveBitsPerPixel = std::move(bitsPerPixel);
     curveQuality = std::move(quality);
@@ -62,7 +72,7 @@ std::vector<int32_t> RectangleBytes(const std::vector<RectSample>& samples, cons
     std::vector<int32_t> bytes(samples.size());
     const int32_t count = static_cast<int32_t>(samples.size());
     if (!MeasureRectangles(header, blocks.data(), count, quality, bytes.data())) {
-        for (size_t i = 0; i < blocks.size(); ++i) bytes[i] = EncodeBitmap(nullptr, header, blocks[i], quality);
+        for (size_t i = 0; i < blocks.size(); ++i) bytes[i] = EncodeBitmap(header, blocks[i], quality);
     }
     return bytes;
 }

@@ -57,7 +57,7 @@ int32_t MeasureOverhead(uint16_t bitCount) {
     for (size_t k = 0; k < block.size(); ++k) block[k] = static_cast<uint8_t>(k * 37);
     std::vector<uint8_t> file;
     const int32_t whole = EncodeBitmapToBuffer(header, block.data(), 75, &file);
-    const int32_t entropy = EncodeBitmap(nullptr, header, block.data(), 75);
+    const int32_t entropy = EncodeBitmap(header, block.data(), 75);
     return whole < 0 || entropy < 0 ? -1 : whole - entropy;
 }
 
@@ -213,7 +213,7 @@ QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predi
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
                                           const std::vector<double>& predicted) {
     SizeSearchResult result;
-    const int64_t pixelCount = int64_t{header.biWidth} * int64_t{header.biHeight < 0 ? -header.biHeight : header.biHeight};
+    const int64_t pixelCount = PixelCount(header);
     std::vector<double> model = predicted;
     if (model.size() != kQualities) {
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, pixelCount, header.biBitCount);

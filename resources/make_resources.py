@@ -9,8 +9,9 @@ it read from version.h.
 
 Everything is drawn procedurally and deterministically (same bytes on every
 run), so the repository holds the drawing code instead of binary files.
-Needs python3-pil; the splash text uses the DejaVu fonts (fonts-dejavu-core)
-and falls back to Pillow's built-in font when they are missing.
+Needs Pillow (python3-pil) and, for the splash text, the DejaVu fonts
+(fonts-dejavu-core); without either it stops with a message and writes
+nothing, since another font or drawing library would change the pictures.
 """
 
 import math
@@ -18,7 +19,10 @@ import os
 import struct
 import sys
 
-from PIL import Image, ImageDraw, ImageFilter, ImageFont
+try:
+    from PIL import Image, ImageDraw, ImageFilter, ImageFont
+except ImportError:
+    sys.exit("make_resources.py: Pillow is missing (Debian: python3-pil); it draws every picture")
 
 # The sixteen colours of a 4-bit icon, in the order Windows' standard palette has them.
 VGA16 = [
@@ -30,13 +34,22 @@ VGA16 = [
 BLACK, NAVY, TEAL, SILVER, GRAY, YELLOW, BLUE, AQUA, WHITE, GREEN = 0, 4, 6, 7, 8, 11, 12, 14, 15, 2
 
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
+FONTS = ("DejaVuSerif-Bold.ttf", "DejaVuSans.ttf")
+
+
+def check_fonts():
+    """Stops before anything is written when a font of the splash text is missing."""
+    for name in FONTS:
+        path = os.path.join(FONT_DIR, name)
+        try:
+            ImageFont.truetype(path, 12)
+        except OSError as error:
+            sys.exit(f"make_resources.py: cannot load the font {path} ({error}); "
+                     "install fonts-dejavu-core (Debian)")
 
 
 def font(name, size):
-    try:
-        return ImageFont.truetype(os.path.join(FONT_DIR, name), size)
-    except OSError:
-        return ImageFont.load_default()
+    return ImageFont.truetype(os.path.join(FONT_DIR, name), size)
 
 
 # ---------------------------------------------------------------- file writers
@@ -334,6 +347,7 @@ def main():
     if len(sys.argv) != 3:
         sys.exit("usage: make_resources.py OUTDIR VERSION")
     out, version = sys.argv[1], sys.argv[2]
+    check_fonts()
     os.makedirs(out, exist_ok=True)
     make_icons(out)
     make_cursors(out)

@@ -64,6 +64,13 @@ prepare_wine() {
   wine cmd /c exit >/dev/null 2>&1 </dev/null || true
 }
 
+# Ends every Wine process of our prefix: the programs, Wine's services that
+# prepare_wine started, and the server. The scripts that start Wine call it
+# on their way out.
+stop_wine() {
+  wineserver -k 2>/dev/null || true
+}
+
 configure_win32() {
   cmake -S "$TARNWELL_ROOT" -B "$TARNWELL_BUILD/win32" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TARNWELL_ROOT/cmake/mingw-i686.cmake" \

@@ -1,6 +1,7 @@
 #include "ui/shell_files.h"
 
 #include "ui/app.h"
+#include "files/wide_text_win.h"
 
 namespace tarnwell::ui {
 
@@ -13,12 +14,7 @@ namespace {
 std::string ProcessCodePageName(const wchar_t* name) {
     // The UTF-8 code page takes no flags; it can hold every character.
     const DWORD flags = GetACP() == CP_UTF8 ? 0 : WC_NO_BEST_FIT_CHARS;
-    const int bytes = WideCharToMultiByte(CP_ACP, flags, name, -1, nullptr, 0, nullptr, nullptr);
-    if (bytes <= 1) return std::string();
-    std::string converted(static_cast<size_t>(bytes), '\0');
-    WideCharToMultiByte(CP_ACP, flags, name, -1, converted.data(), bytes, nullptr, nullptr);
-    converted.resize(static_cast<size_t>(bytes) - 1);  // without the terminating null
-    return converted;
+    return NarrowText(name, CP_ACP, flags);
 }
 
 }  // namespace

@@ -1,19 +1,12 @@
 #include "workspace/output_name.h"
 
+#include "files/file_path.h"
+
 namespace tarnwell {
 
 namespace {
 
-#ifdef _WIN32
-constexpr const char* kSeparators = "/\\:";
-#else
-constexpr const char* kSeparators = "/";
-#endif
-
-size_t ComponentStart(const std::string& path) {
-    const size_t separator = path.find_last_of(kSeparators);
-    return separator == std::string::npos ? 0 : separator + 1;
-}
+size_t ComponentStart(const std::string& path) { return SplitPath(path).folder.size(); }
 
 }  // namespace
 

@@ -5,8 +5,9 @@
 #include "workspace/picture_list.h"
 
 #include "resources/resource.h"
+#include "files/file_path.h"
 #include "picture/bitmap_file.h"
-#include "ratecontrol/encode_picture.h"
+#include "workspace/encode_to_file.h"
 #include "workspace/output_name.h"
 #include "workspace/view_geometry.h"
 
@@ -21,8 +22,7 @@ constexpr int kPictureCommands[] = {IDM_CLOSE, IDM_ENCODE_PICTURE, IDM_DISPLAY_R
 }  // namespace
 
 std::string TabLabelFor(const std::string& path) {
-    const size_t slash = path.find_last_of('\\');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return SplitPath(path, "\\").name;  // what follows the last backslash
 }
 
 PictureList::~PictureList() {

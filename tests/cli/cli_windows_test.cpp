@@ -9,18 +9,15 @@
 #include <cstdio>
 #include <string>
 
+#include "files/scoped_handle_win.h"
+#include "files/wide_text_win.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/disk_snapshot.h"
 
 namespace tarnwell::cli {
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
+std::wstring Wide(const std::string& utf8) { return WideText(utf8, CP_UTF8); }
 
 // The program's path as Windows sees it: the build's Unix paths are on
 // Wine's Z: drive.
@@ -52,26 +49,25 @@ std::string ReadWide(const std::wstring& path) {
 Outcome Start(const std::wstring& folder, const std::wstring& arguments) {
     const std::wstring outPath = folder + L"\\..\\out.txt", errPath = folder + L"\\..\\err.txt";
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    HANDLE out = CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-    HANDLE err = CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+    ScopedHandle out(CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
+    ScopedHandle err(CreateFileW(errPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = INVALID_HANDLE_VALUE;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
+    startup.hStdOutput = out.get();
+    startup.hStdError = err.get();
     std::wstring line = L"\"" + ProgramPath() + L"\" " + arguments;
     PROCESS_INFORMATION process{};
     Outcome run;
     if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(), &startup,
                        &process)) {
-        WaitForSingleObject(process.hProcess, 60000);
-        GetExitCodeProcess(process.hProcess, &run.status);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
+        const ScopedHandle child(process.hProcess), thread(process.hThread);
+        WaitForSingleObject(child.get(), 60000);
+        GetExitCodeProcess(child.get(), &run.status);
     }
-    CloseHandle(out);
-    CloseHandle(err);
+    out.Close();
+    err.Close();
     run.out = ReadWide(outPath);
     run.err = ReadWide(errPath);
     return run;

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "cli/interrupt.h"
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/disk_snapshot.h"

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/commands.h"
+#include "cli/output_plan.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace tarnwell::cli {

@@ -113,8 +113,10 @@ void CompareWithStream(const char* path, tarnwell::test::FakeDisplay& display) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (!WriteInput(data, size)) return 0;
     const char* path = InputPath().c_str();
+    if (!WriteInput(data, size)) {
+            return 0;
+    }
     tarnwell::test::FakeDisplay display;
     if (tarnwell::IsAcceptableBitmapFile(path, display)) {
         tarnwell::Picture picture(path, 15, display);

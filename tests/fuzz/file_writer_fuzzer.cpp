@@ -1,7 +1,8 @@
 // libFuzzer target: the one write routine, over a folder of its own (made
-// once under the system's temporary folder, emptied before every input and
-// removed at exit). The input is a list of steps on four names: plant a
-// file, a link (to another name, maybe dangling), a folder or a FIFO there;
+// under the system's temporary folder for every input and removed after it;
+// folders of runs that a finding ended are swept at the next start). The
+// input is a list of steps on four names: plant a file, a link (to another
+// name, maybe dangling), a folder or a FIFO there;
 // write a file through WriteFileAtomically or a FileWriter that is
 // abandoned; code a small picture with EncodePicture by quality or by size.
 // After every step: a write that succeeded left its bytes at the name (or
@@ -21,7 +22,7 @@
 #include <vector>
 
 #include "picture/picture.h"
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 #include "tests/support/fake_display.h"
 
 namespace fs = std::filesystem;
@@ -45,20 +46,20 @@ void RemoveFoldersOfEndedRuns() {
     }
 }
 
-// Kept for the whole process (never freed), so that it outlives the removal at exit.
-const std::string& Folder() {
-    static const std::string* folder = [] {
-        RemoveFoldersOfEndedRuns();
-        const std::string name = "tarnwell-fuzz-writer-" + std::to_string(getpid()) + "-XXXXXX";
-        auto* pattern = new std::string((fs::temp_directory_path() / name).string());
-        Require(mkdtemp(pattern->data()) != nullptr);
-        std::atexit([] {
-            std::error_code ignored;
-            fs::remove_all(Folder(), ignored);
-        });
-        return pattern;
-    }();
+// A folder of this process's own, made for each input and removed after it:
+// libFuzzer ends a run without running exit handlers.
+std::string& Folder() {
+    static std::string* folder = new std::string;
     return *folder;
+}
+
+void MakeFolder() {
+    static const bool swept = (RemoveFoldersOfEndedRuns(), true);
+    (void)swept;
+    const std::string name = "tarnwell-fuzz-writer-" + std::to_string(getpid()) + "-XXXXXX";
+    std::string pattern = (fs::temp_directory_path() / name).string();
+    Require(mkdtemp(pattern.data()) != nullptr);
+    Folder() = pattern;
 }
 
 std::string Name(int k) { return Folder() + "/n" + std::to_string(k % 4); }
@@ -123,7 +124,7 @@ std::vector<uint8_t> SmallBitmap(uint16_t bitCount, uint8_t seed) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::error_code ignored;
-    for (const fs::directory_entry& e : fs::directory_iterator(Folder())) fs::remove_all(e.path(), ignored);
+    MakeFolder();
     size_t at = 0;
     auto next = [&]() -> uint8_t { return at < size ? data[at++] : 0; };
     for (int step = 0; step < 12 && at < size; ++step) {
@@ -200,5 +201,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         RequireNoTemporaries();
     }
+    fs::remove_all(Folder(), ignored);
     return 0;
 }

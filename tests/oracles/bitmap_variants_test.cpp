@@ -8,6 +8,7 @@
 
 #include "picture/bitmap_file.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "workspace/encode_to_file.h"
 #include "tests/oracles/tools.h"
 #include "tests/support/bitmap_builder.h"
 
@@ -118,8 +119,8 @@ TEST(BitmapVariants, OpenAndCodeLikeTheirClassicTwin) {
         ASSERT_EQ(classic.display.bitmaps.size(), 1u);
         EXPECT_EQ(Colours(variant.display.bitmaps[0].bitmapInfo), Colours(classic.display.bitmaps[0].bitmapInfo));
         const std::string ours = dir.File("variant.jpg"), reference = dir.File("twin.jpg");
-        ASSERT_GT(EncodeBitmap(ours.c_str(), a.infoHeader, a.pixels.get(), 75), 0);
-        ASSERT_GT(EncodeBitmap(reference.c_str(), b.infoHeader, b.pixels.get(), 75), 0);
+        ASSERT_GT(WriteJpegFile(ours.c_str(), a.infoHeader, a.pixels.get(), 75), 0);
+        ASSERT_GT(WriteJpegFile(reference.c_str(), b.infoHeader, b.pixels.get(), 75), 0);
         EXPECT_EQ(ReadFile(ours), ReadFile(reference));
     }
 }

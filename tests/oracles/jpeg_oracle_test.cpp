@@ -1,4 +1,4 @@
-// What EncodeBitmap writes, checked with libjpeg-turbo's own tools: djpeg
+// What WriteJpegFile writes, checked with libjpeg-turbo's own tools: djpeg
 // decodes every file to the picture's size and colour, and the entropy-coded
 // data equals what cjpeg writes for the same picture and settings.
 #include <gtest/gtest.h>
@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "ratecontrol/jpeg_encoder.h"
+#include "workspace/encode_to_file.h"
 #include "tests/oracles/tools.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/bitmap_builder.h"
@@ -38,7 +39,7 @@ TEST(JpegOracles, DjpegDecodesToTheRightSizeAndComponents) {
         ASSERT_NE(p.pixels, nullptr) << name;
         for (int quality : kQualities) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(quality));
-            ASSERT_GT(EncodeBitmap(out.c_str(), p.infoHeader, p.pixels.get(), quality), 0);
+            ASSERT_GT(WriteJpegFile(out.c_str(), p.infoHeader, p.pixels.get(), quality), 0);
             const PnmHeader decoded = DecodedHeader(out);
             EXPECT_EQ(decoded.magic, p.bytesPerPixel == 1 ? "P5" : "P6");
             EXPECT_EQ(decoded.width, p.infoHeader.biWidth);
@@ -63,7 +64,7 @@ TEST(JpegOracles, EntropyCodedDataEqualsCjpeg) {
         ASSERT_NE(p.pixels, nullptr) << name;
         for (int quality : kQualities) {
             SCOPED_TRACE(std::string(name) + " at " + std::to_string(quality));
-            ASSERT_GT(EncodeBitmap(ours.c_str(), p.infoHeader, p.pixels.get(), quality), 0);
+            ASSERT_GT(WriteJpegFile(ours.c_str(), p.infoHeader, p.pixels.get(), quality), 0);
             const std::string settings = p.bytesPerPixel == 1 ? " -grayscale" : " -sample 2x2";
             ASSERT_TRUE(RunTool("cjpeg -baseline -quality " + std::to_string(quality) + settings + " -outfile " +
                             Quoted(theirs) + " " + Quoted(path)));
@@ -102,7 +103,7 @@ TEST(JpegOracles, EightBitPixelsAreCodedAsTheirGreyLevels) {
 
     LoadedPicture loaded(bmp);
     const std::string ours = dir.File("ours.jpg"), theirs = dir.File("theirs.jpg");
-    ASSERT_GT(EncodeBitmap(ours.c_str(), loaded.picture->infoHeader, loaded.picture->pixels.get(), 75), 0);
+    ASSERT_GT(WriteJpegFile(ours.c_str(), loaded.picture->infoHeader, loaded.picture->pixels.get(), 75), 0);
     ASSERT_TRUE(RunTool("cjpeg -baseline -quality 75 -grayscale -outfile " + Quoted(theirs) + " " + Quoted(pgmPath)));
     EXPECT_EQ(ReadJpegLayout(ReadFile(ours)).scan, ReadJpegLayout(ReadFile(theirs)).scan);
 }

@@ -1,4 +1,5 @@
 #include "ratecontrol/encode_picture.h"
+#include "workspace/encode_to_file.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,10 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
-#include "ratecontrol/spline.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/full_search.h"
 
 namespace tarnwell::test {
 namespace {
@@ -35,14 +36,16 @@ protected:
             picture.curveQuality[i] = 10.0 * (i + 1);
         }
     }
-    // The highest quality whose whole file is at most maxBytes, by coding every quality.
     static int OracleQuality(const Picture& picture, int64_t maxBytes) {
-        std::vector<uint8_t> file;
-        int best = -1;
-        for (int q = 0; q <= 100; ++q) {
-            if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
+        return FullSearchQuality(picture.infoHeader, picture.pixels.get(), maxBytes);
+    }
+    // No spline goes through a curve whose bit rates do not strictly increase
+    // (equal points, or not-a-number where nothing was measured).
+    static bool StrictlyIncreasing(const Picture& picture) {
+        for (int i = 1; i < picture.curveLength; ++i) {
+            if (!(picture.curveBitsPerPixel[i - 1] < picture.curveBitsPerPixel[i])) return false;
         }
-        return best;
+        return true;
     }
     static bool LooksLikeJpeg(const std::vector<uint8_t>& bytes) {
         return bytes.size() > 4 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[bytes.size() - 2] == 0xFF &&
@@ -104,23 +107,30 @@ TEST_F(EncodePictureTest, TargetOnAMeasuredPointGivesThatQuality) {
     EXPECT_LE(quality, 100);
 }
 
+// The spline's values through kCurveKBytes / 8 against quality 10..100 were
+// computed apart from this code, in exact rational arithmetic (Python's
+// fractions): end slopes from the Lagrange cubic through the first (last) four
+// points, the clamped spline's slope system solved exactly, the end pieces
+// extended outside the points. None is a whole number, so each case truncates.
 TEST_F(EncodePictureTest, BetweenPointsTheSplineValueIsTruncated) {
     auto picture = Open(TexturedRecipe(256));
     SetCurve(*picture, CurveOf(kCurveKBytes));
-    for (int kbytes : {5, 9, 13, 30, 60}) {
-        SCOPED_TRACE(kbytes);
-        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
-        ASSERT_EQ(SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
-                            gamma.data(), delta.data()),
-                  0);
-        int interval = 0;
-        double value = 0;
-        SplineEval(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
-                   gamma.data(), delta.data(), kbytes / 8.0, interval, value);
-        ASSERT_NE(value, std::floor(value));  // a case that really truncates
-        int quality = -1, size = kbytes;
+    struct Case {
+        int kbytes;
+        int quality;  // the exact value, truncated
+    };
+    const Case cases[] = {
+        {5, 35},   // 35.99256261619...
+        {9, 54},   // 54.08252713345...
+        {13, 65},  // 65.26427146434...
+        {30, 86},  // 86.23096349761...
+        {60, 90},  // 90.42476540487...
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kbytes);
+        int quality = -1, size = c.kbytes;
         picture->EncodePicture(quality, size, dir.File("b.jpg").c_str());
-        EXPECT_EQ(quality, static_cast<int>(value));
+        EXPECT_EQ(quality, c.quality);
     }
 }
 
@@ -130,18 +140,11 @@ TEST_F(EncodePictureTest, ValuesOutsideTheQualityRangeAreHeld) {
     struct Case {
         int kbytes;
         int quality;
-        bool below;  // the raw spline value is below 0 (else above 100)
     };
-    for (const Case& c : {Case{0, 0, true}, Case{1000, 100, false}}) {
+    // The raw spline values, exact as in the test above: -2.78296132395... at
+    // 0 KBytes, 415275.192826... at 1000.
+    for (const Case& c : {Case{0, 0}, Case{1000, 100}}) {
         SCOPED_TRACE(c.kbytes);
-        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
-        SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
-                  gamma.data(), delta.data());
-        int interval = 0;
-        double value = 0;
-        SplineEval(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
-                   gamma.data(), delta.data(), TargetBitsPerPixel(c.kbytes, 65536), interval, value);
-        ASSERT_TRUE(c.below ? value < 0 : value > 100) << value;
         const std::string out = dir.File("held.jpg");
         int quality = -1, size = c.kbytes;
         picture->EncodePicture(quality, size, out.c_str());
@@ -169,10 +172,7 @@ TEST_F(EncodePictureTest, UnfittableCurveFallsBackToTheWholePicture) {
         SCOPED_TRACE(c.name);
         auto picture = Open(c.recipe, c.samplePercent);
         ASSERT_TRUE(picture->curveBitsPerPixel);
-        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
-        ASSERT_EQ(SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
-                            gamma.data(), delta.data()),
-                  -2);
+        ASSERT_FALSE(StrictlyIncreasing(*picture));
         const int oracle = OracleQuality(*picture, int64_t{c.kbytes} * 1024);
         const std::string out = dir.File("fallback.jpg");
         int quality = -1, size = c.kbytes;
@@ -203,10 +203,7 @@ TEST_F(EncodePictureTest, FallbackGivesTheHighestQualityThatFits) {
         recipe.pixel = [c](size_t k) { return static_cast<uint8_t>((k * c.multiplier) ^ (k >> c.shift)); };
         auto picture = Open(recipe);
         SetCurve(*picture, std::vector<double>(kCurveLength, std::numeric_limits<double>::quiet_NaN()));
-        std::vector<double> beta(kCurveLength), gamma(kCurveLength), delta(kCurveLength);
-        ASSERT_EQ(SplineFit(kCurveLength, picture->curveBitsPerPixel.get(), picture->curveQuality.get(), beta.data(),
-                            gamma.data(), delta.data()),
-                  -2);
+        ASSERT_FALSE(StrictlyIncreasing(*picture));
         std::vector<uint8_t> largest;
         const int kbytesAbove = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), 100, &largest) / 1024 + 1;
         for (int kbytes = 0; kbytes <= kbytesAbove; ++kbytes) {

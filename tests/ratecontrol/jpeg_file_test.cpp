@@ -1,4 +1,4 @@
-// The JPEG files EncodeBitmap writes: their layout (quantisation tables,
+// The JPEG files the coder makes and WriteJpegFile writes: their layout (quantisation tables,
 // sampling, markers), their size, and what is left on disk when a write
 // cannot be done. Also the memory measurement of a rectangle.
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #endif
 
 #include "ratecontrol/jpeg_encoder.h"
+#include "workspace/encode_to_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/support/test_pictures.h"
@@ -36,7 +37,7 @@ TEST(EncodeBitmapFile, TablesAndSamplingFollowTheQuality) {
         const Bytes pixels = NoisyPixels(64, bits);
         for (const int quality : {0, 1, 10, 49, 50, 75, 99, 100}) {
             SCOPED_TRACE(std::to_string(bits) + "-bit, quality " + std::to_string(quality));
-            const int32_t size = EncodeBitmap(out.c_str(), SquareHeader(64, bits), pixels.data(), quality);
+            const int32_t size = WriteJpegFile(out.c_str(), SquareHeader(64, bits), pixels.data(), quality);
             const Bytes file = ReadFile(out);
             ASSERT_EQ(size, static_cast<int32_t>(file.size()));
             const JpegLayout layout = ReadJpegLayout(file);
@@ -79,8 +80,8 @@ TEST(EncodeBitmapFile, QualitiesZeroAndOneWriteTheSameFile) {
     TempDir dir;
     const Bytes pixels = NoisyPixels(64, 24);
     const std::string a = dir.File("a.jpg"), b = dir.File("b.jpg");
-    ASSERT_GT(EncodeBitmap(a.c_str(), SquareHeader(64, 24), pixels.data(), 0), 0);
-    ASSERT_GT(EncodeBitmap(b.c_str(), SquareHeader(64, 24), pixels.data(), 1), 0);
+    ASSERT_GT(WriteJpegFile(a.c_str(), SquareHeader(64, 24), pixels.data(), 0), 0);
+    ASSERT_GT(WriteJpegFile(b.c_str(), SquareHeader(64, 24), pixels.data(), 1), 0);
     EXPECT_EQ(ReadFile(a), ReadFile(b));
 }
 
@@ -89,7 +90,7 @@ TEST(EncodeBitmapFile, ReplacesAnEarlierFileAndLeavesNothingElse) {
     const std::string out = dir.File("out.jpg");
     WriteFile(out, Bytes(200000, 0x5A));  // larger than the JPEG: it must not stay behind
     const Bytes pixels = NoisyPixels(32, 8);
-    const int32_t size = EncodeBitmap(out.c_str(), SquareHeader(32, 8), pixels.data(), 75);
+    const int32_t size = WriteJpegFile(out.c_str(), SquareHeader(32, 8), pixels.data(), 75);
     ASSERT_GT(size, 0);
     EXPECT_EQ(static_cast<uintmax_t>(size), std::filesystem::file_size(out));
     EXPECT_TRUE(ReadJpegLayout(ReadFile(out)).valid);
@@ -105,11 +106,11 @@ TEST(EncodeBitmapFile, UnsupportedBitCountsWriteNothing) {
     WriteFile(earlier, old);
     for (const uint16_t bits : {uint16_t{1}, uint16_t{4}, uint16_t{16}, uint16_t{32}}) {
         SCOPED_TRACE(bits);
-        EXPECT_EQ(EncodeBitmap(fresh.c_str(), SquareHeader(16, bits), pixels.data(), 75), -1);
+        EXPECT_EQ(WriteJpegFile(fresh.c_str(), SquareHeader(16, bits), pixels.data(), 75), -1);
         EXPECT_FALSE(FileExists(fresh));
-        EXPECT_EQ(EncodeBitmap(earlier.c_str(), SquareHeader(16, bits), pixels.data(), 75), -1);
+        EXPECT_EQ(WriteJpegFile(earlier.c_str(), SquareHeader(16, bits), pixels.data(), 75), -1);
         EXPECT_EQ(ReadFile(earlier), old);
-        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, bits), pixels.data(), 75), -1);
+        EXPECT_EQ(EncodeBitmap(SquareHeader(16, bits), pixels.data(), 75), -1);
     }
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
@@ -120,11 +121,11 @@ TEST(EncodeBitmapFile, UnwritablePathsGiveMinusOne) {
     TempDir dir;
     const Bytes pixels = NoisyPixels(32, 24);
     const std::string missingFolder = dir.File("no-such-folder") + "/out.jpg";
-    EXPECT_EQ(EncodeBitmap(missingFolder.c_str(), SquareHeader(32, 24), pixels.data(), 75), -1);
+    EXPECT_EQ(WriteJpegFile(missingFolder.c_str(), SquareHeader(32, 24), pixels.data(), 75), -1);
     const std::string folder = dir.File("folder.jpg");
     std::filesystem::create_directory(folder);
     WriteFile(folder + "/inside.txt", {7});
-    EXPECT_EQ(EncodeBitmap(folder.c_str(), SquareHeader(32, 24), pixels.data(), 75), -1);
+    EXPECT_EQ(WriteJpegFile(folder.c_str(), SquareHeader(32, 24), pixels.data(), 75), -1);
     EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(ReadFile(folder + "/inside.txt"), Bytes{7});
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
@@ -133,7 +134,7 @@ TEST(EncodeBitmapFile, UnwritablePathsGiveMinusOne) {
     const std::filesystem::path here = std::filesystem::current_path();
     std::filesystem::current_path(dir.path());
     WriteFile(".tarnwell-part", {4, 5, 6});
-    EXPECT_EQ(EncodeBitmap("", SquareHeader(32, 24), pixels.data(), 75), -1);
+    EXPECT_EQ(WriteJpegFile("", SquareHeader(32, 24), pixels.data(), 75), -1);
     std::filesystem::current_path(here);
     EXPECT_EQ(ReadFile(dir.File(".tarnwell-part")), (Bytes{4, 5, 6}));
 }
@@ -153,7 +154,7 @@ TEST(EncodeBitmapFile, WriteFailingPartWayKeepsTheEarlierFile) {
     rlimit limited = saved;
     limited.rlim_cur = 5000;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const int32_t result = EncodeBitmap(out.c_str(), SquareHeader(128, 24), pixels.data(), 100);
+    const int32_t result = WriteJpegFile(out.c_str(), SquareHeader(128, 24), pixels.data(), 100);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(result, -1);
@@ -173,18 +174,18 @@ TEST(EncodeBitmapFile, CoderErrorsReturnMinusOne) {
         return h;
     }();
     const Bytes pixels(65536 * 8, 100);
-    EXPECT_EQ(EncodeBitmap(out.c_str(), wide, pixels.data(), 75), -1);
+    EXPECT_EQ(WriteJpegFile(out.c_str(), wide, pixels.data(), 75), -1);
     EXPECT_FALSE(FileExists(out));
-    EXPECT_EQ(EncodeBitmap(nullptr, wide, pixels.data(), 75), -1);
+    EXPECT_EQ(EncodeBitmap(wide, pixels.data(), 75), -1);
     const Bytes small = NoisyPixels(16, 8);
-    EXPECT_GT(EncodeBitmap(out.c_str(), SquareHeader(16, 8), small.data(), 75), 0);
+    EXPECT_GT(WriteJpegFile(out.c_str(), SquareHeader(16, 8), small.data(), 75), 0);
     EXPECT_EQ(EntriesIn(dir.path()), 1u);
 }
 
 TEST(EncodeBitmapMemory, FlatGreyRectangleCodesToThreeBytes) {
     const Bytes grey(256, 128);
     for (int quality = 0; quality <= 100; ++quality) {
-        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, 8), grey.data(), quality), 3) << quality;
+        EXPECT_EQ(EncodeBitmap(SquareHeader(16, 8), grey.data(), quality), 3) << quality;
     }
 }
 
@@ -202,7 +203,7 @@ TEST(EncodeBitmapMemory, CountsOnlyEntropyCodedData) {
             const JpegLayout layout = ReadJpegLayout(stream);
             ASSERT_TRUE(layout.valid);
             EXPECT_EQ(layout.markers, (std::vector<int>{0xC0, 0xDA, 0xD9}));
-            EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, bits), pixels.data(), quality),
+            EXPECT_EQ(EncodeBitmap(SquareHeader(16, bits), pixels.data(), quality),
                       static_cast<int32_t>(layout.scan.size()));
             EXPECT_EQ(static_cast<int32_t>(layout.scan.size()), length - (bits == 8 ? 27 : 37));
         }

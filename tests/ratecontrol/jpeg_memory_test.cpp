@@ -12,6 +12,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/jpeg_segments.h"
+#include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
@@ -34,12 +35,11 @@ struct RectangleSet {
 };
 
 RectangleSet CorpusRectangles(const std::string& name, int percent) {
-    SetSeedClock([] { return int64_t{42}; });
+    const ScopedSeedClock clock(42);
     FakeDisplay display;
     const std::string path = CorpusFile(name);
     Picture picture(path.c_str(), percent, display);
     picture.WaitForWorker();
-    SetSeedClock(nullptr);
     RectangleSet set{picture.sampleHeader, {}};
     for (const RectSample& sample : picture.samples) set.blocks.emplace_back(sample.block.get(), sample.block.get() + kSampleBlockBytes);
     for (uint8_t v : {0, 128, 255}) set.blocks.push_back(Block(v));
@@ -67,7 +67,7 @@ TEST(MemoryStream, CodesARectangleExactlyAsItsWholeFile) {
                 ASSERT_GT(EncodeBitmapToBuffer(set.header, block.data(), q, &file), 0);
                 const std::vector<uint8_t> scan = ScanData(stream);
                 ASSERT_EQ(scan, ScanData(file)) << "quality " << q;
-                EXPECT_EQ(EncodeBitmap(nullptr, set.header, block.data(), q), static_cast<int32_t>(scan.size()));
+                EXPECT_EQ(EncodeBitmap(set.header, block.data(), q), static_cast<int32_t>(scan.size()));
             }
         }
     }
@@ -98,7 +98,7 @@ TEST(MemoryStream, IsAnImageWithoutTablesAndItsCountExcludesTheFixedPart) {
             EXPECT_EQ((size_t{stream[4 + 2 + c.sofLength]} << 8 | stream[5 + 2 + c.sofLength]), c.sosLength);
             EXPECT_EQ(stream[stream.size() - 2], 0xFF);
             EXPECT_EQ(stream.back(), 0xD9);
-            EXPECT_EQ(EncodeBitmap(nullptr, header, block.data(), 75), length - c.fixedPart);
+            EXPECT_EQ(EncodeBitmap(header, block.data(), 75), length - c.fixedPart);
         }
     }
 }
@@ -107,7 +107,7 @@ TEST(MemoryStream, FlatGreyRectangleCodesToThreeBytesAtEveryQuality) {
     const std::vector<uint8_t> block = Block(128);
     const uint8_t* blocks[] = {block.data()};
     for (int q = 0; q <= 100; ++q) {
-        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, 8), block.data(), q), 3) << "quality " << q;
+        EXPECT_EQ(EncodeBitmap(SquareHeader(16, 8), block.data(), q), 3) << "quality " << q;
         int32_t measured = 0;
         ASSERT_TRUE(MeasureRectangles(SquareHeader(16, 8), blocks, 1, q, &measured));
         EXPECT_EQ(measured, 3) << "quality " << q;
@@ -119,7 +119,7 @@ TEST(MemoryStream, RefusesOtherBitCountsAndShapes) {
     const uint8_t* blocks[] = {block.data()};
     int32_t result = 0;
     for (uint16_t bits : {1, 4, 16, 32}) {
-        EXPECT_EQ(EncodeBitmap(nullptr, SquareHeader(16, bits), block.data(), 50), -1) << bits;
+        EXPECT_EQ(EncodeBitmap(SquareHeader(16, bits), block.data(), 50), -1) << bits;
         EXPECT_FALSE(MeasureRectangles(SquareHeader(16, bits), blocks, 1, 50, &result)) << bits;
     }
     BITMAPINFOHEADER wide = SquareHeader(16, 8);
@@ -171,7 +171,7 @@ TEST(MeasureRectangles, CountsEqualOneCallEach) {
         for (int q : {0, 1, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}) {
             ASSERT_TRUE(MeasureRectangles(set.header, blocks.data(), count, q, measured.data())) << "quality " << q;
             for (size_t i = 0; i < blocks.size(); ++i) {
-                ASSERT_EQ(measured[i], EncodeBitmap(nullptr, set.header, blocks[i], q)) << "rectangle " << i << " quality " << q;
+                ASSERT_EQ(measured[i], EncodeBitmap(set.header, blocks[i], q)) << "rectangle " << i << " quality " << q;
             }
         }
     }

@@ -14,6 +14,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/seed_clock.h"
 
 namespace tarnwell::test {
 namespace {
@@ -31,7 +32,7 @@ BitmapRecipe Flat(int side, uint8_t value) {
 double ExpectedBitsPerPixel(const Picture& picture, int quality) {
     double sum = 0.0;
     for (const RectSample& sample : picture.samples) {
-        sum += static_cast<double>(EncodeBitmap(nullptr, picture.sampleHeader, sample.block.get(), quality));
+        sum += static_cast<double>(EncodeBitmap(picture.sampleHeader, sample.block.get(), quality));
     }
     return sum / static_cast<double>(picture.sampleCount) / 32.0;
 }
@@ -43,9 +44,6 @@ void ExpectQualities(const Picture& picture) {
 
 class RateCurveTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetSeedClock([] { return int64_t{1234567}; }); }
-    void TearDown() override { SetSeedClock(nullptr); }
-
     std::unique_ptr<Picture> Open(const BitmapRecipe& recipe, int samplePercent) {
         const std::string path = dir.File("in" + std::to_string(files++) + ".bmp");
         WriteFile(path, BuildBitmap(recipe));
@@ -53,6 +51,7 @@ protected:
     }
 
     int files = 0;
+    const ScopedSeedClock clock{1234567};
     TempDir dir;
     FakeDisplay display;
 };

@@ -14,6 +14,7 @@
 #include "ratecontrol/sampler.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
@@ -29,9 +30,6 @@ std::vector<Position> Positions(const Picture& picture) {
 
 class SamplerTest : public ::testing::Test {
 protected:
-    void SetUp() override { SetSeedClock([this] { return seconds; }); }
-    void TearDown() override { SetSeedClock(nullptr); }
-
     // Opens a picture and waits for its worker, so that the test may sample it again.
     std::unique_ptr<Picture> Open(const BitmapRecipe& recipe, int samplePercent) {
         const std::string path = dir.File("in" + std::to_string(files++) + ".bmp");
@@ -42,6 +40,7 @@ protected:
     }
 
     int64_t seconds = 1700000000;
+    const ScopedSeedClock clock{[this] { return seconds; }};
     int files = 0;
     TempDir dir;
     FakeDisplay display;

@@ -13,25 +13,11 @@
 #include "ratecontrol/rate_curve.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/full_search.h"
+#include "tests/support/seed_clock.h"
 
 namespace tarnwell::test {
 namespace {
-
-// Whole-file size at every quality 0..100.
-std::vector<int32_t> SizesAtEveryQuality(const Picture& picture) {
-    std::vector<int32_t> sizes;
-    std::vector<uint8_t> file;
-    for (int q = 0; q <= 100; ++q) sizes.push_back(EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file));
-    return sizes;
-}
-
-int Oracle(const std::vector<int32_t>& sizes, int64_t maxBytes) {
-    int best = -1;
-    for (int q = 0; q <= 100; ++q) {
-        if (sizes[static_cast<size_t>(q)] <= maxBytes) best = q;
-    }
-    return best;
-}
 
 // The tool's prediction: an 8-bit picture's curve from its worker, a colour
 // picture's measured now from its sample.
@@ -47,7 +33,7 @@ std::vector<double> CurvePrediction(const Picture& picture) {
 }
 
 TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
-    SetSeedClock([] { return int64_t{20261222}; });
+    const ScopedSeedClock clock(20261222);
     const char* files[] = {"camera_512_g8.bmp", "camera_360_g8.bmp",     "moon_512_g8.bmp",
                            "astronaut_512_g8.bmp", "astronaut_512_c24.bmp", "astronaut_200_c24.bmp",
                            "coffee_400_g8.bmp",  "coffee_400_c24.bmp",    "coins_288_g8.bmp",
@@ -57,14 +43,14 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         Picture picture(CorpusFile(name).c_str(), 15, display);
         ASSERT_TRUE(picture.HasPixels()) << name;
         picture.WaitForWorker();
-        const std::vector<int32_t> sizes = SizesAtEveryQuality(picture);
+        const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
         const std::vector<double> predicted = CurvePrediction(picture);
         EXPECT_EQ(predicted.size(), 101u) << name;
         for (int kbytes : {10, 25, 50, 100}) {
             SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes");
             const int64_t target = int64_t{kbytes} * 1024;
             const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
-            EXPECT_EQ(found.quality, Oracle(sizes, target));
+            EXPECT_EQ(found.quality, HighestFittingQuality(sizes, target));
             if (found.quality >= 0) {
                 EXPECT_EQ(found.bytes, sizes[static_cast<size_t>(found.quality)]);
                 EXPECT_EQ(static_cast<size_t>(found.bytes), found.file.size());
@@ -73,7 +59,6 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
             EXPECT_LE(found.codings, 8);
         }
     }
-    SetSeedClock(nullptr);
 }
 
 TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
@@ -84,7 +69,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
     FakeDisplay display;
     Picture picture(dir.File("p.bmp").c_str(), 15, display);
     picture.WaitForWorker();
-    const std::vector<int32_t> sizes = SizesAtEveryQuality(picture);
+    const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
     // Sizes dip by a few bytes here and there (quality 3 is smaller than 0, 31
     // than 30), so every measured size as a limit also tests the look past the
     // first quality that fails.
@@ -94,7 +79,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
         for (int64_t limit : limits) {
             SCOPED_TRACE(testing::Message() << limit << (predicted.empty() ? " without curve" : " with curve"));
             const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), limit, predicted);
-            EXPECT_EQ(found.quality, Oracle(sizes, limit));
+            EXPECT_EQ(found.quality, HighestFittingQuality(sizes, limit));
             EXPECT_EQ(found.file.empty(), found.quality < 0);
         }
     }
@@ -147,7 +132,7 @@ TEST(SearchQualities, EqualsTheFullSearchWhateverTheModel) {
             SCOPED_TRACE(testing::Message() << c.name << ", limit " << limit);
             const QualitySearch found =
                 SearchQualities(limit, c.model, [&](int q) { return c.sizes[static_cast<size_t>(q)]; });
-            EXPECT_EQ(found.quality, Oracle(c.sizes, limit));
+            EXPECT_EQ(found.quality, HighestFittingQuality(c.sizes, limit));
             EXPECT_LE(found.codings, c.maxCodings);
             if (middle && c.settledIn > 0) {
                 EXPECT_LE(found.codings, c.settledIn);
@@ -166,7 +151,7 @@ TEST(FileOverheadBytes, IsTheFileLessItsEntropyCodedData) {
         for (size_t k = 0; k < pixels.size(); ++k) pixels[k] = static_cast<uint8_t>(k * k);
         std::vector<uint8_t> file;
         const int32_t whole = EncodeBitmapToBuffer(header, pixels.data(), 40, &file);
-        EXPECT_EQ(whole - EncodeBitmap(nullptr, header, pixels.data(), 40), FileOverheadBytes(bits));
+        EXPECT_EQ(whole - EncodeBitmap(header, pixels.data(), 40), FileOverheadBytes(bits));
     }
     EXPECT_EQ(FileOverheadBytes(16), -1);
 }

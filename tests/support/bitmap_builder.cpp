@@ -66,8 +66,16 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    // Windows removes no folder that is a process's current folder, and a
+    // file dialog answered with a file in here makes its folder current: step
+    // out first, or the folders would stay behind.
+    std::error_code error;
+    const std::filesystem::path current = std::filesystem::current_path(error);
+    const std::filesystem::path inside = current.lexically_relative(path_);
+    if (!error && !inside.empty() && *inside.begin() != "..") {
+        std::filesystem::current_path(std::filesystem::path(path_).parent_path(), error);
+    }
+    std::filesystem::remove_all(path_, error);
 }
 
 std::string TempDir::File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }

@@ -64,6 +64,31 @@ inline JpegLayout ReadJpegLayout(const std::vector<uint8_t>& file) {
     return layout;
 }
 
+// What a JPEG file says about what was coded.
+struct JpegFacts {
+    bool wellFormed = false;  // SOI first, EOI last, an 8-bit baseline SOF0
+    int components = 0;
+    int width = 0;
+    int height = 0;
+    int lumaFirst = 0;  // first and last entry of quantization table 0
+    int lumaLast = 0;
+};
+
+inline JpegFacts ReadJpegFacts(const std::vector<uint8_t>& file) {
+    const JpegLayout layout = ReadJpegLayout(file);
+    JpegFacts facts;
+    facts.wellFormed = layout.valid && layout.precision == 8 && !layout.components.empty();
+    facts.components = static_cast<int>(layout.components.size());
+    facts.width = layout.width;
+    facts.height = layout.height;
+    const std::vector<int>& luma = layout.quantTables[0];
+    if (luma.size() == 64) {
+        facts.lumaFirst = luma.front();
+        facts.lumaLast = luma.back();
+    }
+    return facts;
+}
+
 // The example tables of ISO/IEC 10918-1 Annex K (K.1 luminance, K.2
 // chrominance) scaled for `quality` as the coder does, in zigzag order.
 inline std::vector<int> ScaledAnnexKTable(bool chrominance, int quality) {

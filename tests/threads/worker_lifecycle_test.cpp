@@ -9,6 +9,7 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "workspace/encode_to_file.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
 
@@ -24,7 +25,7 @@ std::vector<double> ExpectedCurve(const Picture& picture) {
     for (int q = 10; q <= 100; q += 10) {
         double sum = 0.0;
         for (const RectSample& sample : picture.samples) {
-            sum += static_cast<double>(EncodeBitmap(nullptr, picture.sampleHeader, sample.block.get(), q));
+            sum += static_cast<double>(EncodeBitmap(picture.sampleHeader, sample.block.get(), q));
         }
         curve.push_back(sum / static_cast<double>(picture.sampleCount) / 32.0);
     }
@@ -48,7 +49,7 @@ TEST(Workers, SeveralPicturesMeasureTheirOwnRectanglesAtOnce) {
     // Meanwhile this thread writes a file, as the Encode command does.
     const Picture& first = *pictures.front();
     const std::string out = dir.File("out.jpg");
-    EXPECT_GT(EncodeBitmap(out.c_str(), first.infoHeader, first.pixels.get(), 75), 0);
+    EXPECT_GT(WriteJpegFile(out.c_str(), first.infoHeader, first.pixels.get(), 75), 0);
     for (auto& picture : pictures) {
         picture->WaitForWorker();
         EXPECT_EQ(Curve(*picture), ExpectedCurve(*picture)) << picture->path;

@@ -18,6 +18,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/full_search.h"
 #include "tests/support/jpeg_segments.h"
 #include "tests/ui/ui_harness.h"
 #include "ui/app.h"
@@ -75,31 +76,6 @@ void MoveTrackbarFromTop(HWND dialog, int steps) {
     SendMessageA(trackbar, WM_KEYUP, VK_LEFT, 0);
 }
 
-// The parts of a JFIF file that say what was coded.
-struct JpegFacts {
-    bool wellFormed = false;  // SOI first, EOI last, a baseline SOF0
-    int components = 0;
-    int width = 0;
-    int height = 0;
-    int lumaFirst = 0;  // first and last entry of quantization table 0
-    int lumaLast = 0;
-};
-
-JpegFacts ReadJpegFacts(const std::vector<uint8_t>& file) {
-    const JpegLayout layout = ReadJpegLayout(file);
-    JpegFacts facts;
-    facts.wellFormed = layout.valid && layout.precision == 8 && !layout.components.empty();
-    facts.components = static_cast<int>(layout.components.size());
-    facts.width = layout.width;
-    facts.height = layout.height;
-    const std::vector<int>& luma = layout.quantTables[0];
-    if (luma.size() == 64) {
-        facts.lumaFirst = luma.front();
-        facts.lumaLast = luma.back();
-    }
-    return facts;
-}
-
 // Entry `base` of the standard luminance table scaled for a quality factor
 // (16 is the first entry, 99 the last), as baseline coders scale it.
 int ScaledLuma(int base, int quality) {
@@ -127,34 +103,37 @@ int64_t FileBytes(const std::string& path) {
 
 bool FolderEmpty(const TempDir& dir) { return std::filesystem::is_empty(dir.path()); }
 
-// The highest quality whose whole file is at most `maxBytes`, by coding the
-// current picture at every quality; -1 when none fits.
+// The full-search quality of the current picture for `maxBytes`.
 int FullSearchQuality(const UiSession& session, int64_t maxBytes) {
     int best = -1;
     session.RunOnUiThread([&] {
         const Picture& picture = *ui::App().pictures.CurrentPicture();
-        std::vector<uint8_t> file;
-        for (int q = 0; q <= 100; ++q) {
-            if (EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), q, &file) <= maxBytes) best = q;
-        }
+        best = test::FullSearchQuality(picture.infoHeader, picture.pixels.get(), maxBytes);
     });
     return best;
 }
 
-// The quality the spline through the current picture's rate curve gives for
-// a target in KBytes.
-int SplineQuality(const UiSession& session, int kbytes) {
-    int quality = -1;
+// Replaces the current picture's measured rate curve (after its worker has
+// ended) with a chosen one: bit rates of 2, 3, 4, 6, 8, 11, 15, 22, 40 and 80
+// KBytes on 512x512 against quality 10..100. Through these points the spline
+// gives 82.70783388582... at 25 KBytes, computed apart from this code in exact
+// rational arithmetic (Python's fractions), so the window writes quality 82.
+constexpr int kChosenCurveKBytes = 25;
+constexpr int kChosenCurveQuality = 82;
+
+void SetChosenCurve(const UiSession& session) {
     session.RunOnUiThread([&] {
         Picture& picture = *ui::App().pictures.CurrentPicture();
-        // The curve is the worker's until it has ended: read too early, it is
-        // incomplete and the spline cannot be fitted.
         picture.WaitForWorker();
-        const int64_t pixels = int64_t{picture.infoHeader.biWidth} * picture.infoHeader.biHeight;
-        quality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(), picture.curveQuality.get(),
-                                   TargetBitsPerPixel(kbytes, pixels));
+        const double kbytes[] = {2, 3, 4, 6, 8, 11, 15, 22, 40, 80};
+        picture.curveLength = 10;
+        picture.curveBitsPerPixel.reset(new double[10]);
+        picture.curveQuality.reset(new double[10]);
+        for (int i = 0; i < 10; ++i) {
+            picture.curveBitsPerPixel[i] = kbytes[i] / 32.0;  // KBytes * 8192 bits / 262144 pixels
+            picture.curveQuality[i] = 10.0 * (i + 1);
+        }
     });
-    return quality;
 }
 
 void SetSizeText(HWND dialog, const std::string& text) { SetWindowTextA(SizeEdit(dialog), text.c_str()); }
@@ -560,11 +539,12 @@ TEST_F(EncodeDialogTest, UnreachableTargetWritesNothingAndSaysSo) {
 // by size is written at the spline's quality, as without the box.
 TEST_F(EncodeDialogTest, UncheckedBoxKeepsTheSplineForGreyPictures) {
     AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));
-    const int spline = SplineQuality(session, 25);
-    ASSERT_GE(spline, 0);
+    SetChosenCurve(session);
+    const int spline = kChosenCurveQuality;
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     SaveShotIfAsked(session, dialog, "21-grey-unchecked.bmp");
+    EXPECT_EQ(WindowText(SizeEdit(dialog)), std::to_string(kChosenCurveKBytes));  // the size the dialog offers
     for (int clicks : {0, 2}) {
         SCOPED_TRACE(clicks);
         for (int i = 0; i < clicks; ++i) PressButton(dialog, IDC_NEVER_LARGER);

@@ -49,29 +49,6 @@ void EncodeThroughSaveDialog(UiSession& ui, const std::string& output, int* qual
     request.join();
 }
 
-// What a baseline JPEG file says about itself: SOI first, EOI last, and the
-// frame size from its SOF0 marker.
-struct JpegFacts {
-    bool soi = false;
-    bool eoi = false;
-    int width = -1;
-    int height = -1;
-};
-
-JpegFacts ReadJpeg(const std::string& path) {
-    const std::vector<uint8_t> b = ReadFile(path);
-    JpegFacts facts;
-    if (b.size() < 4) return facts;
-    facts.soi = b[0] == 0xFF && b[1] == 0xD8;
-    facts.eoi = b[b.size() - 2] == 0xFF && b[b.size() - 1] == 0xD9;
-    const JpegLayout layout = ReadJpegLayout(b);
-    if (!layout.components.empty()) {
-        facts.width = layout.width;
-        facts.height = layout.height;
-    }
-    return facts;
-}
-
 std::string WriteBitmap(const TempDir& dir, const std::string& name, BitmapRecipe recipe) {
     const std::string path = dir.File(name);
     WriteFile(path, BuildBitmap(recipe));
@@ -109,9 +86,8 @@ TEST(PictureListUi, OpenTwoSwitchCloseAndEncode) {
     const std::string output = dir.File("second out.jpg");
     int quality = 60, size = 0;
     EncodeThroughSaveDialog(ui, output, &quality, &size);
-    const JpegFacts facts = ReadJpeg(output);
-    EXPECT_TRUE(facts.soi);
-    EXPECT_TRUE(facts.eoi);
+    const JpegFacts facts = ReadJpegFacts(ReadFile(output));
+    EXPECT_TRUE(facts.wellFormed);
     EXPECT_EQ(facts.width, 48);
     EXPECT_EQ(facts.height, 48);
     EXPECT_EQ(quality, 60);
@@ -202,7 +178,7 @@ TEST(PictureListUi, PathOfTwoHundredCharactersOpensAndSaves) {
     const std::string output = folder + "\\long.jpg";
     int quality = 80, size = 0;
     EncodeThroughSaveDialog(ui, output, &quality, &size);
-    EXPECT_EQ(ReadJpeg(output).width, 32);
+    EXPECT_EQ(ReadJpegFacts(ReadFile(output)).width, 32);
 }
 
 // Guards against a dialog that cannot hold the name doing nothing silently.
@@ -218,7 +194,7 @@ TEST(PictureListUi, NameTooLongForTheDialogIsReported) {
         box = ActiveDialog();
         return box != nullptr && box != open && ClassName(box) == "#32770" && WindowText(box) == "Tarnwell";
     });
-    if (box == nullptr || box == open) SaveScreenBitmap(WindowsPath("/tmp/tarnwell-long-name.bmp"));
+    if (box == nullptr || box == open) SaveShotIfAsked(ui, nullptr, "long-name.bmp");
     ASSERT_TRUE(box != nullptr && box != open) << "no message about the long name";
     EXPECT_NE(MessageBoxText(box).find("too long"), std::string::npos) << MessageBoxText(box);
     PressButton(box, IDOK);

@@ -110,7 +110,7 @@ TEST(PictureViewUi, DrawsAtFiveThirtyAndFollowsADrag) {
     EXPECT_EQ(anchorX, -1);
     EXPECT_TRUE(ShowsPicture(ui, kViewLeft, kViewTop));
     EXPECT_EQ(WindowPixel(ui, kViewLeft, kViewTop), PatternColor(70, 40));
-    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-dragged.bmp"));
+    SaveShotIfAsked(ui, nullptr, "view-dragged.bmp");
 
     // Narrowing the window by 100 keeps the same column at the right edge.
     RECT outer{};
@@ -144,7 +144,7 @@ TEST(PictureViewUi, GreyPictureShowsItsTopLeftPixel) {
     ASSERT_TRUE(WaitUntil([&] { return MenuItem(ui.mainWindow(), IDM_DISPLAY_RECTANGLES).checked; }));
     InvalidateRect(ui.mainWindow(), nullptr, FALSE);
     ui.RunOnUiThread([] {});
-    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-camera.bmp"));
+    SaveShotIfAsked(ui, nullptr, "view-camera.bmp");
 }
 
 TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
@@ -181,7 +181,7 @@ TEST(PictureViewUi, TilesBlendSeventyOfGreenOverThePicture) {
                 << "tile at " << tiles[i].x << "," << tiles[i].y << ": " << Describe(seen) << " vs " << Describe(expected);
         }
     }
-    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-tiles.bmp"));
+    SaveShotIfAsked(ui, nullptr, "view-tiles.bmp");
 
     // Switched off, the repaint shows the bare picture again.
     ui.PostCommand(IDM_DISPLAY_RECTANGLES);
@@ -238,7 +238,7 @@ TEST(PictureViewUi, ClosingTheLastPictureLeavesTheEmptyWindow) {
     ASSERT_TRUE(WaitForWindowGone(about));
     ui.RunOnUiThread([] {});
     EXPECT_TRUE(WaitUntil([&] { return PixelsAt(ui, probes) == empty; }, 3000)) << "after a dialog";
-    SaveScreenBitmap(WindowsPath("/tmp/tarnwell-view-closed.bmp"));
+    SaveShotIfAsked(ui, nullptr, "view-closed.bmp");
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 
 #include <algorithm>
 
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
+#include "files/scoped_handle_win.h"
 
 namespace tarnwell {
 
@@ -31,23 +32,20 @@ FilePtr OpenBytesForReading(const std::vector<uint8_t>& bytes) {
     wchar_t name[MAX_PATH + 1];
     const DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     if (length == 0 || length > MAX_PATH || GetTempFileNameW(folder, L"twl", 0, name) == 0) return nullptr;
-    HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
-                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    ScopedHandle file(CreateFileW(name, GENERIC_READ | GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    if (!file.valid()) {
         DeleteFileW(name);
         return nullptr;
     }
-    if (!WriteAll(file, bytes) || SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
-        CloseHandle(file);
+    if (!WriteAll(file.get(), bytes) || SetFilePointer(file.get(), 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) {
         return nullptr;
     }
     // From here the C runtime owns the handle: fclose closes it, and the
     // system deletes the file.
-    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
-    if (descriptor == -1) {
-        CloseHandle(file);
-        return nullptr;
-    }
+    const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(file.get()), _O_RDONLY | _O_BINARY);
+    if (descriptor == -1) return nullptr;
+    file.release();
     std::FILE* f = _fdopen(descriptor, "rb");
     if (f == nullptr) _close(descriptor);
     return FilePtr(f);

@@ -1,7 +1,7 @@
 // The one file writer on either platform: what is on disk after each output
 // situation, compared whole (every entry of the folder, byte for byte), and
 // the chunked use that streams a file through it.
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <sys/types.h>
 
-#include "picture/file_bytes.h"
+#include "files/file_bytes.h"
 
 namespace tarnwell {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace tarnwell::cli {
+namespace tarnwell {
 
 struct FileIdentity {
     uint64_t device = 0;
@@ -34,4 +34,4 @@ std::optional<FileIdentity> IdentityOf(const std::string& path);
 // case apart. Two names of one file (that need not exist) give one key.
 std::filesystem::path::string_type PathKey(const std::string& path);
 
-}  // namespace tarnwell::cli
+}  // namespace tarnwell

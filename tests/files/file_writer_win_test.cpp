@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
+#include "files/scoped_handle_win.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/disk_snapshot.h"
 
@@ -37,10 +38,14 @@ class HeldOpen {
 public:
     HeldOpen(const std::string& path, const char* share) {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        HANDLE childIn = nullptr, childOut = nullptr;
-        if (!CreatePipe(&childIn, &input_, &inherit, 0) || !CreatePipe(&output_, &childOut, &inherit, 0)) return;
-        SetHandleInformation(input_, HANDLE_FLAG_INHERIT, 0);
-        SetHandleInformation(output_, HANDLE_FLAG_INHERIT, 0);
+        HANDLE childIn = nullptr, childOut = nullptr, input = nullptr, output = nullptr;
+        const bool piped = CreatePipe(&childIn, &input, &inherit, 0) && CreatePipe(&output, &childOut, &inherit, 0);
+        ScopedHandle childInput(childIn), childOutput(childOut);
+        input_.reset(input);
+        output_.reset(output);
+        if (!piped) return;
+        SetHandleInformation(input_.get(), HANDLE_FLAG_INHERIT, 0);
+        SetHandleInformation(output_.get(), HANDLE_FLAG_INHERIT, 0);
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         startup.dwFlags = STARTF_USESTDHANDLES;
@@ -52,31 +57,28 @@ public:
         PROCESS_INFORMATION process{};
         const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
                                             &startup, &process) != 0;
-        CloseHandle(childIn);
-        CloseHandle(childOut);
+        // The child's ends close here, so a helper that dies ends the read below.
+        childInput.Close();
+        childOutput.Close();
         if (!started) return;
-        process_ = process.hProcess;
-        CloseHandle(process.hThread);
+        process_.reset(process.hProcess);
+        const ScopedHandle thread(process.hThread);
         char c = 0;
         DWORD got = 0;
-        while (::ReadFile(output_, &c, 1, &got, nullptr) && got == 1 && c != '\n') said_ += c;
+        while (::ReadFile(output_.get(), &c, 1, &got, nullptr) && got == 1 && c != '\n') said_ += c;
         while (!said_.empty() && said_.back() == '\r') said_.pop_back();
     }
     ~HeldOpen() {
-        if (input_ != nullptr) CloseHandle(input_);  // the helper's stdin ends: it closes the file
-        if (process_ != nullptr) {
-            WaitForSingleObject(process_, 20000);
-            CloseHandle(process_);
-        }
-        if (output_ != nullptr) CloseHandle(output_);
+        input_.Close();  // the helper's stdin ends: it closes the file
+        if (process_.valid()) WaitForSingleObject(process_.get(), 20000);
     }
     bool held() const { return said_ == "held"; }
     const std::string& said() const { return said_; }
 
 private:
-    HANDLE input_ = nullptr;
-    HANDLE output_ = nullptr;
-    HANDLE process_ = nullptr;
+    ScopedHandle input_;
+    ScopedHandle output_;
+    ScopedHandle process_;
     std::string said_;
 };
 

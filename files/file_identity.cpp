@@ -1,9 +1,9 @@
-#include "cli/file_identity.h"
+#include "files/file_identity.h"
 
 #include <cwctype>
 #include <system_error>
 
-namespace tarnwell::cli {
+namespace tarnwell {
 
 namespace fs = std::filesystem;
 
@@ -19,4 +19,4 @@ fs::path::string_type PathKey(const std::string& path) {
     return key;
 }
 
-}  // namespace tarnwell::cli
+}  // namespace tarnwell

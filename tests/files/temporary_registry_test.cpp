@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "ratecontrol/temporary_registry.h"
+#include "files/temporary_registry.h"
 
 namespace tarnwell {
 namespace {

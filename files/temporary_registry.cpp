@@ -1,11 +1,10 @@
-// What both platforms' writers share: the registry of temporary names in
-// progress, the random names, and the whole-buffer write.
+// The registry of temporary names in progress, which a signal handler reads,
+// and the random temporary names.
+#include "files/temporary_registry.h"
+
 #include <atomic>
 #include <cstring>
 #include <random>
-
-#include "ratecontrol/file_writer.h"
-#include "ratecontrol/temporary_registry.h"
 
 namespace tarnwell {
 
@@ -78,15 +77,6 @@ std::string RandomTemporaryName() {
     std::string name = ".tarnwell-";
     for (int i = 0; i < 6; ++i) name += kLetters[generator() % (sizeof kLetters - 1)];
     return name + ".tmp";
-}
-
-WriteStatus WriteFileAtomically(const std::string& path, const uint8_t* data, size_t count,
-                                const WriteOptions& options) {
-    FileWriter writer;
-    WriteStatus status = writer.Open(path, options);
-    if (status.ok) status = writer.Write(data, count);
-    if (status.ok) status = writer.Commit();
-    return status;
 }
 
 }  // namespace tarnwell

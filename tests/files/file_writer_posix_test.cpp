@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "ratecontrol/file_writer.h"
+#include "files/file_writer.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/disk_snapshot.h"
 

@@ -11,8 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ratecontrol/file_writer.h"
-#include "ratecontrol/temporary_registry.h"
+#include "files/file_path.h"
+#include "files/file_writer.h"
+#include "files/temporary_registry.h"
 
 namespace tarnwell {
 
@@ -35,12 +36,6 @@ const char* KindOf(mode_t mode) {
     if (S_ISFIFO(mode)) return "a FIFO is there, not a regular file";
     if (S_ISSOCK(mode)) return "a socket is there, not a regular file";
     return "something other than a regular file is there";
-}
-
-// The folder part of `path` with its separator ("a/b.jpg" gives "a/", "b.jpg" gives "").
-std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 // Blocks the signals whose handler removes temporary files, so a file is
@@ -76,7 +71,7 @@ WriteStatus TargetExists() {
 // to this user nor to the folder's owner, since another user may have put
 // it there to make us write where we never meant to.
 WriteStatus MayFollowLink(const std::string& path, const struct stat& link) {
-    const std::string folder = FolderOf(path);
+    const std::string folder = SplitPath(path, kPosixSeparators).folder;
     struct stat seen {};
     if (stat(folder.empty() ? "." : folder.c_str(), &seen) != 0) return Failure(errno);
     const bool shared = (seen.st_mode & S_ISVTX) != 0 && (seen.st_mode & S_IWOTH) != 0;
@@ -97,7 +92,7 @@ WriteStatus CheckLinkChain(const std::string& path, struct stat link) {
         const ssize_t n = readlink(at.c_str(), text, sizeof text - 1);
         if (n < 0) return Failure(errno);
         text[n] = '\0';
-        at = text[0] == '/' ? std::string(text) : FolderOf(at) + text;
+        at = text[0] == '/' ? std::string(text) : SplitPath(at, kPosixSeparators).folder + text;
         if (lstat(at.c_str(), &link) != 0) return {};  // the end of the chain is missing: told by the caller
     }
     return {};
@@ -167,7 +162,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     } else if (errno != ENOENT) {
         return Failure(errno);
     }
-    const std::string folder = FolderOf(state->target);
+    const std::string folder = SplitPath(state->target, kPosixSeparators).folder;
     {
         // Signals are held on this thread, so the handler runs on another
         // one, which waits for the name to be recorded.
@@ -246,7 +241,7 @@ WriteStatus FileWriter::Commit() {
     UnregisterTemporary(state_->slot);
     if (state_->flush) {
         // The rename itself lasts once the folder is on disk too.
-        const std::string folder = FolderOf(state_->target);
+        const std::string folder = SplitPath(state_->target, kPosixSeparators).folder;
         const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             fsync(dir);

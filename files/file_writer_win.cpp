@@ -3,44 +3,28 @@
 // MoveFileExW(MOVEFILE_REPLACE_EXISTING) where the system lacks it, when the
 // target may be replaced (the old file's ACL and attributes go to the new
 // one), and MoveFileExW without replacing when nothing may be replaced. At
-// every moment the name holds the old file or the new one. Narrow paths are in the process code
-// page (UTF-8 by the manifest) and go to the W functions.
+// every moment the name holds the old file or the new one. Narrow paths are
+// in the process code page (UTF-8 by the manifest) and go to the W functions.
 #include <windows.h>
 #include <aclapi.h>
 
 #include <cstring>
 #include <vector>
 
-#include "ratecontrol/file_writer.h"
-#include "ratecontrol/temporary_registry.h"
+#include "files/file_path.h"
+#include "files/scoped_handle_win.h"
+#include "files/wide_text_win.h"
+#include "files/file_writer.h"
+#include "files/temporary_registry.h"
 
 namespace tarnwell {
 
 namespace {
 
-std::wstring Wide(const std::string& text) {
-    if (text.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (n <= 0) return std::wstring();
-    std::wstring wide(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
-    return wide;
-}
-
-std::string Narrow(const std::wstring& text) {
-    if (text.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    if (n <= 0) return std::string();
-    std::string narrow(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), narrow.data(), n, nullptr, nullptr);
-    return narrow;
-}
-
 // A path for the W functions: beyond MAX_PATH, the absolute "\\?\" form,
 // which has no such limit.
 std::wstring WidePath(const std::string& path) {
-    std::wstring wide = Wide(path);
+    std::wstring wide = WideText(path);
     if (wide.size() < MAX_PATH - 20 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
     const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     if (n == 0) return wide;
@@ -77,35 +61,14 @@ WriteStatus TargetExists() {
 
 bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
-// Everything of `path` up to and including its last separator, or its drive
-// ("C:x.jpg" gives "C:"); empty for a bare name.
-std::string FolderOf(const std::string& path) {
-    const size_t separator = path.find_last_of("/\\");
-    if (separator != std::string::npos) return path.substr(0, separator + 1);
-    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
-    return std::string();
-}
-
-class ScopedHandle {
-public:
-    explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-    ~ScopedHandle() {
-        if (valid()) CloseHandle(handle_);
-    }
-    ScopedHandle(const ScopedHandle&) = delete;
-    ScopedHandle& operator=(const ScopedHandle&) = delete;
-    bool valid() const { return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr; }
-    HANDLE get() const { return handle_; }
-
-private:
-    HANDLE handle_;
-};
+// Everything of `path` up to and including its last separator or its
+// drive's ':' ("C:x.jpg" gives "C:"); empty for a bare name.
+std::string FolderOf(const std::string& path) { return SplitPath(path, kWindowsSeparators).folder; }
 
 void DeleteTemporary(const char* path) {
     // Fixed buffer: called from the console control handler as the process ends.
     static wchar_t wide[kTemporaryPathBytes];
-    const int n = MultiByteToWideChar(CP_ACP, 0, path, -1, wide, static_cast<int>(kTemporaryPathBytes));
-    if (n > 0) DeleteFileW(wide);  // opened with FILE_SHARE_DELETE: gone once its handle closes
+    if (WideTextInto(path, wide, static_cast<int>(kTemporaryPathBytes))) DeleteFileW(wide);  // opened with FILE_SHARE_DELETE: gone once its handle closes
 }
 
 // Gives the file behind `file` the access list of `target`, as the file it
@@ -158,11 +121,9 @@ bool RenameByHandle(HANDLE file, const std::wstring& target, DWORD* error) {
 std::wstring ReserveName(const std::string& folder) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::wstring name = WidePath(folder + RandomTemporaryName());
-        const HANDLE file = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            CloseHandle(file);
-            return name;
-        }
+        const ScopedHandle file(
+            CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file.valid()) return name;
         if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
     }
     return std::wstring();
@@ -236,7 +197,7 @@ struct FileWriter::State {
     std::string folder;  // the target's, as given or as its link resolves
     std::string temporary;
     std::wstring wideTemporary;
-    HANDLE file = INVALID_HANDLE_VALUE;
+    ScopedHandle file;
     int slot = -1;
     bool flush = true;
     bool replace = true;
@@ -283,7 +244,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             resolved.resize(n);
             if (!SameFullPath(state->target, resolved)) {
                 state->target = resolved;
-                folder = FolderOf(Narrow(state->target));
+                folder = FolderOf(NarrowText(state->target));
             }
             break;
         }
@@ -297,14 +258,14 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     // the name to be recorded.
     const TemporaryCreation creation;
     if (!creation.started()) return Failure(ERROR_OPERATION_ABORTED);
-    for (unsigned attempt = 0; attempt < 100 && state->file == INVALID_HANDLE_VALUE; ++attempt) {
+    for (unsigned attempt = 0; attempt < 100 && !state->file.valid(); ++attempt) {
         const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
         const std::string candidate = folder + name;
         const std::wstring wide = WidePath(candidate);
         // Share-delete, so the console control handler can remove it while it is open.
-        state->file = CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (state->file != INVALID_HANDLE_VALUE) {
+        state->file.reset(CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC | DELETE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (state->file.valid()) {
             state->temporary = candidate;
             state->wideTemporary = wide;
             state->slot = RegisterTemporary(candidate.c_str());
@@ -313,7 +274,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Failure(error);
         }
     }
-    if (state->file == INVALID_HANDLE_VALUE) {
+    if (!state->file.valid()) {
         return Failure("no temporary file could be made in its folder: every name tried was taken");
     }
     state_ = std::move(state);
@@ -321,13 +282,13 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
 }
 
 WriteStatus FileWriter::Write(const void* data, size_t count) {
-    if (!state_ || state_->file == INVALID_HANDLE_VALUE) return Failure("no file is open for writing");
+    if (!state_ || !state_->file.valid()) return Failure("no file is open for writing");
     if (!state_->failed.ok) return state_->failed;
     const char* bytes = static_cast<const char*>(data);
     while (count > 0) {
         const DWORD piece = count < (DWORD{1} << 30) ? static_cast<DWORD>(count) : (DWORD{1} << 30);
         DWORD written = 0;
-        if (!WriteFile(state_->file, bytes, piece, &written, nullptr) || written == 0) {
+        if (!WriteFile(state_->file.get(), bytes, piece, &written, nullptr) || written == 0) {
             state_->failed = Failure(GetLastError());
             return state_->failed;
         }
@@ -338,9 +299,9 @@ WriteStatus FileWriter::Write(const void* data, size_t count) {
 }
 
 WriteStatus FileWriter::Commit() {
-    if (!state_ || state_->file == INVALID_HANDLE_VALUE) return Failure("no file is open for writing");
+    if (!state_ || !state_->file.valid()) return Failure("no file is open for writing");
     WriteStatus status = state_->failed;
-    if (status.ok && state_->flush && !FlushFileBuffers(state_->file)) status = Failure(GetLastError());
+    if (status.ok && state_->flush && !FlushFileBuffers(state_->file.get())) status = Failure(GetLastError());
     // A replacement takes the old file's access list and, once in place, its
     // attributes; a read-only old file is made writable for the moment of the
     // replace, which the system refuses otherwise.
@@ -348,13 +309,12 @@ WriteStatus FileWriter::Commit() {
     const DWORD attributes = state_->replace ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
-    if (status.ok && existed) TakeAccessList(state_->file, target);
+    if (status.ok && existed) TakeAccessList(state_->file.get(), target);
     if (status.ok && readOnly) SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     bool placed = false;
     DWORD renameError = ERROR_SUCCESS;
-    if (status.ok && state_->replace) placed = RenameByHandle(state_->file, target, &renameError);
-    if (!CloseHandle(state_->file) && status.ok && !placed) status = Failure(GetLastError());
-    state_->file = INVALID_HANDLE_VALUE;
+    if (status.ok && state_->replace) placed = RenameByHandle(state_->file.get(), target, &renameError);
+    if (!state_->file.Close() && status.ok && !placed) status = Failure(GetLastError());
     if (status.ok && !placed && state_->replace) {
         // No POSIX rename here (older systems, FAT, Wine): MoveFileExW, still one step.
         // A file that someone has open cannot be replaced so: another writer's
@@ -394,7 +354,7 @@ WriteStatus FileWriter::Commit() {
 
 void FileWriter::Abandon() {
     if (!state_) return;
-    if (state_->file != INVALID_HANDLE_VALUE) CloseHandle(state_->file);
+    state_->file.Close();
     if (!state_->wideTemporary.empty()) DeleteFileW(state_->wideTemporary.c_str());
     UnregisterTemporary(state_->slot);
     state_.reset();

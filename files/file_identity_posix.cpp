@@ -1,8 +1,8 @@
 #include <sys/stat.h>
 
-#include "cli/file_identity.h"
+#include "files/file_identity.h"
 
-namespace tarnwell::cli {
+namespace tarnwell {
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     struct stat seen {};
@@ -10,4 +10,4 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     return FileIdentity{static_cast<uint64_t>(seen.st_dev), static_cast<uint64_t>(seen.st_ino)};
 }
 
-}  // namespace tarnwell::cli
+}  // namespace tarnwell

@@ -1,0 +1,38 @@
+// Opening one input for a command: the file checked and loaded, or the
+// reason it cannot be, in the tool's words, added to the input's report.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/batch.h"
+#include "picture/picture.h"
+
+namespace tarnwell::cli {
+
+class ConsoleDisplay;
+
+// What a command needs of a picture besides its pixels.
+enum class Needs {
+    kPixels,     // coding by quality, the headers: no sample, no worker
+    kRateCurve,  // a sample and, for 8-bit pictures, the rate-curve worker
+};
+
+// The picture of `input` ("-": read from `standardInput`, headers first and
+// then only what they call for), sampled at
+// `samplePercent` when `needs` asks for the rate curve; null when the file is
+// refused or cannot be read, with the reason added to `report` (marked failed).
+std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
+                                     int samplePercent, ConsoleDisplay& display, JobReport* report);
+
+// The tool's words for why a file's pixels cannot be read, from the reader's
+// fault code and figures ("not a BMP file (it does not begin with "BM")",
+// "incomplete: it holds 100 of the 4096 bytes its pixels need"); a picture
+// the tool cannot use (no pixels, its bit count, no memory) is told by what
+// `info`, its header as loaded, says.
+std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info);
+
+}  // namespace tarnwell::cli

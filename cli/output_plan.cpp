@@ -1,0 +1,118 @@
+#include "cli/output_plan.h"
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+#include <unordered_map>
+
+#include "cli/output_name.h"
+#include "files/file_identity.h"
+#include "files/file_path.h"
+
+namespace tarnwell::cli {
+
+namespace {
+
+using Names = std::unordered_map<std::filesystem::path::string_type, size_t>;
+using Files = std::unordered_map<FileIdentity, size_t, FileIdentityHash>;
+
+// The index recorded for a path by its name or, where it exists, by the file
+// it reaches.
+std::optional<size_t> Find(const Names& names, const Names::key_type& key, const Files& files,
+                           const std::optional<FileIdentity>& id) {
+    if (const auto name = names.find(key); name != names.end()) return name->second;
+    if (id) {
+        if (const auto file = files.find(*id); file != files.end()) return file->second;
+    }
+    return std::nullopt;
+}
+
+// Why nothing may be written at `output` whatever --force says, or whether it
+// holds a file that --force would replace: a folder, a FIFO, a socket, a
+// device or a link to nothing is never replaced, and a name whose state the
+// system will not tell (a folder that may not be searched) is not taken for
+// absent.
+struct OutputState {
+    bool exists = false;
+    std::string neverReplaced;  // what is there, when it is never replaced
+};
+
+OutputState StateOf(const std::string& output) {
+    namespace fs = std::filesystem;
+    OutputState state;
+    std::error_code error;
+    const fs::file_status link = fs::symlink_status(FileSystemPath(output), error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+        state.exists = true;
+        state.neverReplaced = "cannot tell what is there (" + error.message() + "), so it is not written";
+        return state;
+    }
+    if (!fs::exists(link)) return state;
+    state.exists = true;
+    fs::file_status reached = link;
+    if (fs::is_symlink(link)) {
+        reached = fs::status(FileSystemPath(output), error);
+        if (!fs::exists(reached)) {
+            state.neverReplaced = "a symbolic link to a file that does not exist is there; it is never replaced";
+            return state;
+        }
+    }
+    const char* kind = nullptr;
+    switch (reached.type()) {
+        case fs::file_type::regular: return state;
+        case fs::file_type::directory: kind = "a folder"; break;
+        case fs::file_type::fifo: kind = "a FIFO"; break;
+        case fs::file_type::socket: kind = "a socket"; break;
+        case fs::file_type::block: kind = "a block device"; break;
+        case fs::file_type::character: kind = "a character device"; break;
+        default: kind = "something other than a regular file"; break;
+    }
+    state.neverReplaced = std::string(kind) + " is there, not a file; it is never replaced";
+    return state;
+}
+
+}  // namespace
+
+OutputPlan PlanOutputs(const CliOptions& options) {
+    // Every path is normalised and examined once, then looked up in hash
+    // tables, so a batch plans in time linear in its inputs.
+    const size_t count = options.inputs.size();
+    Names inputNames, outputNames;
+    Files inputFiles, outputFiles;
+    inputNames.reserve(count);
+    outputNames.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        if (options.inputs[i] == kStandardStream) continue;  // standard input is no file of the batch
+        inputNames.emplace(PathKey(options.inputs[i]), i);
+        if (const auto id = IdentityOf(options.inputs[i])) inputFiles.emplace(*id, i);
+    }
+    OutputPlan plan;
+    plan.outputs.reserve(count);
+    plan.refusals.reserve(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir);
+        const auto key = PathKey(output);
+        // Links followed: a link or hard link to an input is that input.
+        const std::optional<FileIdentity> id = IdentityOf(output);
+        std::string refusal;
+        if (output == kStandardStream) {  // a stream, never a file of the batch
+            plan.outputs.push_back(output);
+            plan.refusals.push_back(refusal);
+            continue;
+        }
+        const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
+        if (input) refusal = output + ": refusing to replace the input file " + options.inputs[*input];
+        const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
+        if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
+        const OutputState state = StateOf(output);
+        if (refusal.empty() && !state.neverReplaced.empty()) refusal = output + ": " + state.neverReplaced;
+        if (refusal.empty() && !options.force && state.exists) refusal = output + ": already exists (--force replaces it)";
+        outputNames.emplace(key, i);
+        if (id) outputFiles.emplace(*id, i);
+        plan.outputs.push_back(output);
+        plan.refusals.push_back(refusal);
+    }
+    return plan;
+}
+
+}  // namespace tarnwell::cli
