@@ -1,7 +1,5 @@
 #include "cli/open_picture.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -21,14 +19,11 @@ namespace {
 // Why `path` cannot be read as a file, with the system's reason; empty when
 // it can.
 std::string OpenProblem(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return "cannot open: " + std::generic_category().message(errno);
-    if ((info.st_mode & S_IFMT) == S_IFDIR) return "cannot open: it is a folder";
-    if ((info.st_mode & S_IFMT) != S_IFREG) return "cannot open: not a regular file";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "cannot open: " + std::generic_category().message(errno);
-    std::fclose(f);
-    return "";
+    int problem = 0;
+    if (OpenForReading(path.c_str(), &problem)) return "";
+    if (problem == EISDIR) return "cannot open: it is a folder";
+    if (problem == ENODEV) return "cannot open: not a regular file";
+    return "cannot open: " + std::generic_category().message(problem);
 }
 
 }  // namespace

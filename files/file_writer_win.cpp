@@ -21,21 +21,6 @@ namespace tarnwell {
 
 namespace {
 
-// A path for the W functions: beyond MAX_PATH, the absolute "\\?\" form,
-// which has no such limit.
-std::wstring WidePath(const std::string& path) {
-    std::wstring wide = WideText(path);
-    if (wide.size() < MAX_PATH - 20 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return wide;
-    std::wstring full(n, L'\0');
-    const DWORD used = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-    if (used == 0 || used >= n) return wide;
-    full.resize(used);
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 WriteStatus Failure(DWORD error) {
     char buffer[512] = "";
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,

@@ -109,6 +109,43 @@ TEST(WindowsCommandLine, ExpandsWildcardsAndTakesNamesInAnyLanguage) {
     EXPECT_EQ(r.err, "tarnwell: " + umlaut + ".jpg: already exists (--force replaces it)\r\n");
 }
 
+// Regression: a picture whose full path is past MAX_PATH (260 characters)
+// read as "No such file or directory", though the writer took such paths.
+// Every file call goes through one conversion that gives long paths the
+// "\\?\" form.
+TEST(WindowsCommandLine, PathsPastMaxPathAreReadAndWritten) {
+    test::TempDir dir;
+    std::wstring folder = Wide(dir.path());
+    for (const wchar_t* part : {L"\\first-folder-of-a-deep-tree-with-a-long-name-0123456789",
+                                L"\\second-folder-of-a-deep-tree-with-a-long-name-0123456789",
+                                L"\\third-folder-of-a-deep-tree-with-a-long-name-0123456789",
+                                L"\\fourth-folder-of-a-deep-tree-with-a-long-name-0123456789"}) {
+        folder += part;
+        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr)) << GetLastError();
+    }
+    const std::wstring input = folder + L"\\picture-with-a-long-name.bmp", output = folder + L"\\coded.jpg";
+    ASSERT_GT(input.size(), 280u);
+    const std::vector<uint8_t> bitmap = test::BuildBitmap({.width = 32, .height = 32});
+    std::FILE* f = _wfopen((L"\\\\?\\" + input).c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bitmap.data(), 1, bitmap.size(), f);
+    std::fclose(f);
+    const std::wstring here = Wide(dir.path());
+    Outcome r = Start(here, L"info \"" + input + L"\" --json");
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_NE(r.out.find("\"side\": 32"), std::string::npos) << r.out;
+    r = Start(here, L"encode \"" + input + L"\" -q 50 -o \"" + output + L"\"");
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_NE(GetFileAttributesW((L"\\\\?\\" + output).c_str()), INVALID_FILE_ATTRIBUTES);
+    // The tree is removed by the "\\?\" names: the test folder's own removal does not reach that far.
+    DeleteFileW((L"\\\\?\\" + output).c_str());
+    DeleteFileW((L"\\\\?\\" + input).c_str());
+    for (int level = 0; level < 4; ++level) {
+        RemoveDirectoryW((L"\\\\?\\" + folder).c_str());
+        folder.resize(folder.rfind(L'\\'));
+    }
+}
+
 // Regression: under Wine, Ctrl+C of a batch ended the tool with status 0, as
 // if every picture had been written. The tool runs in a console of its own;
 // once its first file is out, this process joins that console and sends it
