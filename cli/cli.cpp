@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <thread>
 
 #include "cli/batch.h"
 #include "cli/cli_options.h"
@@ -16,6 +17,8 @@
 #include "cli/output_plan.h"
 #include "cli/report_messages.h"
 #include "files/file_path.h"
+#include "files/file_writer.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
 
 namespace tarnwell::cli {
@@ -34,6 +37,31 @@ std::string OutDirProblem(const std::string& folder) {
     return "";
 }
 
+// The whole of `in`; false when reading fails.
+bool ReadAll(std::FILE* in, std::vector<uint8_t>* bytes) {
+    uint8_t chunk[1 << 16];
+    for (;;) {
+        const size_t got = std::fread(chunk, 1, sizeof chunk, in);
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (got < sizeof chunk) return std::ferror(in) == 0;
+    }
+}
+
+// The bytes of the list --files-from names: a file, or standard input for "-".
+bool ReadList(const std::string& name, std::FILE* in, std::vector<uint8_t>* bytes) {
+    if (name == kStandardStream) {
+        UseBinaryMode(in);  // the names as they are: no end-of-file at a Ctrl+Z on Windows
+        return ReadAll(in, bytes);
+    }
+    std::FILE* file = std::fopen(name.c_str(), "rb");
+    if (file == nullptr) return false;
+    const bool read = ReadAll(file, bytes);
+    const int error = errno;
+    std::fclose(file);
+    errno = error;
+    return read;
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -47,6 +75,21 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
         const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
         WriteText(out, text);
         return 0;
+    }
+    if (!options.filesFrom.empty()) {
+        std::vector<uint8_t> list;
+        if (!ReadList(options.filesFrom, in, &list)) {
+            WriteText(err, kMessagePrefix + options.filesFrom + ": cannot read the names of --files-from" +
+                               SystemReason(errno) + "\n");
+            return kExitFailed;
+        }
+        for (std::string& name : ListedNames(std::string(list.begin(), list.end()), options.nullSeparated)) {
+            options.inputs.push_back(std::move(name));
+        }
+        if (!CheckInputs(options, &error)) {
+            WriteText(err, kMessagePrefix + error + "\n" + UsageText());
+            return kExitUsage;
+        }
     }
     const std::vector<std::string>& inputs = options.inputs;
     if (!options.outDir.empty()) {
@@ -100,11 +143,21 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
             input == kStandardStream ? 0 : std::filesystem::file_size(FileSystemPath(input), unknown);
         sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
-    RunBatch(count, job, WorkerCount(count, options.jobs), deliver, showProgress ? err : nullptr,
-             CommandName(options.command), LargestFirst(sizes));
+    // The cores that the batch's pictures leave idle help measure each one.
+    const unsigned workers = WorkerCount(count, options.jobs);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    SetMeasureThreads(std::max(1u, cores / workers));
+    {
+        // Each output folder is flushed once, when the batch is done.
+        FolderFlushes folders;
+        RunBatch(count, job, workers, deliver, showProgress ? err : nullptr, CommandName(options.command),
+                 LargestFirst(sizes));
+    }
+    SetMeasureThreads(1);
+    EndMeasureHelpers();
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
-        WriteText(err, "tarnwell: standard output: cannot write\n");
+        WriteText(err, kMessagePrefix + std::string("standard output: cannot write\n"));
         return kExitFailed;
     }
     return allOk ? 0 : kExitFailed;

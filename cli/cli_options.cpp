@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "cli/option_table.h"
+#include "resources/version.h"
 #include "workspace/output_name.h"
 
 namespace tarnwell::cli {
@@ -66,11 +67,26 @@ struct Parser {
         return Fail(name + " takes a whole number from " + std::to_string(row.low) + " to " +
                     std::to_string(row.high) + ", not \"" + text + "\"");
     }
+    bool Size(const std::string& name, const std::string& text, const OptionRow& row, int64_t* kbytes) {
+        std::string why;
+        const std::optional<int64_t> size = ParseSize(text, &why);
+        if (size && *size >= row.low && *size <= row.high) {
+            *kbytes = *size;
+            return true;
+        }
+        if (size) why = "out of range";
+        return Fail(name + " takes a size from " + std::to_string(row.low) + " to " + std::to_string(row.high) +
+                    " KBytes (20 or 20K, 20KB, 20KiB; 1M, 1MB, 1MiB; 20480B), not \"" + text + "\": " + why);
+    }
     // Puts an option's value (its number, its text, or nothing for a switch)
     // into the record.
     void Store(const OptionRow& row, int64_t number, const std::string& text) {
         switch (row.id) {
             case OptionId::kNote: return;
+            case OptionId::kVersion: options->version = true; return;
+            case OptionId::kFilesFrom: options->filesFrom = text; return;
+            case OptionId::kNull: options->nullSeparated = true; return;
+            case OptionId::kDryRun: options->dryRun = true; return;
             case OptionId::kHelp: options->help = true; return;
             case OptionId::kJson: options->json = true; return;
             case OptionId::kQuiet: options->verbosity = Verbosity::kQuiet; return;
@@ -89,19 +105,25 @@ struct Parser {
     }
     bool Apply(const OptionRow& row, const std::string& name, const std::string& value) {
         int64_t number = 0;
-        if (TakesNumber(row)) {
+        if (row.kind == ValueKind::kNumber) {
             if (!Integer(name, value, row, &number)) return false;
-        } else if (row.valueName != nullptr && value.empty()) {
+        } else if (row.kind == ValueKind::kKBytes) {
+            if (!Size(name, value, row, &number)) return false;
+        } else if (row.kind != ValueKind::kSwitch && value.empty()) {
             return Fail(name + " needs a value");
         }
-        if (row.group == OptionGroup::kMode && row.valueName != nullptr) ++modes;
+        if (row.group == OptionGroup::kMode && row.kind != ValueKind::kSwitch && ++modes > 1) {
+            return Fail("give at most one of -q, -s and --max-size");
+        }
         Store(row, number, value);
         return true;
     }
-    // The defaults that the rows give.
+    // The defaults that the rows of the command's options give.
     void StoreDefaults() {
         for (const OptionRow& row : OptionRows()) {
-            if (row.defaultValue) Store(row, *row.defaultValue, "");
+            if (row.defaultValue && (row.commands & CommandBit(options->command)) != 0) {
+                Store(row, *row.defaultValue, "");
+            }
         }
     }
     // One option at args[*i], its value attached ("--name=value", "-q75") or
@@ -117,7 +139,7 @@ struct Parser {
         if ((found->commands & CommandBit(options->command)) == 0) {
             return Fail(name + " is not an option of " + CommandName(options->command));
         }
-        if (found->valueName == nullptr) {
+        if (found->kind == ValueKind::kSwitch) {
             return attached ? Fail(name + " takes no value") : Apply(*found, name, "");
         }
         if (attached) return Apply(*found, name, a.substr(split + (isLong ? 1 : 0)));
@@ -138,34 +160,9 @@ struct Parser {
                 options->inputs.push_back(a);
             }
         }
-        return Check();
-    }
-    // What the options mean together.
-    bool Check() {
-        const std::vector<std::string>& inputs = options->inputs;
-        if (inputs.empty()) return Fail("no input file (name a BMP file, or - for standard input)");
-        if (std::count(inputs.begin(), inputs.end(), kStandardStream) > 1) {
-            return Fail("standard input (-) can be read only once");
-        }
-        if (options->verbosity == Verbosity::kQuiet && options->json) return Fail("--quiet and --json exclude each other");
-        if (options->command != Command::kEncode) return true;
-        if (modes != 1) return Fail("give exactly one of -q, -s and --max-size");
-        if (options->predict && options->mode != EncodeMode::kQuality) {
-            return Fail("--predict goes with -q (-s and --max-size always predict)");
-        }
-        for (const std::string& input : inputs) {
-            if (HasJpegName(input)) {
-                return Fail(input + ": not a bitmap to read: encode reads BMP files, and -o names the output (tarnwell encode IN.bmp -q 75 -o " +
-                            input + ")");
-            }
-        }
-        if (!options->output.empty() && !options->outDir.empty()) return Fail("-o and --out-dir exclude each other");
-        if (!options->output.empty() && inputs.size() != 1) return Fail("-o takes one input only (--out-dir takes many)");
-        const bool fromPipe = std::count(inputs.begin(), inputs.end(), kStandardStream) > 0;
-        if (fromPipe && options->output.empty()) {
-            return Fail("standard input (-) has no name to derive an output from: give -o FILE, or -o - for standard output");
-        }
-        return true;
+        if (!options->filesFrom.empty()) return true;  // the inputs are checked once the list is read
+        if (options->nullSeparated) return Fail("-0 goes with --files-from");
+        return CheckInputs(*options, error);
     }
 };
 
@@ -194,6 +191,50 @@ const char* CommandName(Command command) {
     return "";
 }
 
+std::vector<std::string> ListedNames(const std::string& text, bool nullSeparated) {
+    std::vector<std::string> names;
+    const char end = nullSeparated ? '\0' : '\n';
+    for (size_t start = 0; start < text.size();) {
+        size_t stop = text.find(end, start);
+        if (stop == std::string::npos) stop = text.size();
+        std::string name = text.substr(start, stop - start);
+        if (!nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+        names.push_back(std::move(name));
+        start = stop + 1;
+    }
+    return names;
+}
+
+bool CheckInputs(const CliOptions& options, std::string* error) {
+    const auto fail = [error](const std::string& text) {
+        *error = text;
+        return false;
+    };
+    const std::vector<std::string>& inputs = options.inputs;
+    if (inputs.empty()) return fail("no input file (name a BMP file, or - for standard input)");
+    if (std::find(inputs.begin(), inputs.end(), std::string()) != inputs.end()) return fail("an empty file name");
+    const auto fromStandardInput = std::count(inputs.begin(), inputs.end(), kStandardStream) +
+                                   (options.filesFrom == kStandardStream ? 1 : 0);
+    if (fromStandardInput > 1) return fail("standard input (-) can be read only once");
+    if (options.command != Command::kEncode) return true;
+    if (options.predict && options.mode != EncodeMode::kQuality) {
+        return fail("--predict goes with -q (-s and --max-size always predict)");
+    }
+    for (const std::string& input : inputs) {
+        if (HasJpegName(input)) {
+            return fail(input + ": not a bitmap to read: encode reads BMP files, and -o names the output (" +
+                        TARNWELL_PROGRAM_NAME " encode IN.bmp -q 75 -o " + input + ")");
+        }
+    }
+    if (!options.output.empty() && !options.outDir.empty()) return fail("-o and --out-dir exclude each other");
+    if (!options.output.empty() && inputs.size() != 1) return fail("-o takes one input only (--out-dir takes many)");
+    const bool fromPipe = std::count(inputs.begin(), inputs.end(), kStandardStream) > 0;
+    if (fromPipe && options.output.empty()) {
+        return fail("standard input (-) has no name to derive an output from: give -o FILE, or -o - for standard output");
+    }
+    return true;
+}
+
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error) {
     *options = CliOptions{};
     if (args.empty()) {
@@ -202,10 +243,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options,
     }
     const std::string& first = args[0];
     if (first == "help" || first == "--help" || first == "-h") return ParseHelp(args, options, error);
-    if (first == "--version") {
+    if (const OptionRow* row = FindOption(first); row != nullptr && row->id == OptionId::kVersion) {
         options->version = true;
         if (args.size() == 1) return true;
-        *error = "--version takes no other argument";
+        *error = first + " takes no other argument";
         return false;
     }
     const std::optional<Command> command = CommandNamed(first);

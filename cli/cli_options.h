@@ -25,11 +25,14 @@ constexpr const char* kStandardStream = "-";
 struct CliOptions {
     Command command = Command::kNone;
     bool help = false;     // --help, -h, help [COMMAND]: the usage page of `command` (kNone: all)
-    bool version = false;  // --version
-    std::vector<std::string> inputs;
+    bool version = false;  // --version, -V
+    std::vector<std::string> inputs;  // the command line's, then those of --files-from
+    std::string filesFrom;  // --files-from: a file of more input names, "-" standard input
+    bool nullSeparated = false;  // -0: those names end with NUL, not a line end
     EncodeMode mode = EncodeMode::kQuality;
-    int quality = -1;     // -q
+    int quality = -1;     // -q; the parser gives 75 when no mode is given
     int kbytes = -1;      // -s or --max-size, in KBytes of 1024 bytes
+    bool dryRun = false;  // --dry-run: plan and print, write nothing
     std::string output;   // -o, one input only
     std::string outDir;   // --out-dir
     bool force = false;   // replace existing outputs
@@ -37,7 +40,7 @@ struct CliOptions {
     Verbosity verbosity = Verbosity::kNormal;
     bool predict = false; // --predict: -q also measures the rate curve for predictedBytes
     int samplePercent = kDefaultSamplePercent;
-    std::optional<int64_t> seed;
+    std::optional<int64_t> seed;  // the parser gives a fixed one when --seed is not given
     unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
 };
 
@@ -47,6 +50,15 @@ const char* CommandName(Command command);
 // Parses the arguments after the program name. On false `error` says what is
 // wrong with them (a usage error).
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error);
+
+// The names of a --files-from list: ended by line ends (a carriage return
+// before one is dropped) or, `nullSeparated`, by NUL bytes; the last name needs
+// no end. An empty line gives an empty name, which CheckInputs refuses.
+std::vector<std::string> ListedNames(const std::string& text, bool nullSeparated);
+
+// What the inputs and options mean together, checked once the inputs are all
+// known (after --files-from is read): false with `error` for a usage error.
+bool CheckInputs(const CliOptions& options, std::string* error);
 
 // True when the output goes to standard output (-o -).
 inline bool WritesToStandardOutput(const CliOptions& options) { return options.output == kStandardStream; }

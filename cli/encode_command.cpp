@@ -46,9 +46,7 @@ std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture)
     picture.WaitForWorker();
     if (picture.bytesPerPixel != 3) return CurvePredictedFileBytes(picture);
     if (options.mode != EncodeMode::kMaxSize) return {};
-    const std::vector<double> quality = CurveQualities(), bitsPerPixel = MeasureCurveNow(picture);
-    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
-                              PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
+    return MeasuredPredictedFileBytes(picture);
 }
 
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
@@ -161,6 +159,57 @@ std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t
     return text + SecondsSince(start);
 }
 
+// --dry-run: the quality the run would code at, as far as it is known
+// without coding (-1 when not), and the size the rate curve predicts for it.
+// -q takes its quality, -s the one the run takes (for a picture without a
+// curve that is found by coding in memory), --max-size the highest quality
+// whose predicted size fits, where the run's search begins.
+Outcome PlannedOutcome(const CliOptions& options, Picture& picture, const std::vector<double>& predicted) {
+    Outcome outcome;
+    switch (options.mode) {
+        case EncodeMode::kQuality: outcome.quality = options.quality; break;
+        case EncodeMode::kSize:
+            outcome.target = KBytesToBytes(options.kbytes);
+            outcome.quality = picture.QualityForSize(options.kbytes);
+            break;
+        case EncodeMode::kMaxSize:
+            outcome.target = KBytesToBytes(options.kbytes);
+            for (size_t q = 0; q < predicted.size(); ++q) {
+                if (predicted[q] <= static_cast<double>(*outcome.target)) outcome.quality = static_cast<int>(q);
+            }
+            break;
+    }
+    if (outcome.quality >= 0 && static_cast<size_t>(outcome.quality) < predicted.size()) {
+        outcome.predictedBytes = std::llround(predicted[static_cast<size_t>(outcome.quality)]);
+    }
+    return outcome;
+}
+
+std::string PlanJson(const CliOptions& options, const std::string& input, const Picture& picture,
+                     const std::string& output, const Outcome& outcome) {
+    return JsonObject()
+        .Text("path", input)
+        .Text("output", output)
+        .Integer("side", int64_t{picture.infoHeader.biWidth})
+        .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
+        .Text("mode", ModeName(options.mode))
+        .Integer("quality", outcome.quality >= 0 ? std::optional<int64_t>(outcome.quality) : std::nullopt)
+        .Integer("bytes", std::nullopt)
+        .Integer("target", outcome.target)
+        .Integer("predictedBytes", outcome.predictedBytes)
+        .Boolean("dryRun", true)
+        .Finish();
+}
+
+std::string PlanText(const std::string& output, const Outcome& outcome) {
+    const std::string where = output == kStandardStream ? "standard output" : output;
+    std::string text = "would write " + where + " (";
+    text += outcome.quality >= 0 ? "quality " + std::to_string(outcome.quality) : "quality found by coding";
+    if (outcome.predictedBytes) text += ", " + std::to_string(*outcome.predictedBytes) + " bytes predicted";
+    if (outcome.target) text += ", target " + std::to_string(*outcome.target) + " bytes";
+    return text + ")\n";
+}
+
 }  // namespace
 
 JobReport EncodeJob(const JobContext& context, const std::string& input, const std::string& output,
@@ -180,6 +229,19 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
         Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +
                           "-bit picture; only 8-bit and 24-bit pictures can be coded");
     }
+    // With -o - the JPEG file is all that goes to stdout: the report goes to stderr.
+    const bool toStdout = output == kStandardStream;
+    std::string& reportStream = toStdout ? report.err : report.out;
+    if (options.dryRun && report.ok) {
+        const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : std::vector<double>();
+        const Outcome planned = PlannedOutcome(options, *picture, predicted);
+        if (options.json) {
+            reportStream += PlanJson(options, input, *picture, output, planned) + "\n";
+        } else if (options.verbosity != Verbosity::kQuiet) {
+            reportStream += PlanText(output, planned);
+        }
+        return report;
+    }
     Outcome outcome;
     if (report.ok) {
         const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : std::vector<double>();
@@ -190,9 +252,6 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
             outcome.predictedBytes = std::llround(predicted[static_cast<size_t>(outcome.quality)]);
         }
     }
-    // With -o - the JPEG file is all that goes to stdout: the report goes to stderr.
-    const bool toStdout = output == kStandardStream;
-    std::string& reportStream = toStdout ? report.err : report.out;
     if (!report.ok) {
         if (options.json) reportStream += ErrorJson(input, report) + "\n";
         return report;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "cli/help_pieces.h"
 #include "cli/option_table.h"
 #include "resources/version.h"
 
@@ -9,55 +10,13 @@ namespace tarnwell::cli {
 
 namespace {
 
-constexpr const char* kSynopsis =
-    "usage: " TARNWELL_PROGRAM_NAME " info FILE.bmp... [--json]\n"
-    "       " TARNWELL_PROGRAM_NAME " curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
-    "       " TARNWELL_PROGRAM_NAME " encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
-    "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P] [--seed N] [--json]\n"
-    "       " TARNWELL_PROGRAM_NAME " help [COMMAND] | --help | --version\n";
+std::string CommandUsage(Command command) { return std::string(TARNWELL_PROGRAM_NAME " ") + TextOf(command).usage; }
 
-constexpr const char* kCommonNotes =
-    "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
-    "A FILE of - is standard input: the BMP is read whole from it.\n"
-    TARNWELL_PROGRAM_NAME "-cli.exe, the Windows build, expands * and ? in its file names\n"
-    "itself (not within quotes) and takes names in any language.\n";
-
-constexpr const char* kInfo =
-    TARNWELL_PROGRAM_NAME " info FILE.bmp... [--json]\n"
-    "Prints what the window's Image Information shows for each picture: its\n"
-    "file name, the size of its bitmap file, its height, width and bit count.\n"
-    "It reads the pixels only: no rectangles are sampled.\n"
-    "--json members: path, side, bitCount, bitmapBytes.\n";
-
-constexpr const char* kCurve =
-    TARNWELL_PROGRAM_NAME " curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n"
-    "Prints the rate curve of each 8-bit picture: bits per pixel at the qualities\n"
-    "10, 20, ..., 100, measured on a random sample of its 16x16 rectangles, and\n"
-    "the file size each predicts. 16 and 24-bit pictures have no curve.\n";
-
-constexpr const char* kCurveJson =
-    "--json members: path, side, bitCount, sampleCount, points (quality,\n"
-    "bitsPerPixel, predictedBytes).\n";
-
-constexpr const char* kEncode =
-    TARNWELL_PROGRAM_NAME " encode FILE.bmp... (-q QUALITY [--predict] | -s KBYTES | --max-size KBYTES)\n"
-    "                [-o OUT.jpg | --out-dir DIR] [--force] [--sample-percent P]\n"
-    "                [--seed N] [--json]\n"
-    "Writes each 8-bit (grey) or 24-bit (colour) picture as a baseline JPEG file.\n"
-    "One mode, a KByte being 1024 bytes:\n";
-
-constexpr const char* kEncodeJson =
-    "--json members: path, output, side, bitCount, mode (quality, size or\n"
-    "max-size), quality, bytes, target (bytes), ratio (bytes / target),\n"
-    "predictedBytes (the rate curve's: 8-bit with -s, --max-size or -q --predict,\n"
-    "24-bit with --max-size), codings (--max-size);\n"
-    "null where a member does not apply. A failed input: path, error.\n";
-
-constexpr const char* kStatus =
-    "Each input's line is printed as soon as it and the inputs before it are done,\n"
-    "in the order of the inputs; messages go to stderr and begin with \"" TARNWELL_PROGRAM_NAME ": \"\n"
-    "and the file. A batch shows its progress on stderr when that is a terminal.\n"
-    "Exit status: 0 every input done, 1 any failed, 2 a usage error.\n";
+std::string Synopsis() {
+    std::string text;
+    for (const CommandText& c : CommandTexts()) text += (text.empty() ? "usage: " : "       ") + CommandUsage(c.command);
+    return text + kListNote;
+}
 
 // The help lines of the rows in `group`: the label, then the help in a
 // column of its own from column 18 (after two spaces when the label is wider).
@@ -78,32 +37,38 @@ std::string OptionLines(OptionGroup group) {
     return text;
 }
 
-std::string Common() { return "Options of every command:\n" + OptionLines(OptionGroup::kCommon) + kCommonNotes; }
+// A group's title and its options.
+std::string Group(OptionGroup group) { return GroupTitle(group) + OptionLines(group); }
 
-std::string Sampling() { return "Sampling:\n" + OptionLines(OptionGroup::kSampling); }
+std::string Common() { return Group(OptionGroup::kCommon) + kCommonNotes; }
 
 }  // namespace
 
 std::string HelpText(Command command) {
+    const CommandText& text = TextOf(command);
     switch (command) {
-        case Command::kInfo: return std::string(kInfo) + "\n" + Common() + "\n" + kStatus;
-        case Command::kCurve: return kCurve + Sampling() + kCurveJson + "\n" + Common() + "\n" + kStatus;
+        case Command::kInfo: return CommandUsage(command) + text.description + "\n" + Common() + "\n" + kStatusNotes;
+        case Command::kCurve:
+            return CommandUsage(command) + text.description + Group(OptionGroup::kSampling) + text.json + "\n" +
+                   Common() + "\n" + kStatusNotes;
         case Command::kEncode:
-            return kEncode + OptionLines(OptionGroup::kMode) + "Where the file goes:\n" +
-                   OptionLines(OptionGroup::kOutput) + Sampling() + kEncodeJson + "\n" + Common() + "\n" + kStatus;
+            return CommandUsage(command) + text.description + Group(OptionGroup::kMode) +
+                   Group(OptionGroup::kDestination) + Group(OptionGroup::kSampling) + text.json + "\n" + Common() +
+                   "\n" + kStatusNotes;
         case Command::kNone: break;
     }
-    return VersionText() + ": BMP pictures to baseline JPEG files, by quality or by size.\n\n" + kSynopsis +
-           "\nCommands:\n"
-           "  info    what Image Information shows for each picture\n"
-           "  curve   the rate curve of each 8-bit picture and the sizes it predicts\n"
-           "  encode  each picture as a JPEG file: by quality (-q), by the rate curve's\n"
-           "          prediction for a size (-s), or the highest quality that fits (--max-size)\n"
-           "\n'" TARNWELL_PROGRAM_NAME " help COMMAND' or '" TARNWELL_PROGRAM_NAME " COMMAND --help' shows a command's options.\n\n" +
-           Common() + "\n" + kStatus;
+    std::string commands;
+    for (const CommandText& c : CommandTexts()) {
+        if (c.command == Command::kNone) continue;
+        const std::string name = CommandName(c.command);
+        commands += "  " + name + std::string(8 - name.size(), ' ') + c.summary;
+    }
+    return VersionText() + ": " + kProgramSummary + ".\n\n" + Synopsis() + "\nCommands:\n" + commands +
+           "\n'" TARNWELL_PROGRAM_NAME " help COMMAND' or '" TARNWELL_PROGRAM_NAME
+           " COMMAND --help' shows a command's options.\n\n" + Common() + "\n" + kStatusNotes;
 }
 
-std::string UsageText() { return std::string(kSynopsis) + "Try '" TARNWELL_PROGRAM_NAME " --help' for more.\n"; }
+std::string UsageText() { return Synopsis() + "Try '" TARNWELL_PROGRAM_NAME " --help' for more.\n"; }
 
 std::string VersionText() { return std::string(TARNWELL_PROGRAM_NAME " ") + TARNWELL_VERSION_TEXT; }
 

@@ -4,12 +4,8 @@
 #include <string>
 
 #include "cli/cli_options.h"
-#include "resources/version.h"
 
 namespace tarnwell::cli {
-
-// What each of the tool's messages on stderr begins with: "tarnwell: ".
-constexpr const char* kMessagePrefix = TARNWELL_PROGRAM_NAME ": ";
 
 // The usage page: of every command for Command::kNone, else of that command.
 std::string HelpText(Command command);

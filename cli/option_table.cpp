@@ -1,5 +1,7 @@
 #include "cli/option_table.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "ratecontrol/sampler.h"
@@ -11,40 +13,64 @@ namespace {
 // The largest target size in KBytes: about 2 GB, beyond any file the coder makes.
 constexpr int64_t kMaxKBytes = 2000000;
 
+// The seed the tool samples with unless --seed names one: its runs give the
+// same files. (1, where the C library's rand starts without srand.)
+constexpr int64_t kDefaultSeed = 1;
+
+// The quality that encode codes at when no mode is given, as cjpeg does.
+constexpr int64_t kDefaultQuality = 75;
+
+using enum OptionId;
+using enum ValueKind;
+using enum OptionGroup;
+constexpr auto kNoDefault = std::nullopt;
+
 // To add an option: one row here (its group decides where the help lists it),
 // a member of CliOptions, and the line that stores its value in
 // cli_options.cpp's Store().
 constexpr OptionRow kRows[] = {
-    {OptionId::kJson, "--json", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+    {kVersion, "--version", "-V", nullptr, kSwitch, 0, kProgram, 0, 0, kNoDefault, "print the version and stop"},
+
+    {kJson, "--json", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "one JSON object per input on a line of its own; valid UTF-8\n"
      "whatever bytes a file name holds (bytes that are not UTF-8\n"
      "become U+FFFD, control characters are escaped)"},
-    {OptionId::kQuiet, "--quiet", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+    {kQuiet, "--quiet", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "print only errors: no report lines, warnings or progress\n"
-     "(not with --json)"},
-    {OptionId::kVerbose, "--verbose", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+     "(with --json the JSON lines stay)"},
+    {kVerbose, "--verbose", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "also tell, on stderr, what was measured: the sample count,\n"
      "the predicted bytes, the codings of --max-size, the time taken"},
-    {OptionId::kJobs, "--jobs", nullptr, "N", kEveryCommand, OptionGroup::kCommon, 1, 1024, std::nullopt,
+    {kJobs, "--jobs", nullptr, "N", kNumber, kEveryCommand, kCommon, 1, 1024, kNoDefault,
      "code N pictures at a time (default: one per core); the\n"
-     "largest pictures start first"},
-    {OptionId::kHelp, "--help", "-h", nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt, "this page"},
-    {OptionId::kNote, "--", nullptr, nullptr, kEveryCommand, OptionGroup::kCommon, 1, 0, std::nullopt,
+     "largest pictures start first, and cores left over help\n"
+     "measure each picture"},
+    {kFilesFrom, "--files-from", nullptr, "LIST", kFile, kEveryCommand, kCommon, 0, 0, kNoDefault,
+     "also read the input names from the file LIST, one a line\n"
+     "(- reads them from standard input); each name passes the\n"
+     "checks of a name on the command line"},
+    {kNull, "--null", "-0", nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
+     "the names of --files-from end with a NUL byte, not a line\n"
+     "end (as find -print0 writes them)"},
+    {kHelp, "--help", "-h", nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault, "this page"},
+    {kNote, "--", nullptr, nullptr, kSwitch, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "ends the options: every argument after it is a file"},
 
-    {OptionId::kSamplePercent, "--sample-percent", nullptr, "P", kCurveBit | kEncodeBit, OptionGroup::kSampling,
+    {kSamplePercent, "--sample-percent", nullptr, "P", kNumber, kCurveBit | kEncodeBit, kSampling,
      kSamplePercentMin, kSamplePercentMax, kDefaultSamplePercent,
      "sample P % of the 16x16 rectangles, {range} ({default})"},
-    {OptionId::kSeed, "--seed", nullptr, "N", kCurveBit | kEncodeBit, OptionGroup::kSampling, 0, INT32_MAX,
-     std::nullopt, "draw the same rectangles on every run ({range})"},
+    {kSeed, "--seed", nullptr, "N", kNumber, kCurveBit | kEncodeBit, kSampling, 0, INT32_MAX, kDefaultSeed,
+     "draw the rectangles with this seed, {range}; without\n"
+     "it the seed is {default}: every run draws the same rectangles"},
 
-    {OptionId::kQuality, "--quality", "-q", "QUALITY", kEncodeBit, OptionGroup::kMode, 0, 100, std::nullopt,
-     "code at this quality, {range}; no rectangles are\n"
-     "sampled and no rate curve measured unless --predict asks\n"
-     "for the size the curve predicts (predictedBytes)"},
-    {OptionId::kPredict, "--predict", nullptr, nullptr, kEncodeBit, OptionGroup::kMode, 1, 0, std::nullopt,
+    {kQuality, "--quality", "-q", "QUALITY", kNumber, kEncodeBit, kMode, 0, 100, kDefaultQuality,
+     "code at this quality, {range} ({default} without a\n"
+     "mode); no rectangles are sampled and no rate curve measured\n"
+     "unless --predict asks for the size the curve predicts\n"
+     "(predictedBytes)"},
+    {kPredict, "--predict", nullptr, nullptr, kSwitch, kEncodeBit, kMode, 0, 0, kNoDefault,
      "with -q: also measure the rate curve, for predictedBytes"},
-    {OptionId::kSize, "--size", "-s", "KBYTES", kEncodeBit, OptionGroup::kMode, 1, kMaxKBytes, std::nullopt,
+    {kSize, "--size", "-s", "SIZE", kKBytes, kEncodeBit, kMode, 1, kMaxKBytes, kNoDefault,
      "code at the quality that the picture's rate curve\n"
      "predicts for this size, as the window's By Size does: one\n"
      "coding, a file near the size but not held to it. When the\n"
@@ -52,25 +78,31 @@ constexpr OptionRow kRows[] = {
      "so (the exit status stays 0). 24-bit pictures have no curve:\n"
      "for them -s codes the whole picture to find the highest\n"
      "quality whose file fits the size, and quality 0 when none does"},
-    {OptionId::kMaxSize, "--max-size", nullptr, "KBYTES", kEncodeBit, OptionGroup::kMode, 1, kMaxKBytes,
-     std::nullopt,
+    {kMaxSize, "--max-size", nullptr, "SIZE", kKBytes, kEncodeBit, kMode, 1, kMaxKBytes, kNoDefault,
      "the highest quality whose whole file fits in the size;\n"
      "nothing is written (exit status 1) when not even quality 0 fits.\n"
      "The rate curve (for 24-bit pictures one of their own, measured\n"
-     "the same way) picks the first codings; usually two or three"},
+     "the same way) picks the first quality to try; each try finds\n"
+     "the exact size of the whole file, counted without coding it\n"
+     "(a colour picture with one core to itself is coded), usually\n"
+     "in two tries (the codings)"},
 
-    {OptionId::kNote, "(default)", nullptr, nullptr, kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "beside the input, its extension replaced by .jpg\n"
      "(photo.bmp gives photo.jpg, scan gives scan.jpg)"},
-    {OptionId::kOutput, "--output", "-o", "OUT.jpg", kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kOutput, "--output", "-o", "OUT.jpg", kFile, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "this file, for one input; -o - writes the JPEG to\n"
      "standard output, and the report goes to stderr. A FILE\n"
      "of - (standard input) needs -o. A JPEG name among the\n"
      "inputs is refused: -o names the output"},
-    {OptionId::kOutDir, "--out-dir", nullptr, "DIR", kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kOutDir, "--out-dir", nullptr, "DIR", kFolder, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "into this folder, which must exist (it is not created)"},
-    {OptionId::kForce, "--force", nullptr, nullptr, kEncodeBit, OptionGroup::kOutput, 1, 0, std::nullopt,
+    {kForce, "--force", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "replace files that exist; an input is never replaced"},
+    {kDryRun, "--dry-run", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "plan the batch and print each output, with the size the\n"
+     "rate curve predicts where there is one; write nothing, and\n"
+     "exit as the run would"},
 };
 
 void ReplaceAll(std::string* text, std::string_view from, const std::string& to) {
@@ -105,6 +137,27 @@ std::string OptionLabel(const OptionRow& row) {
     std::string label = row.shortName != nullptr ? std::string(row.shortName) + ", " + row.longName : row.longName;
     if (row.valueName != nullptr) label += std::string(" ") + row.valueName;
     return label;
+}
+
+std::optional<int64_t> ParseSize(const std::string& text, std::string* why) {
+    size_t digits = 0;
+    while (digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits]))) ++digits;
+    if (digits == 0 || digits > 12) {
+        *why = "not a size";
+        return std::nullopt;
+    }
+    const int64_t number = std::stoll(text.substr(0, digits));
+    std::string unit = text.substr(digits);
+    std::transform(unit.begin(), unit.end(), unit.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (unit.empty() || unit == "K" || unit == "KB" || unit == "KIB") return number;
+    if (unit == "M" || unit == "MB" || unit == "MIB") return number * 1024;
+    if (unit == "B") {
+        if (number % 1024 == 0) return number / 1024;
+        *why = "sizes are whole KBytes of 1024 bytes, and " + std::to_string(number) + " bytes is not one";
+        return std::nullopt;
+    }
+    *why = "the unit " + text.substr(digits) + " is none of K, KB, KiB, M, MB, MiB and B";
+    return std::nullopt;
 }
 
 std::string OptionHelp(const OptionRow& row) {

@@ -10,13 +10,14 @@ namespace tarnwell::cli {
 namespace fs = std::filesystem;
 
 std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir) {
-    if (!output.empty()) return output;
+    // Printed and written with the platform's separator, whichever the
+    // names were typed with.
+    if (!output.empty()) return WithNativeSeparators(output);
     const std::string name = ToolOutputNameFor(input);
-    if (outDir.empty()) return name;
-    // Joined by hand so the directory keeps the separators it was given.
+    if (outDir.empty()) return WithNativeSeparators(name);
     const char last = outDir.back();
     const bool separated = last == '/' || last == '\\';
-    return outDir + (separated ? "" : "/") + LastPathComponent(name);
+    return WithNativeSeparators(outDir + (separated ? "" : "/") + LastPathComponent(name));
 }
 
 }  // namespace tarnwell::cli

@@ -7,7 +7,8 @@ namespace tarnwell::cli {
 
 // The output for `input`: `output` when given, else the tool's name for it
 // (ToolOutputNameFor: beside the input, its extension replaced by ".jpg"),
-// put into `outDir` (its last component only) when that is given.
+// put into `outDir` (its last component only) when that is given; on Windows
+// with '\' for every separator.
 std::string OutputPathFor(const std::string& input, const std::string& output, const std::string& outDir);
 
 }  // namespace tarnwell::cli

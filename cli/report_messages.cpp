@@ -9,7 +9,7 @@ namespace tarnwell::cli {
 
 std::string InputName(const std::string& input) { return input == kStandardStream ? "standard input" : input; }
 
-void Say(JobReport* report, const std::string& text) { report->err += "tarnwell: " + text + "\n"; }
+void Say(JobReport* report, const std::string& text) { report->err += kMessagePrefix + text + "\n"; }
 
 void Fail(JobReport* report, const std::string& text) {
     Say(report, text);

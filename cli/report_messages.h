@@ -5,8 +5,12 @@
 #include <string>
 
 #include "cli/batch.h"
+#include "resources/version.h"
 
 namespace tarnwell::cli {
+
+// What each of the tool's messages on stderr begins with: "tarnwell: ".
+constexpr const char* kMessagePrefix = TARNWELL_PROGRAM_NAME ": ";
 
 // How the tool names an input in its messages: the path as given, and
 // "standard input" for "-".

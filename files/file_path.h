@@ -28,6 +28,17 @@ struct PathParts {
 };
 PathParts SplitPath(const std::string& path, const char* separators = kNativeSeparators);
 
+// `path` with the platform's own separator: on Windows every '/' becomes '\',
+// as the system writes its paths; elsewhere `path` as it is.
+inline std::string WithNativeSeparators(std::string path) {
+#ifdef _WIN32
+    for (char& c : path) {
+        if (c == '/') c = '\\';
+    }
+#endif
+    return path;
+}
+
 // On Windows the program's strings are UTF-8 (the manifests set the process
 // code page to UTF-8, and the tool reads its wide command line into UTF-8),
 // while std::filesystem would take a plain string byte by byte: non-ASCII

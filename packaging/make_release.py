@@ -1,8 +1,8 @@
 #!/usr/bin/python3
 """Makes the Windows release zip from the two stripped programs:
 
-    make_release.py --out ZIP --gui Tarnwell.exe --cli tarnwell-cli.exe
-                    --usage USAGE.txt --jpeg-source DIR --mingw-copyright FILE
+    make_release.py --out ZIP --gui Tarnwell.exe --cli tarnwell.com
+                    --usage USAGE.txt --jpeg-source DIR --mingw-runtime-licence FILE
                     --epoch SECONDS --version TEXT --copyright TEXT
 
 README.txt and LICENSES.txt are filled in here from the templates beside this
@@ -43,22 +43,52 @@ def readme(usage, version):
         .replace("@USAGE@", usage)
 
 
-def licences(jpeg_source, mingw_copyright, copyright):
+def plain(markdown):
+    """libjpeg-turbo's LICENSE.md as plain text: no bold, no line-break tags,
+    a link as its text (and its address, when that is not the text or a file
+    beside it)."""
+    text = re.sub(r"\*\*([^*]+)\*\*", r"\1", markdown)
+    text = re.sub(r"<br>$", "", text, flags=re.MULTILINE)
+
+    def link(m):
+        label, target = m.group(1), m.group(2)
+        return label if target == label or "://" not in target else f"{label} ({target})"
+    return re.sub(r"\[([^\]]+)\]\(([^)]+)\)", link, text)
+
+
+def zlib_notice(jpeg_source):
+    """The zlib licence of the SIMD extensions, as their common include file gives it."""
+    lines = read(os.path.join(jpeg_source, "simd", "nasm", "jsimdext.inc")).splitlines()
+    notice = []
+    for line in lines[2:]:
+        if line.startswith("; ====="):
+            break
+        notice.append(line[2:] if line.startswith("; ") else line.lstrip(";"))
+    text = "\n".join(notice).strip("\n") + "\n"
+    if "This software is provided 'as-is'" not in text:
+        sys.exit("make_release.py: no zlib licence in libjpeg-turbo's simd/nasm/jsimdext.inc")
+    return text
+
+
+def licences(jpeg_source, mingw_runtime_licence, copyright):
     rule = "=" * 78 + "\n"
     ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", copyright)
     parts = [
-        "Licences of Tarnwell and of the libraries built into Tarnwell.exe and tarnwell-cli.exe\n",
+        "Licences of Tarnwell and of the libraries built into Tarnwell.exe and tarnwell.com\n",
         rule + ours,
         rule + "libjpeg-turbo (the JPEG coder, linked statically)\n"
         "-------------------------------------------------\n\n"
         "This software is based in part on the work of the Independent JPEG Group.\n\n"
         "Its licences, as libjpeg-turbo's LICENSE.md gives them:\n\n"
-        + read(os.path.join(jpeg_source, "LICENSE.md")).rstrip() + "\n\n"
+        + plain(read(os.path.join(jpeg_source, "LICENSE.md"))).rstrip() + "\n\n"
         "The IJG licence, from libjpeg-turbo's README.ijg:\n\n"
-        + section(read(os.path.join(jpeg_source, "README.ijg")), "LEGAL ISSUES"),
+        + section(read(os.path.join(jpeg_source, "README.ijg")), "LEGAL ISSUES") + "\n"
+        "The zlib licence of its SIMD extensions, from libjpeg-turbo's\n"
+        "simd/nasm/jsimdext.inc:\n\n"
+        + zlib_notice(jpeg_source),
         rule + "mingw-w64 runtime (start-up code and C runtime helpers, linked statically)\n"
         "--------------------------------------------------------------------------\n\n"
-        + read(mingw_copyright).rstrip() + "\n",
+        + read(mingw_runtime_licence).rstrip() + "\n",
         rule + "GCC runtime (libgcc, libstdc++, linked statically)\n"
         "--------------------------------------------------\n\n"
         "Covered by the GNU General Public License version 3 with the GCC Runtime\n"
@@ -88,7 +118,7 @@ def write_zip(out, entries, epoch):
 
 def main():
     p = argparse.ArgumentParser()
-    for name in ("out", "gui", "cli", "usage", "jpeg-source", "mingw-copyright", "version", "copyright"):
+    for name in ("out", "gui", "cli", "usage", "jpeg-source", "mingw-runtime-licence", "version", "copyright"):
         p.add_argument("--" + name, required=True)
     p.add_argument("--epoch", type=int, required=True)
     a = p.parse_args()
@@ -98,9 +128,9 @@ def main():
         cli = f.read()
     entries = [
         ("Tarnwell.exe", gui),
-        ("tarnwell-cli.exe", cli),
+        ("tarnwell.com", cli),
         ("README.txt", windows_text(readme(read(a.usage), a.version))),
-        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_copyright, a.copyright))),
+        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_runtime_licence, a.copyright))),
     ]
     write_zip(a.out, entries, a.epoch)
 

@@ -10,6 +10,7 @@
 #include "picture/picture.h"
 #include "ratecontrol/byte_units.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
 #include "ratecontrol/spline.h"
 
@@ -34,6 +35,14 @@ int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, d
 std::vector<double> CurvePredictedFileBytes(const Picture& picture) {
     if (picture.infoHeader.biBitCount != 8 || !picture.curveBitsPerPixel || !picture.curveQuality) return {};
     return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
+                              PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
+}
+
+std::vector<double> MeasuredPredictedFileBytes(const Picture& picture, const std::atomic<bool>* stop) {
+    const std::vector<double> quality = CurveQualities();
+    const std::vector<double> bitsPerPixel = MeasureCurveNow(picture, stop);
+    if (bitsPerPixel.size() != quality.size()) return {};
+    return PredictedFileBytes(static_cast<int>(quality.size()), quality.data(), bitsPerPixel.data(),
                               PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
 }
 
@@ -81,6 +90,22 @@ EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes) {
     request.quality = q;
     request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), q);
     return request;
+}
+
+CodedInMemory CodePictureInMemory(Picture& picture, int quality, int kbytes, bool withinSize) {
+    CodedInMemory coded;
+    if (!picture.HasPixels()) return coded;
+    if (withinSize && (quality < 0 || quality > 100)) {
+        SizeSearchResult found = SearchWithinSize(picture, kbytes);
+        coded.quality = found.quality < -1 ? -2 : found.quality;
+        if (found.quality >= 0) coded.file = std::move(found.file);
+        return coded;
+    }
+    const EncodedRequest request = EncodeRequest(picture, quality, kbytes);
+    if (request.file.size < 0 || request.file.bytes == nullptr) return coded;
+    coded.quality = request.quality;
+    coded.file.assign(request.file.bytes, request.file.bytes + request.file.size);
+    return coded;
 }
 
 }  // namespace tarnwell

@@ -1,6 +1,7 @@
 // Choosing a quality for a target file size.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -26,6 +27,13 @@ int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, d
 // or whose curve is missing or unusable. Call it once the worker has ended.
 std::vector<double> CurvePredictedFileBytes(const Picture& picture);
 
+// Whole-file sizes at qualities 0..100 predicted from a rate curve measured
+// now, on the calling thread, from the picture's sampled rectangles, as the
+// worker measures an 8-bit picture's: how colour pictures, which keep no
+// curve, are predicted. Empty when `stop` is set between two qualities, or
+// when the sample gives no usable curve.
+std::vector<double> MeasuredPredictedFileBytes(const Picture& picture, const std::atomic<bool>* stop = nullptr);
+
 // The encode request, coded into memory: by quality when 0 <= quality <= 100
 // (`quality` as given), by a size of `kbytes` KBytes otherwise (the quality
 // QualityForSize gives, or 0 with no file when the picture cannot be coded).
@@ -43,5 +51,16 @@ EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes);
 // rate-curve worker. quality -1: none fits; below -1: the picture cannot be
 // coded (no pixels, or the coder failed).
 SizeSearchResult SearchWithinSize(Picture& picture, int kbytes);
+
+// The file an encode would write, coded in memory and written nowhere (the
+// Encode dialog's Preview): EncodeRequest's file, or with `withinSize` and a
+// quality outside 0..100 the exact fit of SearchWithinSize, as a copy of its
+// own. `quality` is the one coded, -1 when no quality fits the size (exact fit
+// only), -2 when nothing could be coded.
+struct CodedInMemory {
+    int quality = -2;
+    std::vector<uint8_t> file;
+};
+CodedInMemory CodePictureInMemory(Picture& picture, int quality, int kbytes, bool withinSize);
 
 }  // namespace tarnwell

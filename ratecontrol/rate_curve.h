@@ -19,6 +19,7 @@ std::vector<double> CurveQualities();
 // Bits per pixel of `picture`'s sampled rectangles at CurveQualities(),
 // measured now on the calling thread exactly as the worker measures an 8-bit
 // curve. The tool measures colour pictures, which have no worker, this way.
-std::vector<double> MeasureCurveNow(const Picture& picture);
+// With `stop` given and set between two qualities, it ends with nothing.
+std::vector<double> MeasureCurveNow(const Picture& picture, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace tarnwell

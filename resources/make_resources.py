@@ -298,21 +298,31 @@ def cosine_blocks_picture(w, h):
     return img
 
 
-def splash_picture(version):
-    """The splash: a night tarn under a ridge, the product's name and what it does.
-    Drawn in full colour, then reduced to a 256-colour palette."""
-    W, H = 583, 390
+# The splash bitmap's size, and the part of it the splash dialog shows: its
+# picture control, 366 x 231 dialog units at (7, 7), is 549 x 375 pixels with
+# the dialog's 8-point font at 96 DPI. The picture is drawn in that part; the
+# rest is the 3D face grey, which the splash loads as the dialog's own colour
+# (LR_LOADMAP3DCOLORS), so it disappears into the dialog wherever it shows.
+SPLASH_SIZE = (583, 390)
+SPLASH_SHOWN = (549, 375)
+FACE_GREY = (192, 192, 192)
+MAPPED_GREYS = {(128, 128, 128), (192, 192, 192), (223, 223, 223)}  # what LR_LOADMAP3DCOLORS replaces
+
+
+def splash_scene(W, H, version):
+    """A night tarn under a ridge, the product's name and what it does, W x H."""
     img = Image.new("RGB", (W, H))
     d = ImageDraw.Draw(img)
-    horizon = 250
+    horizon = 240
     vertical_gradient(d, (0, 0, W, horizon), (12, 22, 58), (36, 92, 128))
     for i in range(60):
         x = (i * 197) % W
         y = (i * 71) % (horizon - 90)
         r = 1 if i % 3 else 2
         d.ellipse([x, y, x + r, y + r], fill=(230, 236, 255))
-    d.ellipse([500, 22, 542, 64], fill=(246, 240, 210))
-    d.ellipse([512, 18, 552, 58], fill=lerp((12, 22, 58), (36, 92, 128), 0.12))
+    moon_x = W - 80
+    d.ellipse([moon_x, 22, moon_x + 42, 64], fill=(246, 240, 210))
+    d.ellipse([moon_x + 12, 18, moon_x + 52, 58], fill=lerp((12, 22, 58), (36, 92, 128), 0.12))
     far = ridge(W, horizon - 48, 34, [(1.0, 0.012, 0.8), (0.45, 0.041, 2.0), (0.15, 0.13, 0.3)])
     d.polygon([(0, horizon)] + far + [(W, horizon)], fill=(34, 52, 86))
     near = ridge(W, horizon - 14, 30, [(1.0, 0.009, 2.6), (0.4, 0.033, 1.1), (0.12, 0.11, 0.0)])
@@ -322,10 +332,10 @@ def splash_picture(version):
     img.paste(water, (0, horizon))
     d = ImageDraw.Draw(img)
     # The moon's light on the water, widening toward the viewer.
-    for i, y in enumerate(range(horizon + 6, H - 24, 8)):
+    for i, y in enumerate(range(horizon + 6, H - 40, 8)):
         half = 4 + 2 * i
         shift = (i * 7) % 9 - 4
-        d.line([(516 - half + shift, y), (516 + half + shift, y)], fill=(200, 196, 170), width=1)
+        d.line([(moon_x + 16 - half + shift, y), (moon_x + 16 + half + shift, y)], fill=(200, 196, 170), width=1)
     # An 8x8 block grid fading in at the left: the coder's view of the picture.
     for gx in range(0, 200, 16):
         fade = 1.0 - gx / 200.0
@@ -333,14 +343,30 @@ def splash_picture(version):
         d.line([(gx, 0), (gx, horizon)], fill=colour, width=1)
     for gy in range(0, horizon, 16):
         d.line([(0, gy), (200, gy)], fill=lerp((36, 92, 128), (120, 190, 220), 0.3), width=1)
-    title = font("DejaVuSerif-Bold.ttf", 78)
+    title = font("DejaVuSerif-Bold.ttf", 76)
     d.text((W // 2 + 3, 92 + 3), "Tarnwell", font=title, fill=(6, 10, 26), anchor="mm")
     d.text((W // 2, 92), "Tarnwell", font=title, fill=(250, 246, 232), anchor="mm")
-    d.text((W // 2, 152), "BMP to JPEG, by quality or by size", font=font("DejaVuSans.ttf", 20),
+    d.text((W // 2, 150), "BMP to JPEG, by quality or by size", font=font("DejaVuSans.ttf", 20),
            fill=(214, 232, 240), anchor="mm")
     d.text((W - 14, H - 14), "Version " + version, font=font("DejaVuSans.ttf", 13), fill=(190, 200, 214), anchor="rs")
     d.rectangle([0, 0, W - 1, H - 1], outline=(200, 210, 230))
-    return img.convert("P", palette=Image.ADAPTIVE, colors=256)
+    return img
+
+
+def splash_picture(version):
+    """The splash: the scene in the part the dialog shows, face grey around it,
+    256 colours (255 for the scene, the last for the grey)."""
+    scene = splash_scene(*SPLASH_SHOWN, version).convert("P", palette=Image.ADAPTIVE, colors=255)
+    palette = scene.getpalette()[:255 * 3]
+    palette += [0] * (255 * 3 - len(palette))
+    for i in range(255):
+        # A scene colour that the load would replace is moved off by one level.
+        if tuple(palette[3 * i:3 * i + 3]) in MAPPED_GREYS:
+            palette[3 * i:3 * i + 3] = [v + 1 for v in palette[3 * i:3 * i + 3]]
+    img = Image.new("P", SPLASH_SIZE, 255)
+    img.putpalette(palette + list(FACE_GREY))
+    img.paste(scene, (0, 0))
+    return img
 
 
 def main():

@@ -71,6 +71,14 @@ stop_wine() {
   wineserver -k 2>/dev/null || true
 }
 
+# The native Release tree of the Debian package: the tool only, source paths
+# recorded relative to the clone, as in the Windows programs.
+configure_deb() {
+  cmake -S "$TARNWELL_ROOT" -B "$TARNWELL_BUILD/package-deb" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DTARNWELL_TESTS=OFF -DTARNWELL_BENCH=OFF \
+    "-DCMAKE_CXX_FLAGS=-ffile-prefix-map=$TARNWELL_ROOT=tarnwell" >/dev/null
+}
+
 configure_win32() {
   cmake -S "$TARNWELL_ROOT" -B "$TARNWELL_BUILD/win32" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$TARNWELL_ROOT/cmake/mingw-i686.cmake" \

@@ -2,6 +2,7 @@
 // Escape and the close box.
 #include "ui/about_dialog.h"
 
+#include "ui/message_font.h"
 #include "ui/place_dialog.h"
 
 namespace tarnwell::ui {
@@ -10,6 +11,9 @@ INT_PTR CALLBACK AboutDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARA
     switch (message) {
     case WM_INITDIALOG:
         PlaceDialog(dialog);
+        // The template's System font is fixed in size; the texts take the
+        // message font, which follows the DPI.
+        UseMessageFont(dialog);
         return TRUE;
     case WM_COMMAND:
         // OK is 1; Escape and the close box arrive as Cancel, 2.

@@ -3,18 +3,28 @@
 // larger than this size" checked, at the highest quality whose whole file
 // fits (8- and 24-bit pictures). A three-part status bar shows the file, the
 // bytes written and the quality used, and the message area a short verdict.
+// Before anything is written, a line between the two groups predicts the
+// file's size (and, by size, its quality), and Preview shows the file an
+// encode would write.
 #include "ui/encode_dialog.h"
 
 #include <commctrl.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "picture/image_information.h"
+#include "ratecontrol/curve_worker.h"
+#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "ui/app.h"  // the instance the dialog and its controls belong to
 #include "ui/dialog_state.h"
 #include "ui/place_dialog.h"
+#include "ui/preview_window.h"
+#include "workspace/encode_prediction.h"
 #include "workspace/encode_report.h"
 
 namespace tarnwell::ui {
@@ -29,16 +39,26 @@ constexpr int kSizeMin = 0;
 constexpr int kSizeMax = 200;
 constexpr int kSizeStart = 25;
 
+// Posted by the colour prediction's thread when its measurement has ended.
+constexpr UINT kPredictionMeasured = WM_APP + 2;
+
 // What one opening of the dialog holds: the list and picture it was opened
 // for (from DialogBoxParam's lParam) and its controls; made on WM_INITDIALOG,
 // kept in the dialog's GWLP_USERDATA and released when the dialog is destroyed.
 struct EncodeDialogState {
     explicit EncodeDialogState(const EncodeDialogInput& input) : pictures(input.pictures), picture(input.picture) {}
     PictureList& pictures;
-    const Picture& picture;
+    Picture& picture;
     HWND encodeStatusBar = nullptr;
     HWND trackbar = nullptr;
     HWND sizeEdit = nullptr;  // edit 1008; its up-down control has the same id
+    // File sizes at qualities 0..100 as predicted: from the rate curve of an
+    // 8-bit picture, measured on `measuring` for a colour one; empty until
+    // there is a prediction.
+    PredictedSizes predicted;
+    std::vector<double> measured;  // written by `measuring`'s job, read after it has ended
+    // Last, so that it goes first: the job never outlives what it writes.
+    CurveWorker measuring;
 };
 
 std::string WindowText(HWND window) {
@@ -70,40 +90,54 @@ void ShowEncodeResult(HWND dialog, const EncodeDialogState& state, int quality, 
 }
 
 // Encodes at the highest quality whose whole file is at most the target.
-void EncodeWithinSizeAction(HWND dialog, const EncodeDialogState& state) {
+EncodeOutcome EncodeWithinSizeAction(HWND dialog, const EncodeDialogState& state) {
     const int kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
     int quality = -1;
     int32_t bytes = -1;
     std::string failure;
-    switch (state.pictures.EncodeCurrentPictureWithinSize(kbytes, quality, bytes, &failure)) {
+    const EncodeOutcome outcome = state.pictures.EncodeCurrentPictureWithinSize(kbytes, quality, bytes, &failure);
+    switch (outcome) {
     case EncodeOutcome::kCancelled:
-        return;
+        break;
     case EncodeOutcome::kNoneFits:
         SetMessageArea(dialog, NoQualityFitsText(kbytes));
-        return;
+        break;
     case EncodeOutcome::kFailed:
         SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount, failure));
-        return;
+        break;
     case EncodeOutcome::kEncoded:
         ShowEncodeResult(dialog, state, quality, bytes, WithinSizeVerdict(quality));
-        return;
+        break;
     }
+    return outcome;
+}
+
+bool ByQuality(HWND dialog) { return IsDlgButtonChecked(dialog, IDC_BY_QUALITY) == BST_CHECKED; }
+
+// Says, before any file is asked for, why the picture cannot be encoded at
+// all (nothing loaded, or a bit count the coder does not take); true when it
+// can be.
+bool SayWhyNotCodable(HWND dialog, const Picture& picture) {
+    if (!picture.HasPixels()) {
+        SetMessageArea(dialog, kPictureNotLoadedText);
+        return false;
+    }
+    if (!MethodsFor(picture.infoHeader.biBitCount, false).codable) {
+        SetMessageArea(dialog, EncodeFailureText(picture.infoHeader.biBitCount));
+        return false;
+    }
+    return true;
 }
 
 // The Encode action of the OK and Encode buttons: asks for the output file
 // and encodes the current picture by quality or by size.
-void EncodeAction(HWND dialog, const EncodeDialogState& state) {
+// Returns how it turned out; the message area already says it.
+EncodeOutcome EncodeAction(HWND dialog, const EncodeDialogState& state) {
     PictureList& list = state.pictures;
     const Picture& picture = state.picture;
-    if (!picture.HasPixels()) {
-        SetMessageArea(dialog, kPictureNotLoadedText);
-        return;
-    }
-    const bool byQuality = IsDlgButtonChecked(dialog, IDC_BY_QUALITY) == BST_CHECKED;
-    if (!byQuality && list.neverLargerThanSize) {
-        EncodeWithinSizeAction(dialog, state);
-        return;
-    }
+    if (!SayWhyNotCodable(dialog, picture)) return EncodeOutcome::kFailed;
+    const bool byQuality = ByQuality(dialog);
+    if (!byQuality && list.neverLargerThanSize) return EncodeWithinSizeAction(dialog, state);
     int quality = -1;
     int size = byQuality ? kSizeNotRequested : -1;
     if (byQuality) {
@@ -116,16 +150,90 @@ void EncodeAction(HWND dialog, const EncodeDialogState& state) {
     const int sizeIn = size;
     std::string failure;
     list.EncodeCurrentPicture(quality, size, &failure);
-    switch (ClassifyEncode(qualityIn, sizeIn, quality, size)) {
+    const EncodeOutcome outcome = ClassifyEncode(qualityIn, sizeIn, quality, size);
+    switch (outcome) {
     case EncodeOutcome::kCancelled:
     case EncodeOutcome::kNoneFits:  // only a request that must fit its size ends so
-        return;  // nothing was written; the display stays as it was
+        break;  // nothing was written; the display stays as it was
     case EncodeOutcome::kFailed:
         SetMessageArea(dialog, EncodeFailureText(picture.infoHeader.biBitCount, failure));
-        return;
+        break;
     case EncodeOutcome::kEncoded:
         ShowEncodeResult(dialog, state, quality, size, EncodeVerdict(quality, byQuality));
+        break;
+    }
+    return outcome;
+}
+
+// The prediction line for the request on screen: the size at the quality by
+// quality; by size the quality the request would use and its size. Empty
+// while there is no prediction.
+void ShowPrediction(HWND dialog, const EncodeDialogState& state) {
+    std::string text;
+    if (ByQuality(dialog)) {
+        BOOL read = FALSE;
+        const int quality = static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE));
+        if (read) text = QualityPredictionText(state.predicted, quality);
+    } else {
+        const int kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
+        const Picture& picture = state.picture;
+        const int64_t pixelCount = int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
+        int splineQuality = -1;
+        if (picture.curveBitsPerPixel && picture.curveQuality && pixelCount > 0) {
+            splineQuality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(),
+                                             picture.curveQuality.get(), TargetBitsPerPixel(kbytes, pixelCount));
+        }
+        text = SizePredictionText(state.predicted, kbytes, state.pictures.neverLargerThanSize, splineQuality);
+    }
+    SetDlgItemTextA(dialog, IDC_PREDICTION, text.c_str());
+}
+
+// The prediction as the dialog opens: an 8-bit picture's from its rate curve
+// (complete, as its worker has ended); a colour picture's is measured from its
+// sample on a thread, and the line stays empty until it arrives.
+void StartPrediction(HWND dialog, EncodeDialogState& state) {
+    const Picture& picture = state.picture;
+    if (!picture.HasPixels() || !MethodsFor(picture.infoHeader.biBitCount, false).codable) return;
+    if (picture.infoHeader.biBitCount == 8) {
+        state.predicted = CurvePredictedFileBytes(picture);
         return;
+    }
+    if (picture.sampleCount <= 0) return;
+    EncodeDialogState* target = &state;
+    state.measuring.Start([dialog, target](const std::atomic<bool>& stop) {
+        target->measured = MeasuredPredictedFileBytes(target->picture, &stop);
+        ReleaseThreadCoder();  // the thread ends here
+        if (!stop.load()) PostMessageA(dialog, kPredictionMeasured, 0, 0);
+    });
+}
+
+void OnPredictionMeasured(HWND dialog, EncodeDialogState& state) {
+    state.measuring.Wait();  // ended already: its result is ours now
+    state.predicted = std::move(state.measured);
+    ShowPrediction(dialog, state);
+}
+
+// Preview: the file an encode would write now, coded in memory and shown in
+// a window of its own; nothing is written. What keeps a file from being
+// written is said in the message area, as Encode says it.
+void PreviewAction(HWND dialog, EncodeDialogState& state) {
+    if (!SayWhyNotCodable(dialog, state.picture)) return;
+    const bool byQuality = ByQuality(dialog);
+    BOOL read = FALSE;
+    const int quality = byQuality ? static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE)) : -1;
+    const int kbytes = byQuality ? 0 : ReadDialogInteger(WindowText(state.sizeEdit));
+    CodedInMemory coded =
+        CodePictureInMemory(state.picture, quality, kbytes, !byQuality && state.pictures.neverLargerThanSize);
+    if (coded.quality == -1) {
+        SetMessageArea(dialog, NoQualityFitsText(kbytes));
+        return;
+    }
+    if (coded.quality < 0) {
+        SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount));
+        return;
+    }
+    if (!ShowPreviewWindow(dialog, state.picture, coded.quality, coded.file)) {
+        SetMessageArea(dialog, kPreviewFailedText);
     }
 }
 
@@ -138,21 +246,26 @@ void CreateSizeUpDown(HWND dialog, HWND sizeEdit) {
 
 bool IsEightBit(const Picture& picture) { return picture.infoHeader.biBitCount == 8; }
 
-// By size is offered for an 8-bit picture always, and for any other picture
-// only with "Never larger than this size" checked. Where it is not offered,
-// the "Image Size" group, its radio button and the size edit are disabled and
-// the dialog is by quality; the check box itself stays available.
+// By size is offered for an 8-bit picture always, and for a colour picture
+// only with "Never larger than this size" checked; a picture the coder cannot
+// take is offered nothing by size, box included. Where by size is not
+// offered, its radio button, the size edit and "KBytes" are disabled and the
+// dialog is by quality; the group is grayed only when nothing in it is
+// available (the box of a colour picture is).
 void ShowSizeAvailability(HWND dialog, const EncodeDialogState& state) {
-    const bool offered = IsEightBit(state.picture) || state.pictures.neverLargerThanSize;
+    const EncodeMethods methods = MethodsFor(state.picture.infoHeader.biBitCount, state.pictures.neverLargerThanSize);
     const bool bySize = IsDlgButtonChecked(dialog, IDC_BY_SIZE) == BST_CHECKED;
-    if (!offered && bySize) {
+    if (!methods.bySize && bySize) {
         CheckDlgButton(dialog, IDC_BY_SIZE, BST_UNCHECKED);
         CheckDlgButton(dialog, IDC_BY_QUALITY, BST_CHECKED);
         EnableWindow(state.trackbar, TRUE);
     }
-    EnableControl(dialog, IDC_SIZE_GROUP, offered);
-    EnableControl(dialog, IDC_BY_SIZE, offered);
-    EnableWindow(state.sizeEdit, offered && bySize ? TRUE : FALSE);
+    const bool sizeEditOn = methods.bySize && bySize;
+    EnableControl(dialog, IDC_SIZE_GROUP, methods.bySize || methods.exactFit);
+    EnableControl(dialog, IDC_BY_SIZE, methods.bySize);
+    EnableControl(dialog, IDC_NEVER_LARGER, methods.exactFit);
+    EnableWindow(state.sizeEdit, sizeEditOn ? TRUE : FALSE);
+    EnableWindow(GetDlgItem(dialog, IDC_KBYTES_LABEL), sizeEditOn ? TRUE : FALSE);
 }
 
 void SetUpTrackbar(HWND trackbar) {
@@ -181,32 +294,50 @@ BOOL OnInitDialog(HWND dialog, const EncodeDialogInput& input) {
     if (eightBit) EnableWindow(state->trackbar, FALSE);
     ShowSizeAvailability(dialog, *state);
     if (!picture.HasPixels()) SetMessageArea(dialog, kPictureNotLoadedText);
+    StartPrediction(dialog, *state);
+    ShowPrediction(dialog, *state);
     return TRUE;
 }
 
-BOOL OnCommand(HWND dialog, EncodeDialogState& state, int id) {
+BOOL OnCommand(HWND dialog, EncodeDialogState& state, int id, int code) {
     switch (id) {
-    case IDOK:
-        EndDialog(dialog, IDOK);
-        EncodeAction(dialog, state);
+    case IDOK: {
+        // The encode comes first: when it fails the dialog stays open with
+        // the message the Encode button gives, instead of closing on it.
+        const EncodeOutcome outcome = EncodeAction(dialog, state);
+        if (outcome != EncodeOutcome::kFailed && outcome != EncodeOutcome::kNoneFits) EndDialog(dialog, IDOK);
         return TRUE;
+    }
     case IDC_ENCODE_BUTTON:
         EncodeAction(dialog, state);
+        return TRUE;
+    case IDC_PREVIEW_BUTTON:
+        PreviewAction(dialog, state);
         return TRUE;
     case IDCANCEL:
         EndDialog(dialog, IDOK);
         return TRUE;
     case IDC_BY_QUALITY:
         EnableWindow(state.sizeEdit, FALSE);
+        EnableWindow(GetDlgItem(dialog, IDC_KBYTES_LABEL), FALSE);
         EnableWindow(state.trackbar, TRUE);
+        ShowPrediction(dialog, state);
         return FALSE;
     case IDC_BY_SIZE:
         EnableWindow(state.trackbar, FALSE);
         EnableWindow(state.sizeEdit, TRUE);
+        EnableWindow(GetDlgItem(dialog, IDC_KBYTES_LABEL), TRUE);
+        ShowPrediction(dialog, state);
         return FALSE;
     case IDC_NEVER_LARGER:
         state.pictures.neverLargerThanSize = IsDlgButtonChecked(dialog, IDC_NEVER_LARGER) == BST_CHECKED;
         ShowSizeAvailability(dialog, state);
+        ShowPrediction(dialog, state);
+        return FALSE;
+    case IDC_QUALITY_EDIT:
+    case IDC_SIZE_EDIT:
+        // The trackbar and the up-down control write into these edits.
+        if (code == EN_CHANGE) ShowPrediction(dialog, state);
         return FALSE;
     default:
         return FALSE;
@@ -245,7 +376,10 @@ INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     if (state == nullptr) return FALSE;
     switch (message) {
     case WM_COMMAND:
-        return OnCommand(dialog, *state, LOWORD(wParam));
+        return OnCommand(dialog, *state, LOWORD(wParam), HIWORD(wParam));
+    case kPredictionMeasured:
+        OnPredictionMeasured(dialog, *state);
+        return TRUE;
     case WM_HSCROLL:
         return OnHScroll(dialog, *state, LOWORD(wParam), reinterpret_cast<HWND>(lParam));
     case WM_CLOSE:
@@ -259,7 +393,7 @@ INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     }
 }
 
-void ShowEncodeDialog(HWND owner, PictureList& pictures, const Picture& picture) {
+void ShowEncodeDialog(HWND owner, PictureList& pictures, Picture& picture) {
     const EncodeDialogInput input{pictures, picture};
     DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_ENCODE), owner, EncodeDialogProc,
                     reinterpret_cast<LPARAM>(&input));

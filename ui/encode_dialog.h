@@ -12,13 +12,13 @@ namespace tarnwell::ui {
 // picture.
 struct EncodeDialogInput {
     PictureList& pictures;
-    const Picture& picture;
+    Picture& picture;
 };
 
 INT_PTR CALLBACK EncodeDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Shows the dialog modally over `owner` for the list's current picture.
-void ShowEncodeDialog(HWND owner, PictureList& pictures, const Picture& picture);
+void ShowEncodeDialog(HWND owner, PictureList& pictures, Picture& picture);
 
 // The dialog's three-part status bar across the bottom of its client area,
 // with the opening texts for `picture`: its file, its bitmap file size, no quality yet.

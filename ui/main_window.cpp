@@ -24,6 +24,7 @@ namespace {
 
 constexpr char kClassName[] = "WINCLASS1";
 constexpr char kTitle[] = TARNWELL_PRODUCT_NAME;
+constexpr UINT kOpenHeldDrops = WM_APP + 1;
 
 HCURSOR PointingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_HAND)); }
 HCURSOR GrabbingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB)); }
@@ -120,11 +121,26 @@ void OnCommand(int id) {
     }
 }
 
+// Opening a picture makes it current, and a dialog open over the window works
+// on the current picture: while a modal dialog, a message box or the splash
+// holds the window (it is disabled then), dropped files wait.
+bool WindowBusy() { return App().splashDialog != nullptr || !IsWindowEnabled(App().mainWindow); }
+
 // Files dropped on the window open as if chosen in File, Open, in order.
 void OnDropFiles(HDROP drop) {
-    const std::vector<std::string> files = DroppedFiles(drop);
+    std::vector<std::string> files = DroppedFiles(drop);
     DragFinish(drop);
-    OpenPictureFiles(files);
+    OpenPictureFiles(App().heldDrops.Offer(std::move(files), WindowBusy()));
+}
+
+// The window is enabled again as a dialog ends; the held files open once
+// that dialog has gone, from the message loop.
+void OnEnable(HWND window, bool enabled) {
+    if (enabled && !App().heldDrops.empty()) PostMessageA(window, kOpenHeldDrops, 0, 0);
+}
+
+void OnOpenHeldDrops() {
+    if (!WindowBusy()) OpenPictureFiles(App().heldDrops.Release());
 }
 
 void OnMouseMove(WPARAM wParam, LPARAM lParam) {
@@ -175,6 +191,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return 0;
     case WM_DROPFILES:
         OnDropFiles(reinterpret_cast<HDROP>(wParam));
+        return 0;
+    case WM_ENABLE:
+        OnEnable(window, wParam != FALSE);
+        return 0;
+    case kOpenHeldDrops:
+        OnOpenHeldDrops();
         return 0;
     case WM_MOUSEMOVE:
         OnMouseMove(wParam, lParam);

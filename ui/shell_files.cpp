@@ -17,6 +17,19 @@ std::string ProcessCodePageName(const wchar_t* name) {
     return NarrowText(name, CP_ACP, flags);
 }
 
+// A name made whole against the current folder when it arrives, so that it
+// names the same file after File, Open has moved that folder; a name that
+// cannot be made whole stays as it came.
+std::wstring FullPathName(const wchar_t* name) {
+    const DWORD length = GetFullPathNameW(name, 0, nullptr, nullptr);
+    if (length == 0) return name;
+    std::wstring full(length, L'\0');
+    const DWORD written = GetFullPathNameW(name, length, full.data(), nullptr);
+    if (written == 0 || written >= length) return name;
+    full.resize(written);
+    return full;
+}
+
 }  // namespace
 
 std::vector<std::string> CommandLineFiles() {
@@ -25,7 +38,7 @@ std::vector<std::string> CommandLineFiles() {
     LPWSTR* arguments = CommandLineToArgvW(GetCommandLineW(), &count);
     if (arguments == nullptr) return files;
     for (int i = 1; i < count; ++i) {
-        std::string name = ProcessCodePageName(arguments[i]);
+        std::string name = ProcessCodePageName(FullPathName(arguments[i]).c_str());
         if (!name.empty()) files.push_back(std::move(name));
     }
     LocalFree(arguments);
@@ -39,7 +52,7 @@ std::vector<std::string> DroppedFiles(HDROP drop) {
         const UINT length = DragQueryFileW(drop, i, nullptr, 0);
         std::wstring name(static_cast<size_t>(length) + 1, L'\0');
         DragQueryFileW(drop, i, name.data(), length + 1);
-        std::string converted = ProcessCodePageName(name.c_str());
+        std::string converted = ProcessCodePageName(FullPathName(name.c_str()).c_str());
         if (!converted.empty()) files.push_back(std::move(converted));
     }
     return files;

@@ -12,11 +12,13 @@
 
 namespace tarnwell::ui {
 
-// The arguments after the program's own name, quotes removed, in the process
-// code page that the window's file calls use.
+// The arguments after the program's own name, quotes removed, each made a
+// whole path against the current folder, in the process code page that the
+// window's file calls use.
 std::vector<std::string> CommandLineFiles();
 
-// Every name in a dropped-files block, in its order, in the process code page.
+// Every name in a dropped-files block, in its order, as a whole path, in the
+// process code page.
 // Does not release the block.
 std::vector<std::string> DroppedFiles(HDROP drop);
 

@@ -3,6 +3,7 @@
 #include "resources/resource.h"
 #include "ui/app.h"
 #include "ui/place_dialog.h"
+#include "ui/scoped_win.h"
 
 namespace tarnwell::ui {
 
@@ -16,8 +17,22 @@ INT_PTR EndSplash(HWND dialog) {
     return TRUE;
 }
 
-INT_PTR OnSplashInit(HWND dialog) {
+// The splash picture loaded again with its face grey mapped to the dialog's
+// own face colour: the part of the bitmap outside the picture control's
+// place then blends into the dialog. The static control keeps the bitmap of
+// the template if this fails.
+void ShowSplashPicture(HWND dialog, HBITMAP mapped) {
+    HWND picture = GetWindow(dialog, GW_CHILD);
+    if (picture == nullptr || mapped == nullptr) return;
+    HANDLE previous = reinterpret_cast<HANDLE>(
+        SendMessageA(picture, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(mapped)));
+    // The template's bitmap is no longer drawn; the control does not delete it.
+    if (previous != nullptr && previous != mapped) DeleteObject(previous);
+}
+
+INT_PTR OnSplashInit(HWND dialog, LPARAM mapped) {
     PlaceDialog(dialog);
+    ShowSplashPicture(dialog, reinterpret_cast<HBITMAP>(mapped));
     SetTimer(App().mainWindow, kSplashTimerId, kSplashMilliseconds, nullptr);
     App().splashDialog = dialog;
     return TRUE;
@@ -25,10 +40,10 @@ INT_PTR OnSplashInit(HWND dialog) {
 
 }  // namespace
 
-INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
+INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_INITDIALOG:
-        return OnSplashInit(dialog);
+        return OnSplashInit(dialog, lParam);
     case WM_CLOSE:
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -50,7 +65,11 @@ INT_PTR CALLBACK SplashDialogProc(HWND dialog, UINT message, WPARAM wParam, LPAR
 }
 
 void ShowSplash() {
-    DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_SPLASH), App().mainWindow, SplashDialogProc, 0);
+    // Deleted once the dialog, and with it the control that draws it, is gone.
+    const ScopedGdiObj<HBITMAP> mapped(static_cast<HBITMAP>(
+        LoadImageA(App().instance, MAKEINTRESOURCEA(IDB_SPLASH), IMAGE_BITMAP, 0, 0, LR_LOADMAP3DCOLORS)));
+    DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_SPLASH), App().mainWindow, SplashDialogProc,
+                    reinterpret_cast<LPARAM>(mapped.get()));
     App().splashDialog = nullptr;
 }
 

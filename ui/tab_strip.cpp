@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "ui/app.h"
+#include "ui/message_font.h"
 
 namespace tarnwell::ui {
 
@@ -56,8 +57,8 @@ HWND CreateTabStrip(HWND parent) {
                                 nullptr);
     if (tabs == nullptr) return nullptr;
     // Without a font of its own the tab control draws its labels in the heavy
-    // system font; controls and dialogs use the GUI font.
-    SendMessageA(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(GetStockObject(DEFAULT_GUI_FONT)), FALSE);
+    // system font; the message font scales with the system's DPI.
+    SendMessageA(tabs, WM_SETFONT, reinterpret_cast<WPARAM>(MessageFont()), FALSE);
     SetWindowSubclass(tabs, TabStripClick, kTabStripSubclass, 0);
     return tabs;
 }

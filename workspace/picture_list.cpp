@@ -53,13 +53,17 @@ void PictureList::OpenPicture() {
 
 bool PictureList::OpenPictureFile(const std::string& path) {
     if (!IsAcceptableBitmapFile(path.c_str(), host_.display())) return false;
-    AddPicture(path.c_str());
-    return true;
+    return AddPicture(path.c_str());
 }
 
-void PictureList::AddPicture(const char* path) {
+bool PictureList::AddPicture(const char* path) {
     auto tab = std::make_unique<PictureTab>();
     tab->picture = std::make_unique<Picture>(path, samplePercent, host_.display());
+    if (tab->picture->fileLayout.fault == BitmapFault::kOutOfMemory) {
+        // A tab without pixels could show and code nothing: say why instead.
+        host_.display().ShowMessage(FaultMessage(tab->picture->path, tab->picture->fileLayout));
+        return false;
+    }
     tab->label = TabLabelFor(tab->picture->path);
     tabs.push_back(std::move(tab));
     current = static_cast<int32_t>(tabs.size()) - 1;
@@ -73,6 +77,7 @@ void PictureList::AddPicture(const char* path) {
         }
         SetSwapCommand(*tabs.front()->picture);
     }
+    return true;
 }
 
 void PictureList::CloseCurrentPicture() {

@@ -33,7 +33,10 @@ public:
     // dropped on the window): the open-time check, which tells the user why a
     // file is refused, then AddPicture. True when the picture was added.
     bool OpenPictureFile(const std::string& path);
-    void AddPicture(const char* path);
+    // Loads the picture and gives it a tab of its own, the new current one.
+    // When there is no memory for its pixels it says so and adds nothing
+    // (false).
+    bool AddPicture(const char* path);
     void CloseCurrentPicture();
     void SelectPicture(int index);
     void SelectCurrentPicture();

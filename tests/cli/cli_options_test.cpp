@@ -7,7 +7,9 @@
 
 #include "cli/cli.h"
 #include "cli/json_text.h"
+#include "cli/option_table.h"
 #include "cli/output_name.h"
+#include "files/file_path.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace tarnwell::cli {
@@ -31,9 +33,11 @@ std::string Summary(const CliOptions& o) {
     if (o.json) text += " json";
     if (o.verbosity != Verbosity::kNormal) text += std::string(" ") + verbosity[static_cast<int>(o.verbosity)];
     if (o.samplePercent != 15) text += " p=" + std::to_string(o.samplePercent);
-    if (o.seed) text += " seed=" + std::to_string(*o.seed);
+    if (o.seed && o.seed != FindOption("--seed")->defaultValue) text += " seed=" + std::to_string(*o.seed);
     if (o.predict) text += " predict";
     if (o.jobs != 0) text += " jobs=" + std::to_string(o.jobs);
+    if (o.dryRun) text += " dry-run";
+    if (!o.filesFrom.empty()) text += " from=" + o.filesFrom + (o.nullSeparated ? " -0" : "");
     for (const std::string& input : o.inputs) text += " [" + input + "]";
     return text;
 }
@@ -68,6 +72,24 @@ TEST(ParseCommandLine, AcceptsEveryFormOfTheOptions) {
         {{"encode", "-", "-q", "5", "-o-"}, "encode q=5 o=- [-]"},
         {{"info", "-", "--quiet"}, "info quiet [-]"},
         {{"curve", "a.bmp", "--verbose", "--json"}, "curve json verbose [a.bmp]"},
+        // --quiet keeps the JSON lines: it only drops warnings and progress.
+        {{"info", "a.bmp", "--quiet", "--json"}, "info json quiet [a.bmp]"},
+        // No mode is quality 75, as cjpeg's default.
+        {{"encode", "a.bmp"}, "encode q=75 [a.bmp]"},
+        {{"encode", "a.bmp", "--predict", "--dry-run"}, "encode q=75 predict dry-run [a.bmp]"},
+        // Sizes in KBytes of 1024 bytes, with or without a unit, letters in either case.
+        {{"encode", "a.bmp", "-s", "20k"}, "encode s=20 [a.bmp]"},
+        {{"encode", "a.bmp", "-s20K"}, "encode s=20 [a.bmp]"},
+        {{"encode", "a.bmp", "--size=20KB"}, "encode s=20 [a.bmp]"},
+        {{"encode", "a.bmp", "--max-size", "20KiB"}, "encode max=20 [a.bmp]"},
+        {{"encode", "a.bmp", "--max-size", "20480B"}, "encode max=20 [a.bmp]"},
+        {{"encode", "a.bmp", "-s", "1M"}, "encode s=1024 [a.bmp]"},
+        {{"encode", "a.bmp", "-s", "1MB"}, "encode s=1024 [a.bmp]"},
+        {{"encode", "a.bmp", "-s", "1mib"}, "encode s=1024 [a.bmp]"},
+        {{"encode", "a.bmp", "-s", "1953M"}, "encode s=1999872 [a.bmp]"},
+        // The names may come from a list, read later; -0 says how they end.
+        {{"info", "--files-from", "list.txt"}, "info from=list.txt"},
+        {{"encode", "a.bmp", "--files-from=-", "-0", "--out-dir", "d"}, "encode q=75 dir=d from=- -0 [a.bmp]"},
         // Help and version, whatever else the line holds.
         {{"--help"}, "none help"},
         {{"-h"}, "none help"},
@@ -77,6 +99,7 @@ TEST(ParseCommandLine, AcceptsEveryFormOfTheOptions) {
         {{"curve", "-h", "--bogus"}, "curve help"},
         {{"info", "--bogus", "--help"}, "info help"},
         {{"--version"}, "none version"},
+        {{"-V"}, "none version"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -102,9 +125,9 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"-q", "5", "a.bmp"}, "give a command before the options"},
         {{"help", "bogus"}, "help takes one command name"},
         {{"--version", "x"}, "--version takes no other argument"},
-        {{"encode", "a.bmp"}, "give exactly one of -q, -s and --max-size"},
-        {{"encode", "a.bmp", "-q", "50", "-s", "20"}, "give exactly one of"},
-        {{"encode", "a.bmp", "-q", "50", "--quality=60"}, "give exactly one of"},
+        {{"-V", "info"}, "-V takes no other argument"},
+        {{"encode", "a.bmp", "-q", "50", "-s", "20"}, "give at most one of -q, -s and --max-size"},
+        {{"encode", "a.bmp", "-q", "50", "--quality=60"}, "give at most one of"},
         {{"encode", "a.bmp", "-q", "101"}, "-q takes a whole number from 0 to 100, not \"101\""},
         {{"encode", "a.bmp", "-q", "-1"}, "-q takes a whole number from 0 to 100, not \"-1\""},
         {{"encode", "a.bmp", "--quality=-1"}, "--quality takes a whole number from 0 to 100, not \"-1\""},
@@ -112,9 +135,21 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"encode", "a.bmp", "-q", " 5"}, "not \" 5\""},
         {{"encode", "a.bmp", "-q"}, "-q needs a value"},
         {{"encode", "a.bmp", "--quality="}, "not \"\""},
-        {{"encode", "a.bmp", "-s", "0"}, "-s takes a whole number from 1 to 2000000"},
-        {{"encode", "a.bmp", "--size=2000001"}, "--size takes a whole number from 1"},
-        {{"encode", "a.bmp", "--max-size", "-3"}, "--max-size takes a whole number from 1"},
+        {{"encode", "a.bmp", "-s", "0"}, "-s takes a size from 1 to 2000000 KBytes"},
+        {{"encode", "a.bmp", "--size=2000001"}, "--size takes a size from 1 to 2000000 KBytes"},
+        {{"encode", "a.bmp", "-s", "1954M"}, "not \"1954M\": out of range"},
+        {{"encode", "a.bmp", "-s", "0K"}, "not \"0K\": out of range"},
+        {{"encode", "a.bmp", "--max-size", "-3"}, "--max-size takes a size from 1"},
+        {{"encode", "a.bmp", "-s", "20G"}, "not \"20G\": the unit G is none of K, KB, KiB, M, MB, MiB and B"},
+        {{"encode", "a.bmp", "-s", "20kbit"}, "the unit kbit is none of"},
+        {{"encode", "a.bmp", "-s", "1.5M"}, "the unit .5M is none of"},
+        {{"encode", "a.bmp", "-s", "20 K"}, "the unit  K is none of"},
+        {{"encode", "a.bmp", "-s", "K"}, "not \"K\": not a size"},
+        {{"encode", "a.bmp", "-s", "20000B"}, "sizes are whole KBytes of 1024 bytes, and 20000 bytes is not one"},
+        {{"encode", "a.bmp", "-s", "99999999999999999999"}, "not a size"},
+        {{"info", "a.bmp", "-0"}, "-0 goes with --files-from"},
+        {{"info", "a.bmp", "--dry-run"}, "--dry-run is not an option of info"},
+        {{"info", "--files-from"}, "--files-from needs a value"},
         {{"encode", "a.bmp", "b.bmp", "-q", "5", "-o", "x.jpg"}, "-o takes one input only"},
         {{"encode", "a.bmp", "b.bmp", "-q", "5", "-o", "-"}, "-o takes one input only"},
         {{"encode", "a.bmp", "-q", "5", "-o", "x.jpg", "--out-dir", "d"}, "-o and --out-dir exclude each other"},
@@ -139,7 +174,6 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"info", "a.bmp", "--predict"}, "--predict is not an option of info"},
         {{"info", ""}, "an empty file name"},
         {{"info", "-", "-"}, "standard input (-) can be read only once"},
-        {{"info", "a.bmp", "--quiet", "--json"}, "--quiet and --json exclude each other"},
         {{"encode", "-", "-q", "5"}, "standard input (-) has no name to derive an output from"},
         {{"encode", "-", "-q", "5", "--out-dir", "d"}, "give -o FILE, or -o - for standard output"},
         // Called the way an image converter is: the JPEG name is not a second input.
@@ -186,10 +220,16 @@ TEST(OutputPathFor, NamesTheOutputBesideTheInputOrInTheFolder) {
         {"dir/pic.bmp", "", "out/", "out/pic.jpg"},
         {"v1.2/scan", "", "out", "out/scan.jpg"},
         {"dir/pic.bmp", "given.jpg", "", "given.jpg"},
+        {"dir/pic.bmp", "sub/given.jpg", "", "sub/given.jpg"},
+#ifdef _WIN32
+        // Printed paths used '/' beside '\' (small/a.jpg beside small\d.jpg): Windows's separator throughout.
+        {"small\\d.bmp", "", "", "small\\d.jpg"},
+        {"a.bmp", "", "small\\", "small\\a.jpg"},
+#endif
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.input);
-        EXPECT_EQ(OutputPathFor(c.input, c.output, c.outDir), c.expected);
+        EXPECT_EQ(OutputPathFor(c.input, c.output, c.outDir), WithNativeSeparators(c.expected));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -16,9 +17,11 @@
 
 #include "cli/batch.h"
 #include "cli/json_text.h"
+#include "cli/option_table.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/version.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
 
 namespace tarnwell::cli {
@@ -244,7 +247,7 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
         {{"-h"}, {"usage: tarnwell info"}},
         {{"help"}, {"usage: tarnwell info"}},
         {{"encode", "--help"},
-         {"-q, --quality QUALITY", "-s, --size KBYTES", "--max-size KBYTES", "a KByte being 1024 bytes",
+         {"-q, --quality QUALITY", "-s, --size SIZE", "--max-size SIZE", "in KBytes of 1024 bytes",
           "as the window's By Size does", "24-bit pictures have no curve", "-o - writes the JPEG to", "--out-dir DIR",
           "it is not created", "--name=value", "U+FFFD"}},
         {{"help", "curve"}, {"--sample-percent P", "--seed N", "rate curve"}},
@@ -258,6 +261,7 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
         for (const char* text : c.shows) EXPECT_NE(r.out.find(text), std::string::npos) << text;
     }
     EXPECT_EQ(Run({"--version"}).out, std::string("tarnwell ") + TARNWELL_VERSION_TEXT + "\n");
+    EXPECT_EQ(Run({"-V"}).out, std::string("tarnwell ") + TARNWELL_VERSION_TEXT + "\n");
 }
 
 TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
@@ -352,6 +356,173 @@ TEST_F(CliRunTest, QuietPrintsOnlyErrorsVerboseAlsoWhatWasMeasured) {
     EXPECT_NE(r.err.find(" s\n"), std::string::npos) << r.err;
     r = Run({"info", a, "--verbose"});
     EXPECT_NE(r.err.find(" s\n"), std::string::npos);
+}
+
+// -s gave another file on every run: without --seed the tool samples with a
+// fixed seed, whatever the clock says; --seed still draws other rectangles.
+TEST_F(CliRunTest, WithoutASeedEveryRunSamplesTheSameRectangles) {
+    const std::string a = Picture("a.bmp", 256);
+    std::vector<std::vector<uint8_t>> files;
+    for (int64_t clock : {1000, 2000003}) {
+        test::ScopedSeedClock clockAt(clock);
+        const std::string out = dir.File(std::to_string(clock) + ".jpg");
+        const Result r = Run({"curve", a, "--json"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(Run({"encode", a, "-s", "5", "-o", out}).status, 0);
+        files.push_back(ReadFile(out));
+        files.push_back(std::vector<uint8_t>(r.out.begin(), r.out.end()));
+    }
+    EXPECT_EQ(files[0], files[2]);
+    EXPECT_EQ(files[1], files[3]);
+    const Result seeded = Run({"curve", a, "--json", "--seed", "77"});
+    const Result fixed = Run({"curve", a, "--json", "--seed", std::to_string(*FindOption("--seed")->defaultValue)});
+    EXPECT_EQ(std::vector<uint8_t>(fixed.out.begin(), fixed.out.end()), files[1]);
+    EXPECT_NE(seeded.out, fixed.out);
+}
+
+// Without a mode encode codes at quality 75, as cjpeg and cwebp do.
+TEST_F(CliRunTest, NoModeIsQualitySeventyFive) {
+    const std::string a = Picture("a.bmp", 64, 24);
+    const Result plain = Run({"encode", a, "-o", dir.File("plain.jpg"), "--json"});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(Run({"encode", a, "-q", "75", "-o", dir.File("q75.jpg")}).status, 0);
+    EXPECT_EQ(ReadFile(dir.File("plain.jpg")), ReadFile(dir.File("q75.jpg")));
+    EXPECT_NE(plain.out.find("\"mode\": \"quality\", \"quality\": 75,"), std::string::npos) << plain.out;
+}
+
+// --quiet with --json keeps the JSON lines and drops the warnings.
+TEST_F(CliRunTest, QuietWithJsonKeepsTheJsonLines) {
+    const std::string a = Picture("a.bmp", 256);
+    const Result r = Run({"encode", a, "-s", "1", "-o", dir.File("s.jpg"), "--json", "--quiet"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");  // the file is far from the 1 KByte target: that warning stays back
+    EXPECT_EQ(r.out.rfind("{\"path\": " + JsonString(a), 0), 0u) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1);
+}
+
+// Sizes with units are the plain KBytes they name.
+TEST_F(CliRunTest, SizesWithUnitsCodeAsTheirKBytes) {
+    const std::string a = Picture("a.bmp", 128);
+    ASSERT_EQ(Run({"encode", a, "--max-size", "3", "-o", dir.File("plain.jpg")}).status, 0);
+    for (const char* size : {"3k", "3KB", "3KiB", "3072B"}) {
+        SCOPED_TRACE(size);
+        ASSERT_EQ(Run({"encode", a, "--max-size", size, "-o", dir.File("unit.jpg"), "--force"}).status, 0);
+        EXPECT_EQ(ReadFile(dir.File("unit.jpg")), ReadFile(dir.File("plain.jpg")));
+    }
+    const Result r = Run({"encode", a, "--max-size", "3000B", "-o", dir.File("x.jpg")});
+    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_FALSE(FileExists(dir.File("x.jpg")));
+}
+
+// --files-from: the names of a file or of standard input, ended by line ends
+// or (with -0) NUL bytes, each checked as a name on the command line is.
+TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
+    const std::string a = Picture("a.bmp"), b = Picture("b.bmp", 48, 24);
+    const Result direct = Run({"info", a, b, "--json"});
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    const std::string list = dir.File("list.txt");
+    const auto bytes = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    // The names, each followed by `end`.
+    const auto ended = [](std::vector<std::string> names, const std::string& end) {
+        std::string text;
+        for (const std::string& name : names) text.append(name).append(end);
+        return text;
+    };
+    WriteFile(list, bytes(ended({a, b}, "\r\n")));
+    EXPECT_EQ(Run({"info", "--files-from", list, "--json"}).out, direct.out);
+    EXPECT_EQ(Run({"info", a, "--files-from=-", "--json"}, bytes(b)).out, direct.out);
+    EXPECT_EQ(Run({"info", "--files-from", "-", "-0", "--json"}, bytes(ended({a, b}, std::string(1, '\0')))).out, direct.out);
+#ifndef _WIN32
+    // A name with a line end in it needs -0 (Windows names hold no line ends).
+    const std::string odd = Picture("odd\nname.bmp");
+    EXPECT_EQ(Run({"info", "-0", "--files-from", "-", "--json"}, bytes(odd)).status, 0);
+#endif
+    const struct {
+        std::vector<std::string> args;
+        std::string names;
+        int status;
+        std::string says;
+    } refused[] = {
+        {{"info", "--files-from", "-"}, ended({a, "", b}, "\n"), kExitUsage, "tarnwell: an empty file name\n"},
+        {{"encode", "--files-from", "-"}, ended({a, "out.jpg"}, "\n"), kExitUsage, "tarnwell: out.jpg: not a bitmap to read"},
+        {{"encode", "--files-from", "-", "-o", "x.jpg"}, ended({a, b}, "\n"), kExitUsage, "tarnwell: -o takes one input only"},
+        {{"info", "-", "--files-from", "-"}, a, kExitUsage, "tarnwell: standard input (-) can be read only once"},
+        {{"info", "--files-from", "-"}, "-\n", kExitUsage, "tarnwell: standard input (-) can be read only once"},
+        {{"info", "--files-from", "-"}, "", kExitUsage, "tarnwell: no input file"},
+        {{"info", "--files-from", dir.File("none.txt")}, "", kExitFailed,
+         "tarnwell: " + dir.File("none.txt") + ": cannot read the names of --files-from (No such file or directory)\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(testing::PrintToString(c.args) + " " + c.names);
+        const Result r = Run(c.args, bytes(c.names));
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.rfind(c.says, 0), 0u) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_FALSE(FileExists(dir.File("a.jpg")));
+}
+
+// The member `key` of a JSON line, as its text ("67", "null").
+std::string Member(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 4;
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
+// --dry-run plans as the run does, writes nothing and fails where the run
+// fails; its quality and prediction are the run's.
+TEST_F(CliRunTest, DryRunPrintsThePlanWritesNothingAndExitsAsTheRunWould) {
+    const std::string a = Picture("a.bmp", 128), c = Picture("c.bmp", 64, 24);
+    const auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.File(""))) {
+            const std::string name = entry.path().filename().string();
+            if (name != "stdin.bin" && name != "stdout.txt" && name != "stderr.txt") names.push_back(name);
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> before = files();
+    for (const std::vector<std::string>& mode :
+         {std::vector<std::string>{"-q", "60", "--predict"}, {"-s", "3"}, {"--max-size", "4"}}) {
+        SCOPED_TRACE(testing::PrintToString(mode));
+        std::vector<std::string> args = {"encode", a, "--json"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        std::vector<std::string> dry = args;
+        dry.push_back("--dry-run");
+        const Result planned = Run(dry);
+        ASSERT_EQ(planned.status, 0) << planned.err;
+        EXPECT_EQ(files(), before);
+        EXPECT_EQ(Member(planned.out, "output"), JsonString(dir.File("a.jpg")));
+        EXPECT_EQ(Member(planned.out, "dryRun"), "true");
+        EXPECT_EQ(Member(planned.out, "bytes"), "null");
+        const Result done = Run(args);
+        ASSERT_EQ(done.status, 0) << done.err;
+        ASSERT_TRUE(std::filesystem::remove(dir.File("a.jpg")));
+        ASSERT_NE(Member(planned.out, "predictedBytes"), "null");
+        if (mode[0] == "--max-size") {
+            // Where the run's search begins: the highest quality predicted to fit.
+            EXPECT_LE(std::stoll(Member(planned.out, "predictedBytes")), 4096);
+            EXPECT_GE(std::stoi(Member(planned.out, "quality")), 0);
+        } else {
+            EXPECT_EQ(Member(planned.out, "quality"), Member(done.out, "quality"));
+            EXPECT_EQ(Member(planned.out, "predictedBytes"), Member(done.out, "predictedBytes"));
+        }
+    }
+    // The text form names the output; a refused output fails as in the run.
+    WriteFile(dir.File("c.jpg"), {1});
+    const Result r = Run({"encode", a, c, "-q", "50", "--dry-run"});
+    EXPECT_EQ(r.status, kExitFailed);
+    EXPECT_EQ(r.out, "would write " + dir.File("a.jpg") + " (quality 50)\n");
+    EXPECT_EQ(r.err, "tarnwell: " + dir.File("c.jpg") + ": already exists (--force replaces it)\n");
+    EXPECT_FALSE(FileExists(dir.File("a.jpg")));
+    EXPECT_EQ(ReadFile(dir.File("c.jpg")), std::vector<uint8_t>{1});
+    // With -o - standard output stays empty: it would have carried the file.
+    const Result piped = Run({"encode", a, "-o", "-", "--dry-run"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, "");
+    EXPECT_EQ(piped.err, "would write standard output (quality 75)\n");
 }
 
 TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {

@@ -1,4 +1,4 @@
-// tarnwell-cli.exe started as a Windows shell starts it, with one command
+// tarnwell.com started as a Windows shell starts it, with one command
 // line: the program expands its unquoted wildcards itself, takes file names
 // in any language, and writes UTF-8 (Windows builds only; under Wine here).
 #ifdef _WIN32

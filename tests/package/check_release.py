@@ -5,7 +5,7 @@
                      --version TEXT --version-dotted A.B.C.D --copyright TEXT
 
 It unpacks the zip into a folder whose name has a space and a non-ASCII
-letter, runs tarnwell-cli.exe from there under Wine (--version, encodes that
+letter, runs tarnwell.com from there under Wine (--version, encodes that
 must equal the native tool's bytes), starts Tarnwell.exe from there and waits
 for its window, reads the version resource, the manifest and the imported DLLs
 back from the two files, and looks at the two texts. Wine and an X display
@@ -14,6 +14,7 @@ must be ready (scripts/test prepares both). Ends with one ctest-style line.
 
 import argparse
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -24,7 +25,7 @@ import pefile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
-ENTRIES = ["Tarnwell.exe", "tarnwell-cli.exe", "README.txt", "LICENSES.txt"]
+ENTRIES = ["Tarnwell.exe", "tarnwell.com", "README.txt", "LICENSES.txt"]
 # DLLs that every Windows since Vista has in its system folder.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "shell32.dll",
                "msimg32.dll", "advapi32.dll", "msvcrt.dll"}
@@ -105,18 +106,43 @@ def check_licences(folder):
     with open(os.path.join(folder, "LICENSES.txt"), "rb") as f:
         text = f.read().decode("utf-8")
     for needed in (COPYRIGHT, "based in part on the work of the Independent JPEG Group",
-                   "The Modified (3-clause) BSD License", "Thomas G. Lane", "mingw-w64", "Runtime"):
+                   "The Modified (3-clause) BSD License", "Thomas G. Lane", "This software is provided 'as-is'",
+                   "MinGW-w64 runtime licensing", "Copyright (c) 2002 Todd C. Miller", "GCC Runtime"):
         if needed not in text:
             return f"LICENSES.txt lacks {needed!r}"
+    # Plain text for Notepad: no Markdown markup, no machine-readable copyright file.
+    # (A line of stars under a title is plain text; **word** is Markdown's bold.)
+    lf = text.replace("\r\n", "\n")
+    for markup in (r"\*\*\w", r"<br>", r"\]\(", r"^Format: http", r"^Files: ", r"^License: "):
+        found = re.search(markup, lf, re.MULTILINE)
+        if found:
+            return f"LICENSES.txt holds the markup {found.group(0)!r}"
     return None
 
 
 def check_version_text(folder):
-    r = wine([os.path.join(folder, "tarnwell-cli.exe"), "--version"], folder)
+    r = wine([os.path.join(folder, "tarnwell.com"), "--version"], folder)
     out = r.stdout.decode("utf-8", "replace").strip()
     first = out.splitlines()[0] if out else ""
     if r.returncode != 0 or not first.startswith("tarnwell") or VERSION not in first.split():
         return f"exit {r.returncode}, printed {out!r}, expected a first line 'tarnwell ... {VERSION}'"
+    return None
+
+
+def check_typed_in_cmd(folder):
+    """What the usage shows, typed in cmd in the release folder, runs the tool:
+    "tarnwell" finds tarnwell.com before Tarnwell.exe (.COM comes first in PATHEXT)."""
+    source = os.path.join(CORPUS, "coins_288_g8.bmp")
+    if not os.path.isfile(source):
+        return f"{source} is missing: the shared folder must lie beside the clone (../shared)"
+    shutil.copyfile(source, os.path.join(folder, "coins.bmp"))
+    try:
+        r = wine(["cmd", "/c", "tarnwell info coins.bmp"], folder, timeout=60)
+    except subprocess.TimeoutExpired:
+        return "no answer within 60 s: the window started instead of the tool?"
+    out = r.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    if r.returncode != 0 or "Image Information\nFilename:\t\tcoins.bmp\n" not in out:
+        return f"exit {r.returncode}, printed {out!r}, expected the tool's Image Information of coins.bmp"
     return None
 
 
@@ -132,14 +158,14 @@ def check_encode(folder, native, picture, name, options):
     for p in (ours, reference):
         if os.path.exists(p):
             os.remove(p)
-    r = wine([os.path.join(folder, "tarnwell-cli.exe"), "encode", wine_path(bmp), "-o", output] + options, folder)
+    r = wine([os.path.join(folder, "tarnwell.com"), "encode", wine_path(bmp), "-o", output] + options, folder)
     if r.returncode != 0:
-        return f"tarnwell-cli.exe exit {r.returncode}: {r.stderr.decode('utf-8', 'replace').strip()}"
+        return f"tarnwell.com exit {r.returncode}: {r.stderr.decode('utf-8', 'replace').strip()}"
     n = subprocess.run([native, "encode", source, "-o", reference] + options, capture_output=True)
     if n.returncode != 0:
         return f"native tool exit {n.returncode}: {n.stderr.decode('utf-8', 'replace').strip()}"
     if not os.path.isfile(ours):
-        return f"tarnwell-cli.exe reported success but wrote no {ours}"
+        return f"tarnwell.com reported success but wrote no {ours}"
     with open(ours, "rb") as a, open(reference, "rb") as b:
         mine, theirs = a.read(), b.read()
     if mine != theirs:
@@ -222,6 +248,69 @@ def check_manifest(folder, name, dpi_aware):
     return None
 
 
+# Where Debian expects the files of the tool's package, and the tests on them.
+DEB_FILES = ["usr/bin/tarnwell", "usr/share/man/man1/tarnwell.1.gz",
+             "usr/share/bash-completion/completions/tarnwell", "usr/share/doc/tarnwell/copyright",
+             "usr/share/doc/tarnwell/changelog.gz"]
+
+
+def check_deb_files(deb, root):
+    listed = subprocess.run(["dpkg-deb", "--contents", deb], capture_output=True, text=True, check=True).stdout
+    files = sorted(line.split()[-1].lstrip("./") for line in listed.splitlines() if not line.startswith("d"))
+    if files != sorted(DEB_FILES):
+        return f"files {files}, expected {sorted(DEB_FILES)}"
+    for line in listed.splitlines():
+        mode, owner = line.split()[:2]
+        if owner != "root/root":
+            return f"{line.split()[-1]} belongs to {owner}, not root/root"
+    shutil.rmtree(root, ignore_errors=True)
+    subprocess.run(["dpkg-deb", "-x", deb, root], check=True)
+    return None
+
+
+def check_deb_control(deb, root):
+    """The control file names the version and, in Depends, the package of every
+    shared library the tool links."""
+    field = lambda name: subprocess.run(["dpkg-deb", "--field", deb, name], capture_output=True, text=True,
+                                        check=True).stdout.strip()
+    if field("Package") != "tarnwell" or field("Version") != VERSION:
+        return f"Package {field('Package')!r}, Version {field('Version')!r}, expected tarnwell {VERSION}"
+    depends = {d.split()[0] for d in field("Depends").split(",")}
+    dump = subprocess.run(["objdump", "-p", os.path.join(root, "usr/bin/tarnwell")], capture_output=True, text=True,
+                          check=True).stdout
+    needed = [line.split()[1] for line in dump.splitlines() if line.strip().startswith("NEEDED")]
+    for library in needed:
+        found = subprocess.run(["dpkg", "-S", "*/" + library], capture_output=True, text=True).stdout
+        owners = {line.split(":")[0] for line in found.splitlines() if ":" in line}
+        if not owners & depends:
+            return f"links {library} (from {sorted(owners)}), which Depends ({sorted(depends)}) does not name"
+    return None
+
+
+def check_deb_runs(deb, root, native):
+    tool = os.path.join(root, "usr/bin/tarnwell")
+    r = subprocess.run([tool, "--version"], capture_output=True, text=True)
+    if r.returncode != 0 or r.stdout != f"tarnwell {VERSION}\n":
+        return f"--version: exit {r.returncode}, printed {r.stdout!r}"
+    source = os.path.join(CORPUS, "camera_512_g8.bmp")
+    outputs = []
+    for program, name in ((tool, "deb.jpg"), (native, "native.jpg")):
+        out = os.path.join(os.path.dirname(root), name)
+        r = subprocess.run([program, "encode", source, "--max-size", "30K", "-o", out, "--force"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return f"{program} encode: exit {r.returncode}: {r.stderr.strip()}"
+        with open(out, "rb") as f:
+            outputs.append(f.read())
+    if outputs[0] != outputs[1]:
+        return f"the package's tool wrote {len(outputs[0])} bytes, the native tool {len(outputs[1])}"
+    page = subprocess.run(["man", "-l", os.path.join(root, "usr/share/man/man1/tarnwell.1.gz")],
+                          capture_output=True, text=True, env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING=""))
+    if page.returncode != 0 or "--max-size" not in page.stdout.replace("\u2010", "-"):
+        return f"man -l: exit {page.returncode}, {page.stderr.strip()!r}"
+    return None
+
+
 def check_imports(folder, name):
     pe = pefile.PE(os.path.join(folder, name))
     dlls = sorted(e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT)
@@ -238,6 +327,7 @@ def main():
     p.add_argument("--version", required=True, help="the version text, 1.0.33b")
     p.add_argument("--version-dotted", required=True, help="the four version numbers, 1.0.33.2")
     p.add_argument("--copyright", required=True)
+    p.add_argument("--deb", help="the Debian package of the tool, checked too")
     a = p.parse_args()
     global VERSION, NUMBERS, COPYRIGHT
     VERSION, COPYRIGHT = a.version, a.copyright
@@ -253,16 +343,23 @@ def main():
         z.extractall(folder)
     checks.run("README.txt", check_readme, folder)
     checks.run("LICENSES.txt", check_licences, folder)
-    checks.run("tarnwell-cli.exe --version", check_version_text, folder)
+    checks.run("tarnwell.com --version", check_version_text, folder)
+    checks.run("'tarnwell info coins.bmp' typed in cmd runs the tool", check_typed_in_cmd, folder)
     for picture, name, options in ENCODES:
-        checks.run(f"tarnwell-cli.exe encode {picture} {' '.join(options)} equals the native tool",
+        checks.run(f"tarnwell.com encode {picture} {' '.join(options)} equals the native tool",
                    check_encode, folder, a.native, picture, name, options)
     checks.run("Tarnwell.exe shows its window", check_window, folder, a.driver,
                os.path.join(a.work, "window.png"))
-    for name, dpi_aware in (("Tarnwell.exe", True), ("tarnwell-cli.exe", False)):
+    for name, dpi_aware in (("Tarnwell.exe", True), ("tarnwell.com", False)):
         checks.run(f"{name} version resource", check_version_resource, folder, name)
         checks.run(f"{name} manifest", check_manifest, folder, name, dpi_aware)
         checks.run(f"{name} imports only system DLLs", check_imports, folder, name)
+    if a.deb:
+        root = os.path.join(a.work, "deb root")
+        checks.run(".deb holds its files where Debian expects them, owned by root", check_deb_files, a.deb, root)
+        checks.run(".deb Depends names the packages of the libraries it links", check_deb_control, a.deb, root)
+        checks.run(".deb's tool runs: --version, an encode equal to the native tool's, man -l",
+                   check_deb_runs, a.deb, root, a.native)
     return checks.summary()
 
 

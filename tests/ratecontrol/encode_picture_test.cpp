@@ -285,3 +285,69 @@ TEST_F(EncodePictureTest, SixteenBitPictureIsNotCoded) {
 
 }  // namespace
 }  // namespace tarnwell::test
+
+namespace tarnwell::test {
+namespace {
+
+// The file the Encode dialog previews is the file the same request writes:
+// by quality, by size through the spline, and the exact fit.
+TEST_F(EncodePictureTest, CodedInMemoryIsTheFileTheRequestWrites) {
+    for (uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        std::unique_ptr<Picture> picture = Open(TexturedRecipe(128, bits));
+        SCOPED_TRACE(bits);
+        const std::string out = dir.File(std::to_string(bits) + ".jpg");
+        struct Case {
+            int quality, kbytes;
+            bool withinSize;
+        };
+        std::vector<Case> cases = {{0, 0, false}, {75, 0, false}, {100, 0, false}, {-1, 6, true}};
+        if (bits == 8) cases.push_back({-1, 6, false});  // the spline is for grey pictures
+        for (const Case& c : cases) {
+            const CodedInMemory coded = CodePictureInMemory(*picture, c.quality, c.kbytes, c.withinSize);
+            ASSERT_GE(coded.quality, 0) << c.quality << " " << c.kbytes;
+            int quality = c.quality, size = c.kbytes;
+            if (c.withinSize) {
+                const WithinSizeResult written = EncodePictureWithinSize(*picture, c.kbytes, out.c_str());
+                ASSERT_EQ(written.status, WithinSizeStatus::kWritten);
+                quality = written.quality;
+            } else {
+                picture->EncodePicture(quality, size, out.c_str());
+            }
+            EXPECT_EQ(coded.quality, quality) << c.quality << " " << c.kbytes;
+            EXPECT_EQ(coded.file, ReadFile(out)) << c.quality << " " << c.kbytes;
+        }
+    }
+}
+
+TEST_F(EncodePictureTest, CodedInMemoryTellsWhatKeepsAFileFromBeingWritten) {
+    std::unique_ptr<Picture> grey = Open(TexturedRecipe(128, 8));
+    EXPECT_EQ(CodePictureInMemory(*grey, -1, 0, true).quality, -1) << "no quality fits 0 KBytes";
+    BitmapRecipe sixteen = SquareRecipe(32, 16);
+    sixteen.clrUsed = 0;
+    std::unique_ptr<Picture> unCodable = Open(sixteen);
+    for (const bool withinSize : {false, true}) {
+        const CodedInMemory coded = CodePictureInMemory(*unCodable, withinSize ? -1 : 75, 25, withinSize);
+        EXPECT_EQ(coded.quality, -2) << withinSize;
+        EXPECT_TRUE(coded.file.empty()) << withinSize;
+    }
+}
+
+// A colour picture's prediction, measured now from its sample: one size per
+// quality, growing with it, near the files written; nothing once stopped.
+TEST_F(EncodePictureTest, MeasuredPredictionOfAColourPicture) {
+    std::unique_ptr<Picture> colour = Open(TexturedRecipe(256, 24), 30);
+    const std::vector<double> predicted = MeasuredPredictedFileBytes(*colour);
+    ASSERT_EQ(predicted.size(), 101u);
+    for (int q = 1; q <= 100; ++q) EXPECT_GE(predicted[static_cast<size_t>(q)], predicted[static_cast<size_t>(q - 1)]) << q;
+    std::vector<uint8_t> file;
+    for (int q : {25, 75}) {
+        const int32_t written = EncodeBitmapToBuffer(colour->infoHeader, colour->pixels.get(), q, &file);
+        EXPECT_NEAR(predicted[static_cast<size_t>(q)], written, 0.25 * written) << q;
+    }
+    EXPECT_FALSE(colour->curveBitsPerPixel) << "the picture keeps no curve of its own";
+    const std::atomic<bool> stopped{true};
+    EXPECT_TRUE(MeasuredPredictedFileBytes(*colour, &stopped).empty());
+}
+
+}  // namespace
+}  // namespace tarnwell::test

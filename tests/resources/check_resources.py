@@ -31,7 +31,7 @@ PINNED = {
     "grab.cur": "c4634dea61ed8314660a9f5227c37ffdf330e442da67087f3ba0749e49af7fcf",
     "hand.cur": "c97a9dd890070d07131e78d10beba0cee12af00d5a040230f49c29a90f86211c",
     "small.ico": "d758a879add8e56c8e093623229de648059c99ecc503dc6c9dd87a28c24b86eb",
-    "splash.bmp": "ea17da591216ea19582b0bb84ec2ea3f30ff186eb35c883b50ac4217d6d23b8f",
+    "splash.bmp": "e5dae6aad59cdfa3f92db4786d5467966beea8f2aa63c1b33922ed8c49b11bf5",
     "tarnwell.ico": "df62bdb80f5655db45baff41eb9510755cc27d0286f8673d1783e9dffdbe5ccc",
     "tile.bmp": "f37ba62cf29d92cd6a2907b3cb29934c5c1d7dd8b90dfa53acf42b30dabf72d9",
 }

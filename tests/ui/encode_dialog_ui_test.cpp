@@ -264,7 +264,7 @@ TEST_F(EncodeDialogTest, NeverLargerBoxSitsInTheSizeGroupAndIsKeptForTheRun) {
     EXPECT_FALSE(Overlap(boxRect, ScreenRect(StatusBar(dialog))));
     // Each mnemonic belongs to one control only.
     std::string letters = Mnemonics(dialog);
-    EXPECT_EQ(letters.size(), 6u) << letters;
+    EXPECT_EQ(letters.size(), 7u) << letters;
     std::sort(letters.begin(), letters.end());
     EXPECT_EQ(std::adjacent_find(letters.begin(), letters.end()), letters.end()) << letters;
 
@@ -307,8 +307,10 @@ TEST_F(EncodeDialogTest, ColourPictureOffersBySizeOnlyWithTheBox) {
     ASSERT_TRUE(WaitUntil([&] { return !Enabled(dialog, IDC_BY_SIZE); }));
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
     EXPECT_FALSE(Checked(dialog, IDC_BY_SIZE));
-    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    // The group holds the box, which stays available: it is not grayed.
+    EXPECT_TRUE(Enabled(dialog, IDC_SIZE_GROUP));
     EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_FALSE(Enabled(dialog, IDC_KBYTES_LABEL));
     EXPECT_TRUE(IsWindowEnabled(Trackbar(dialog)));
 }
 
@@ -320,9 +322,13 @@ TEST_F(EncodeDialogTest, ColourPictureOpensByQualityWithSizeDisabled) {
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
     EXPECT_FALSE(Checked(dialog, IDC_BY_SIZE));
     EXPECT_TRUE(IsWindowEnabled(Trackbar(dialog)));
-    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    // Guards against a grayed group around an available box, and a black
+    // "KBytes" beside a disabled edit.
+    EXPECT_TRUE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_TRUE(Enabled(dialog, IDC_NEVER_LARGER));
     EXPECT_FALSE(Enabled(dialog, IDC_BY_SIZE));
     EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
+    EXPECT_FALSE(Enabled(dialog, IDC_KBYTES_LABEL));
     EXPECT_EQ(QualityEdit(dialog), "65");
     EXPECT_EQ(StatusText(dialog, 1), "Size: 786486 Bytes");
 }
@@ -632,8 +638,10 @@ TEST_F(EncodeDialogTest, ClosingWithoutEncodingWritesNothing) {
 }
 
 // Guards against a failed encode being silent (by quality it looked like a
-// cancelled save dialog) or shown as "Picture Encoded." with -1 bytes.
-TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
+// cancelled save dialog) or shown as "Picture Encoded." with -1 bytes, against
+// asking for a file name before saying the picture cannot be coded, and
+// against offering by size (with the box) where it can only end in a refusal.
+TEST_F(EncodeDialogTest, SixteenBitPictureSaysWhyBeforeAskingForAFile) {
     BitmapRecipe recipe;
     recipe.width = 32;
     recipe.height = 32;
@@ -642,17 +650,26 @@ TEST_F(EncodeDialogTest, SixteenBitPictureShowsWhyNothingWasWritten) {
     const std::string picture = dir.File("sixteen.bmp");
     WriteFile(picture, BuildBitmap(recipe));
     AddPictureOnUiThread(session, picture);
+    session.RunOnUiThread([] { ui::App().pictures.neverLargerThanSize = true; });
     HWND dialog = OpenEncodeDialog(session);
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(Checked(dialog, IDC_BY_QUALITY));
+    EXPECT_FALSE(Enabled(dialog, IDC_BY_SIZE));
+    EXPECT_FALSE(Enabled(dialog, IDC_NEVER_LARGER));
+    EXPECT_FALSE(Enabled(dialog, IDC_SIZE_GROUP));
+    EXPECT_FALSE(IsWindowEnabled(SizeEdit(dialog)));
     const std::vector<std::string> opening = StatusTexts(dialog);
-    const std::string out = dir.File("sixteen.jpg");
-    ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
-    ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); }));
+    for (int button : {IDC_ENCODE_BUTTON, IDOK, IDC_PREVIEW_BUTTON}) {
+        ClearMessageArea(dialog);
+        PressButton(dialog, button);
+        ASSERT_TRUE(WaitUntil([&] { return !MessageArea(dialog).empty(); })) << button;
+        EXPECT_EQ(FindWindowA("#32770", kSaveCaption), nullptr) << button;
+        EXPECT_EQ(MessageArea(dialog), EncodeFailureText(16)) << button;
+        EXPECT_TRUE(IsWindowVisible(dialog)) << "OK keeps the dialog open on a refusal";
+    }
     SaveShotIfAsked(session, dialog, "encode_sixteen_bit.bmp");
-    EXPECT_EQ(MessageArea(dialog), EncodeFailureText(16));
     EXPECT_EQ(StatusTexts(dialog), opening);
-    EXPECT_EQ(FileBytes(out), -1);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("sixteen.jpg")));
 }
 
 // Guards against an encode that fails to write being reported as success.

@@ -113,14 +113,15 @@ std::vector<std::string> PrependProgram(const std::vector<std::string>& argument
 // through its close box when the object goes away.
 class RunningProgram {
 public:
-    explicit RunningProgram(const std::vector<std::string>& arguments) {
+    // `folder` (a Windows path), when given, is the program's current folder.
+    explicit RunningProgram(const std::vector<std::string>& arguments, const std::string& folder = std::string()) {
         std::string commandLine;
         for (const std::string& word : PrependProgram(arguments)) commandLine.append(" \"").append(word).append("\"");
         commandLine.erase(0, 1);
         STARTUPINFOA startup{};
         startup.cb = sizeof startup;
-        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &info_)) {
+        if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            folder.empty() ? nullptr : folder.c_str(), &startup, &info_)) {
             ADD_FAILURE() << "could not start " << commandLine;
             return;
         }
@@ -194,6 +195,21 @@ TEST(OpeningUi, FilesNamedOnTheCommandLineOpenAfterTheSplashInOrder) {
     ASSERT_TRUE(WaitUntil([&] { return program.TabCount() == 2; }));
     EXPECT_EQ(PathShownForTab(program, 0), files.first);
     EXPECT_EQ(PathShownForTab(program, 1), files.second);
+}
+
+// Guards against a relative name staying relative: after File, Open in
+// another folder it named another file, and the JPEG went there too.
+TEST(OpeningUi, RelativeNamesOnTheCommandLineBecomeWholePaths) {
+    const OpeningFiles files;
+    const std::string folder = files.first.substr(0, files.first.rfind('\\'));
+    RunningProgram program({"first one.bmp"}, folder);
+    ASSERT_NE(program.main(), nullptr) << "no Tarnwell window";
+    HWND splash = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (splash = program.Dialog()) != nullptr; })) << "no splash";
+    PostMessageA(splash, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(WaitForWindowGone(splash));
+    ASSERT_TRUE(WaitUntil([&] { return program.TabCount() == 1; }));
+    EXPECT_EQ(PathShownForTab(program, 0), files.first);
 }
 
 // Guards against the program's own name being taken for a file to open.

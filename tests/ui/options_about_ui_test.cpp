@@ -211,6 +211,7 @@ TEST_F(AboutDialogTest, ShowsVersionIconAndThePictures) {
     const std::vector<std::string> texts = StaticTexts(dialog);
     ASSERT_GE(texts.size(), 4u);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Tarnwell Version 1.0.33b"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Licences: LICENSES.txt"), texts.end()) << "where the notices are";
     EXPECT_NE(SendMessageA(GetDlgItem(dialog, 2), STM_GETICON, 0, 0), 0);
     const std::vector<SIZE> sizes = BitmapSizes(dialog);
     ASSERT_EQ(sizes.size(), 3u);
@@ -218,6 +219,15 @@ TEST_F(AboutDialogTest, ShowsVersionIconAndThePictures) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(sizes[i].cx, expected[i].cx) << i;
         EXPECT_EQ(sizes[i].cy, expected[i].cy) << i;
+    }
+    // Guards against the fixed System font: every text takes the message font.
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        const LONG type = GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK;
+        if (WindowText(child).empty() || (ClassName(child) == "Static" && (type == SS_BITMAP || type == SS_ICON))) {
+            continue;  // no text to draw
+        }
+        EXPECT_TRUE(IsSystemMessageFont(reinterpret_cast<HFONT>(SendMessageA(child, WM_GETFONT, 0, 0))))
+            << WindowText(child);
     }
     PressButton(dialog, IDOK);
     EXPECT_TRUE(WaitForWindowGone(dialog));

@@ -97,8 +97,9 @@ TEST(ShellUi, TabControlFillsTheClientAreaAndFollowsResizes) {
     const LONG style = GetWindowLongA(tabs, GWL_STYLE);
     EXPECT_EQ(style & (WS_CHILD | WS_VISIBLE | WS_TABSTOP), WS_CHILD | WS_VISIBLE | WS_TABSTOP);
     EXPECT_EQ(ClientRectOf(tabs), ClientRectOf(ui.mainWindow()));
-    // Labels in the GUI font of controls and dialogs, not the system font.
-    EXPECT_EQ(reinterpret_cast<HGDIOBJ>(SendMessageA(tabs, WM_GETFONT, 0, 0)), GetStockObject(DEFAULT_GUI_FONT));
+    // Guards against labels that keep their size at 144 DPI: the message
+    // font, which follows the DPI, not the stock GUI font or the system font.
+    EXPECT_TRUE(IsSystemMessageFont(reinterpret_cast<HFONT>(SendMessageA(tabs, WM_GETFONT, 0, 0))));
 
     const int sizes[][2] = {{640, 480}, {500, 300}, {900, 700}};
     for (const auto& size : sizes) {
@@ -305,6 +306,35 @@ TEST(ShellUi, SplashIsPlacedAndShowsItsPicture) {
     ASSERT_NE(GetObjectA(shown, sizeof bitmap, &bitmap), 0);
     EXPECT_EQ(bitmap.bmWidth, 583);
     EXPECT_EQ(bitmap.bmHeight, 390);
+
+    // Guards against the dialog cutting its own picture ("Version 1.0.3"):
+    // everything of the bitmap that is not the dialog's face colour lies
+    // inside the dialog's client area.
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), bitmap.bmWidth, -bitmap.bmHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    std::vector<uint32_t> pixels(static_cast<size_t>(bitmap.bmWidth) * static_cast<size_t>(bitmap.bmHeight));
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(GetDIBits(screen, shown, 0, static_cast<UINT>(bitmap.bmHeight), pixels.data(), &info, DIB_RGB_COLORS),
+              bitmap.bmHeight);
+    ReleaseDC(nullptr, screen);
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    const uint32_t faceBgra = (uint32_t{GetRValue(face)} << 16) | (uint32_t{GetGValue(face)} << 8) | GetBValue(face);
+    int right = 0, bottom = 0;
+    for (int y = 0; y < bitmap.bmHeight; ++y) {
+        for (int x = 0; x < bitmap.bmWidth; ++x) {
+            if ((pixels[static_cast<size_t>(y * bitmap.bmWidth + x)] & 0xFFFFFF) == faceBgra) continue;
+            right = std::max(right, x + 1);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
+    EXPECT_GT(right, bitmap.bmWidth / 2) << "the picture should hold more than face colour";
+    RECT control{}, client{};
+    GetWindowRect(picture, &control);
+    GetClientRect(splash, &client);
+    MapWindowPoints(splash, nullptr, reinterpret_cast<POINT*>(&client), 2);
+    EXPECT_LE(control.left + right, client.right) << "drawn " << right << " pixels wide";
+    EXPECT_LE(control.top + bottom, client.bottom) << "drawn " << bottom << " pixels high";
+    SaveShotIfAsked(ui, splash, "28-splash.bmp");
 }
 
 // Guards against the timer ending whatever dialog is open when it fires after

@@ -691,4 +691,16 @@ void ExpectPictureCommandsGrayed(HWND window) {
     }
 }
 
+bool IsSystemMessageFont(HFONT font) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    LOGFONTA used{};
+    if (font == nullptr || !SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0) ||
+        GetObjectA(font, sizeof used, &used) == 0) {
+        return false;
+    }
+    return used.lfHeight == metrics.lfMessageFont.lfHeight &&
+           std::string(used.lfFaceName) == std::string(metrics.lfMessageFont.lfFaceName);
+}
+
 }  // namespace tarnwell::test

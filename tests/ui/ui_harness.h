@@ -138,6 +138,10 @@ std::wstring WideName(const std::string& name);
 // The labels of the tabs of tab control `tabs`, in order (this process's controls).
 std::vector<std::string> TabTexts(HWND tabs);
 
+// True when `font` is the font the system gives message boxes
+// (SPI_GETNONCLIENTMETRICS): the same face and height.
+bool IsSystemMessageFont(HFONT font);
+
 // ---- menus ----
 
 struct MenuItemState {

@@ -1,0 +1,232 @@
+#include "ui/preview_window.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "ratecontrol/jpeg_decoder.h"
+#include "resources/resource.h"
+#include "ui/app.h"
+#include "ui/scoped_win.h"
+#include "workspace/encode_prediction.h"
+#include "workspace/view_geometry.h"
+
+namespace tarnwell::ui {
+
+namespace {
+
+// What one preview window shows: the decoded JPEG with the bitmap header that
+// describes it to GDI (a grey colour table for one byte per pixel), the
+// original picture, which of the two is shown, and the pan.
+struct PreviewState {
+    const Picture* picture = nullptr;
+    DecodedPicture jpeg;
+    std::vector<uint8_t> jpegInfo;  // BITMAPINFOHEADER and 256 RGBQUADs
+    std::string title;
+    bool showOriginal = false;
+    int scrollX = 0;
+    int scrollY = 0;
+    int dragX = -1;  // the drag's anchor; -1 while no drag is under way
+    int dragY = -1;
+};
+
+// Mouse positions, signed: with the mouse captured they can lie left of or
+// above the client area.
+int MouseX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
+int MouseY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
+
+PreviewState* StateOf(HWND window) { return reinterpret_cast<PreviewState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
+
+std::vector<uint8_t> DescribeDecoded(const DecodedPicture& jpeg) {
+    std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
+    auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
+    header->biSize = sizeof(BITMAPINFOHEADER);
+    header->biWidth = jpeg.width;
+    header->biHeight = jpeg.height;  // bottom-up, as the decoder gives it
+    header->biPlanes = 1;
+    header->biBitCount = static_cast<WORD>(jpeg.bytesPerPixel * 8);
+    header->biCompression = BI_RGB;
+    if (jpeg.bytesPerPixel == 1) {
+        header->biClrUsed = 256;
+        auto* colours = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
+        for (int i = 0; i < 256; ++i) {
+            const auto level = static_cast<BYTE>(i);
+            colours[i] = RGBQUAD{level, level, level, 0};
+        }
+    }
+    return info;
+}
+
+Extent ClientExtent(HWND window) {
+    RECT rc{};
+    GetClientRect(window, &rc);
+    return {rc.right - rc.left, rc.bottom - rc.top};
+}
+
+void PaintOriginal(HDC dc, const PreviewState& state, Extent client) {
+    if (state.picture->deviceBitmap == nullptr) return;
+    ScopedMemoryDC source(dc);
+    if (source.get() == nullptr) return;
+    ScopedSelectObject selected(source.get(), static_cast<HBITMAP>(state.picture->deviceBitmap));
+    BitBlt(dc, 0, 0, client.width, client.height, source.get(), state.scrollX, state.scrollY, SRCCOPY);
+}
+
+void PaintJpeg(HDC dc, const PreviewState& state, Extent client) {
+    const int width = std::min(client.width, state.jpeg.width - state.scrollX);
+    const int height = std::min(client.height, state.jpeg.height - state.scrollY);
+    if (width <= 0 || height <= 0) return;
+    // A bottom-up bitmap's source rectangle is counted from its last row.
+    const int fromBottom = state.jpeg.height - state.scrollY - height;
+    StretchDIBits(dc, 0, 0, width, height, state.scrollX, fromBottom, width, height, state.jpeg.pixels.data(),
+                  reinterpret_cast<const BITMAPINFO*>(state.jpegInfo.data()), DIB_RGB_COLORS, SRCCOPY);
+}
+
+void OnPaint(HWND window, const PreviewState& state) {
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    const Extent client = ClientExtent(window);
+    FillRect(dc, &paint.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    if (state.showOriginal) {
+        PaintOriginal(dc, state, client);
+    } else {
+        PaintJpeg(dc, state, client);
+    }
+    EndPaint(window, &paint);
+}
+
+// The title says which of the two is shown.
+void ShowTitle(HWND window, const PreviewState& state) {
+    const std::string title = state.showOriginal ? state.title + " - original" : state.title;
+    SetWindowTextA(window, title.c_str());
+}
+
+void Pan(HWND window, PreviewState& state, int x, int y) {
+    const Extent client = ClientExtent(window);
+    state.scrollX = PanAxis(state.scrollX, state.dragX, x, client.width, state.jpeg.width);
+    state.scrollY = PanAxis(state.scrollY, state.dragY, y, client.height, state.jpeg.height);
+    state.dragX = x;
+    state.dragY = y;
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+// A resize keeps the origin inside the picture.
+void KeepOriginInside(HWND window, PreviewState& state) {
+    const Extent client = ClientExtent(window);
+    state.scrollX = std::clamp(state.scrollX, 0, std::max(0, state.jpeg.width - client.width));
+    state.scrollY = std::clamp(state.scrollY, 0, std::max(0, state.jpeg.height - client.height));
+}
+
+HCURSOR PointingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_HAND)); }
+HCURSOR GrabbingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB)); }
+
+LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    PreviewState* state = StateOf(window);
+    if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+    switch (message) {
+    case WM_PAINT:
+        OnPaint(window, *state);
+        return 0;
+    case WM_ERASEBKGND:
+        return 1;  // the paint fills what the picture leaves
+    case WM_SIZE:
+        KeepOriginInside(window, *state);
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    case WM_KEYDOWN:
+        if (wParam == VK_SPACE) {
+            state->showOriginal = !state->showOriginal;
+            ShowTitle(window, *state);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        }
+        if (wParam == VK_ESCAPE) {
+            DestroyWindow(window);
+            return 0;
+        }
+        break;
+    case WM_LBUTTONDOWN:
+        state->dragX = MouseX(lParam);
+        state->dragY = MouseY(lParam);
+        SetCapture(window);
+        SetCursor(GrabbingCursor());
+        return 0;
+    case WM_MOUSEMOVE:
+        if ((wParam & MK_LBUTTON) != 0 && state->dragX >= 0) {
+            SetCursor(GrabbingCursor());
+            Pan(window, *state, MouseX(lParam), MouseY(lParam));
+        } else {
+            SetCursor(PointingCursor());
+        }
+        return 0;
+    case WM_LBUTTONUP:
+        state->dragX = -1;
+        state->dragY = -1;
+        ReleaseCapture();
+        SetCursor(PointingCursor());
+        return 0;
+    case WM_DESTROY:
+        if (App().previewWindow == window) App().previewWindow = nullptr;
+        return 0;
+    case WM_NCDESTROY:
+        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        delete state;
+        return DefWindowProcA(window, message, wParam, lParam);
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool RegisterPreviewClass() {
+    static bool registered = false;
+    if (registered) return true;
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.lpfnWndProc = PreviewProc;
+    windowClass.hInstance = App().instance;
+    windowClass.hIcon = LoadIconA(App().instance, MAKEINTRESOURCEA(IDI_TARNWELL));
+    windowClass.hIconSm = LoadIconA(App().instance, MAKEINTRESOURCEA(IDI_SMALL));
+    windowClass.hCursor = PointingCursor();
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = kPreviewClassName;
+    registered = RegisterClassExA(&windowClass) != 0;
+    return registered;
+}
+
+// The outer rectangle for a client area showing the whole picture, held to
+// four fifths of the screen and centred on it.
+RECT PreviewFrame(int width, int height, DWORD style) {
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    RECT frame{0, 0, width, height};
+    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    int outerWidth = std::min<int>(frame.right - frame.left, screenWidth * 4 / 5);
+    int outerHeight = std::min<int>(frame.bottom - frame.top, screenHeight * 4 / 5);
+    const int x = (screenWidth - outerWidth) / 2, y = (screenHeight - outerHeight) / 2;
+    return RECT{x, y, x + outerWidth, y + outerHeight};
+}
+
+}  // namespace
+
+bool ShowPreviewWindow(HWND owner, const Picture& picture, int quality, const std::vector<uint8_t>& file) {
+    auto state = std::make_unique<PreviewState>();
+    state->jpeg = DecodeJpeg(file.data(), file.size());
+    if (!state->jpeg.ok() || !RegisterPreviewClass()) return false;
+    state->picture = &picture;
+    state->jpegInfo = DescribeDecoded(state->jpeg);
+    state->title = PreviewTitle(quality, static_cast<int64_t>(file.size()));
+    if (App().previewWindow != nullptr) DestroyWindow(App().previewWindow);
+
+    const DWORD style = WS_OVERLAPPEDWINDOW;
+    const RECT frame = PreviewFrame(state->jpeg.width, state->jpeg.height, style);
+    HWND window = CreateWindowExA(0, kPreviewClassName, state->title.c_str(), style, frame.left, frame.top,
+                                  frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, App().instance,
+                                  nullptr);
+    if (window == nullptr) return false;
+    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));  // freed on WM_NCDESTROY
+    App().previewWindow = window;
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return true;
+}
+
+}  // namespace tarnwell::ui
