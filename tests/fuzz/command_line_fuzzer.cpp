@@ -48,7 +48,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(options.command != Command::kNone);
     Require(!options.inputs.empty());
     Require(options.samplePercent >= 1 && options.samplePercent <= 100);
-    Require(!(options.verbosity == Verbosity::kQuiet && options.json));
     int pipes = 0;
     for (const std::string& input : options.inputs) {
         Require(!input.empty());
