@@ -1,6 +1,8 @@
 #include "cli/man_page.h"
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
 #include "cli/help_pieces.h"
 #include "cli/option_table.h"
@@ -73,6 +75,18 @@ std::string CommandsOf(const OptionRow& row) {
     return " (" + names + ")";
 }
 
+// The groups in the order of the rows, the program's own (--version) last.
+std::vector<OptionGroup> Groups() {
+    std::vector<OptionGroup> groups;
+    for (const OptionRow& row : OptionRows()) {
+        if (row.group != OptionGroup::kProgram && std::find(groups.begin(), groups.end(), row.group) == groups.end()) {
+            groups.push_back(row.group);
+        }
+    }
+    groups.push_back(OptionGroup::kProgram);
+    return groups;
+}
+
 std::string OptionItems(OptionGroup group) {
     std::string text;
     for (const OptionRow& row : OptionRows()) {
@@ -129,8 +143,7 @@ std::string ManPage() {
         if (*c.json != '\0') page += ".IP\n" + Roff(Joined(c.json)) + "\n";
     }
     page += ".SH OPTIONS\n";
-    for (OptionGroup group : {OptionGroup::kCommon, OptionGroup::kSampling, OptionGroup::kMode,
-                              OptionGroup::kDestination, OptionGroup::kProgram}) {
+    for (OptionGroup group : Groups()) {
         std::string heading = Heading(group);
         for (const OptionRow& row : OptionRows()) {
             if (row.group == group && row.id != OptionId::kNote) {
@@ -166,13 +179,13 @@ std::string BashCompletion() {
         "        return\n"
         "    fi\n"
         "    case $prev in\n";
-    std::set<std::string> files, folders, numbers;
+    // Values: file names, folder names, or nothing to offer (numbers, sizes, other text).
+    std::set<std::string> files, folders, others;
     for (const OptionRow& row : OptionRows()) {
+        if (row.kind == ValueKind::kSwitch || row.id == OptionId::kNote) continue;
         std::set<std::string>* kind = row.kind == ValueKind::kFile     ? &files
                                       : row.kind == ValueKind::kFolder ? &folders
-                                      : TakesNumber(row)               ? &numbers
-                                                                       : nullptr;
-        if (kind == nullptr || row.id == OptionId::kNote) continue;
+                                                                       : &others;
         kind->insert(row.longName);
         if (row.shortName != nullptr) kind->insert(row.shortName);
     }
@@ -186,7 +199,7 @@ std::string BashCompletion() {
     };
     branch(files, "_filedir; return");
     branch(folders, "_filedir -d; return");
-    branch(numbers, "return");
+    branch(others, "return");
     script +=
         "    esac\n"
         "    $split && return\n"
