@@ -54,15 +54,18 @@ bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::
 
 // Puts the coded file where it goes: a file, written through the one writer,
 // or standard output, through the report's out, which is delivered in input
-// order like any report.
-bool Deliver(const std::string& output, const uint8_t* file, size_t count, JobReport* report) {
+// order like any report. Without --force nothing is replaced, not even a
+// file that appeared at the name after the batch was planned.
+bool Deliver(const CliOptions& options, const std::string& output, const uint8_t* file, size_t count,
+             JobReport* report) {
     if (output == kStandardStream) {
         report->out.assign(file, file + count);
         return true;
     }
-    const WriteStatus written = WriteFileAtomically(output, file, count);
+    const WriteStatus written = WriteFileAtomically(output, file, count, WriteOptions{.replace = options.force});
     if (written.ok) return true;
-    Fail(report, output + ": cannot write: " + written.reason);
+    Fail(report, output + (written.targetExists ? ": already exists (--force replaces it)"
+                                                : ": cannot write: " + written.reason));
     return false;
 }
 
@@ -76,7 +79,7 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
         Fail(report, InputName(picture.path) + ": the picture could not be coded");
         return false;
     }
-    if (!Deliver(output, request.file.bytes, static_cast<size_t>(request.file.size), report)) return false;
+    if (!Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report)) return false;
     outcome->quality = request.quality;
     outcome->bytes = request.file.size;
     return true;
@@ -97,7 +100,7 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
         Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
-    if (!Deliver(output, found.file.data(), found.file.size(), report)) return false;
+    if (!Deliver(options, output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = found.bytes;
     return true;
