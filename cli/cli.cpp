@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <system_error>
+#include <thread>
 
 #include "cli/batch.h"
 #include "cli/cli_options.h"
@@ -16,6 +17,8 @@
 #include "cli/output_plan.h"
 #include "cli/report_messages.h"
 #include "files/file_path.h"
+#include "files/file_writer.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
 
 namespace tarnwell::cli {
@@ -146,8 +149,18 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
                                    : std::filesystem::file_size(FileSystemPath(input), unknown);
         sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
-    RunBatch(count, job, WorkerCount(count, options.jobs), deliver, showProgress ? err : nullptr,
-             CommandName(options.command), LargestFirst(sizes));
+    // The cores that the batch's pictures leave idle help measure each one.
+    const unsigned workers = WorkerCount(count, options.jobs);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    SetMeasureThreads(std::max(1u, cores / workers));
+    {
+        // Each output folder is flushed once, when the batch is done.
+        FolderFlushes folders;
+        RunBatch(count, job, workers, deliver, showProgress ? err : nullptr, CommandName(options.command),
+                 LargestFirst(sizes));
+    }
+    SetMeasureThreads(1);
+    EndMeasureHelpers();
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
         WriteText(err, kMessagePrefix + std::string("standard output: cannot write\n"));

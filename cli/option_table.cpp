@@ -43,7 +43,8 @@ constexpr OptionRow kRows[] = {
      "the predicted bytes, the codings of --max-size, the time taken"},
     {kJobs, "--jobs", nullptr, "N", kNumber, kEveryCommand, kCommon, 1, 1024, kNoDefault,
      "code N pictures at a time (default: one per core); the\n"
-     "largest pictures start first"},
+     "largest pictures start first, and cores left over help\n"
+     "measure each picture"},
     {kFilesFrom, "--files-from", nullptr, "LIST", kFile, kEveryCommand, kCommon, 0, 0, kNoDefault,
      "also read the input names from the file LIST, one a line\n"
      "(- reads them from standard input); each name passes the\n"
@@ -81,7 +82,10 @@ constexpr OptionRow kRows[] = {
      "the highest quality whose whole file fits in the size;\n"
      "nothing is written (exit status 1) when not even quality 0 fits.\n"
      "The rate curve (for 24-bit pictures one of their own, measured\n"
-     "the same way) picks the first codings; usually two or three"},
+     "the same way) picks the first quality to try; each try finds\n"
+     "the exact size of the whole file, counted without coding it\n"
+     "(a colour picture with one core to itself is coded), usually\n"
+     "in two tries (the codings)"},
 
     {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "beside the input, its extension replaced by .jpg\n"

@@ -80,6 +80,22 @@ inline WriteStatus WriteFileAtomically(const std::string& path, const std::vecto
     return WriteFileAtomically(path, bytes.data(), bytes.size(), options);
 }
 
+// While one is alive, a commit on POSIX leaves the flush of its folder to it,
+// and each folder is flushed once when it ends, instead of once per file: a
+// batch that writes a thousand files into one folder flushes it once. Every
+// file's contents are still flushed before its rename, so a crash at any time
+// leaves each target's old file or its new one, never part of one; what waits
+// for the end is only that a rename outlives a crash. One at a time.
+class FolderFlushes {
+public:
+    FolderFlushes();
+    ~FolderFlushes();
+    FolderFlushes(const FolderFlushes&) = delete;
+    FolderFlushes& operator=(const FolderFlushes&) = delete;
+    // Flushes the folders collected so far; returns how many there were.
+    size_t Flush();
+};
+
 // Removes every temporary file that a FileWriter of this process has open.
 // Async-signal-safe on POSIX (names are kept in fixed buffers; it only
 // unlinks), for a signal handler that ends the process; on Windows it is

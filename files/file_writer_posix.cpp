@@ -8,6 +8,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 #include "files/file_path.h"
 #include "files/file_writer.h"
@@ -16,6 +19,36 @@
 namespace tarnwell {
 
 namespace {
+
+void FlushFolder(const std::string& folder) {
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+}
+
+// The folders whose flush waits for the live FolderFlushes.
+struct DeferredFolders {
+    std::mutex lock;
+    bool active = false;
+    std::set<std::string> folders;
+};
+
+DeferredFolders& Deferred() {
+    static DeferredFolders deferred;
+    return deferred;
+}
+
+// Records `folder` for the live FolderFlushes; false when there is none.
+bool DeferFolderFlush(const std::string& folder) {
+    DeferredFolders& d = Deferred();
+    std::lock_guard<std::mutex> hold(d.lock);
+    if (!d.active) return false;
+    d.folders.insert(folder);
+    return true;
+}
+
 
 // strerror_r comes in two shapes (XSI returns int, GNU returns the text).
 [[maybe_unused]] const char* ErrorText(int result, const char* buffer) { return result == 0 ? buffer : "unknown error"; }
@@ -180,11 +213,7 @@ WriteStatus FileWriter::Commit() {
     if (state_->flush) {
         // The rename itself lasts once the folder is on disk too.
         const std::string folder = SplitPath(state_->target, kPosixSeparators).folder;
-        const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            fsync(dir);
-            close(dir);
-        }
+        if (!DeferFolderFlush(folder)) FlushFolder(folder);
     }
     state_.reset();
     return status;
@@ -206,6 +235,30 @@ void RemoveTemporariesInProgress() {
         const timespec millisecond{0, 1000000};
         nanosleep(&millisecond, nullptr);
     });
+}
+
+FolderFlushes::FolderFlushes() {
+    DeferredFolders& d = Deferred();
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.active = true;
+}
+
+FolderFlushes::~FolderFlushes() {
+    Flush();
+    DeferredFolders& d = Deferred();
+    std::lock_guard<std::mutex> hold(d.lock);
+    d.active = false;
+}
+
+size_t FolderFlushes::Flush() {
+    std::set<std::string> folders;
+    {
+        DeferredFolders& d = Deferred();
+        std::lock_guard<std::mutex> hold(d.lock);
+        folders.swap(d.folders);
+    }
+    for (const std::string& folder : folders) FlushFolder(folder);
+    return folders.size();
 }
 
 }  // namespace tarnwell

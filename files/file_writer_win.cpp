@@ -235,4 +235,9 @@ void FileWriter::Abandon() {
 
 void RemoveTemporariesInProgress() { ForEachTemporary(DeleteTemporary, [] { Sleep(1); }); }
 
+// Commits on Windows flush no folder of their own, so there is none to gather.
+FolderFlushes::FolderFlushes() = default;
+FolderFlushes::~FolderFlushes() = default;
+size_t FolderFlushes::Flush() { return 0; }
+
 }  // namespace tarnwell

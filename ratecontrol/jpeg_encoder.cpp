@@ -7,6 +7,8 @@
 // is paid once per run instead of once per rectangle.
 #include "ratecontrol/jpeg_encoder.h"
 
+#include "ratecontrol/block_transform.h"
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -163,6 +165,41 @@ bool CompressImage(Coder* coder, const Frame* frame) {
         jpeg_write_scanlines(cinfo, rows, n);
     }
     jpeg_finish_compress(cinfo);
+    return true;
+}
+
+// The quantisation and Huffman tables the coder uses at each quality 0..100,
+// taken from the coder itself.
+struct AllTables {
+    QualityTables quality[101];
+    bool ok = false;
+};
+
+bool FillTables(AllTables* all) {
+    jpeg_compress_struct cinfo;
+    ErrorManager err;
+    cinfo.err = jpeg_std_error(&err.pub);
+    err.pub.error_exit = OnCoderError;
+    err.pub.output_message = OnCoderMessage;
+    if (setjmp(err.jump)) {
+        jpeg_destroy_compress(&cinfo);
+        return false;
+    }
+    jpeg_create_compress(&cinfo);
+    cinfo.input_components = 3;
+    cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&cinfo);
+    for (int q = 0; q <= 100; ++q) {
+        jpeg_set_quality(&cinfo, q, TRUE);
+        for (int t = 0; t < 2; ++t) {
+            const JHUFF_TBL* dc = cinfo.dc_huff_tbl_ptrs[t];
+            const JHUFF_TBL* ac = cinfo.ac_huff_tbl_ptrs[t];
+            uint16_t quantval[64];
+            for (int k = 0; k < 64; ++k) quantval[k] = cinfo.quant_tbl_ptrs[t]->quantval[k];
+            MakeComponentTables(quantval, dc->bits, dc->huffval, ac->bits, ac->huffval, &all->quality[q].table[t]);
+        }
+    }
+    jpeg_destroy_compress(&cinfo);
     return true;
 }
 
@@ -335,6 +372,16 @@ int32_t EncodeInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
 }
 
 }  // namespace
+
+const QualityTables* CodingTables(int32_t quality) {
+    static AllTables* const all = [] {
+        AllTables* made = new (std::nothrow) AllTables;
+        if (made != nullptr) made->ok = FillTables(made);
+        return made;
+    }();
+    if (all == nullptr || !all->ok) return nullptr;
+    return &all->quality[std::clamp(quality, 0, 100)];
+}
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                              std::vector<uint8_t>* file) {

@@ -31,6 +31,13 @@ CodedFile EncodeBitmapInCoder(const BITMAPINFOHEADER& header, const uint8_t* pix
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                              std::vector<uint8_t>* file);
 
+struct QualityTables;
+
+// The coder's quantisation and Huffman tables at `quality` (held to 0..100),
+// for counting coded bytes without the coder; null when the coder cannot be
+// set up. The same for the life of the process.
+const QualityTables* CodingTables(int32_t quality);
+
 // The abbreviated stream (SOI, SOF0, SOS, entropy-coded data, EOI) that the
 // memory mode measures, kept whole, coded with this thread's coder. Returns
 // its length, or -1.

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <functional>
+#include <memory>
 
+#include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/spline.h"
 
 namespace tarnwell {
@@ -92,10 +96,58 @@ double CorrectedPrediction(const std::vector<double>& predicted, const std::arra
     return predicted[static_cast<size_t>(q)] * c;
 }
 
-// The highest quality strictly between lo and hi that the corrected model
-// expects to fit; lo + 1 when it expects none to (which then settles it).
+// Two measured qualities a < b that bound the answer's neighbourhood: the
+// bracket's ends when both are measured, else the end that is and the
+// nearest measured quality beyond it. False when there are no two.
+bool MeasuredPair(const std::array<int32_t, kQualities>& measured, int lo, int hi, int* a, int* b) {
+    auto known = [&](int q) { return q >= 0 && q < kQualities && measured[static_cast<size_t>(q)] > 0; };
+    if (known(lo) && known(hi)) {
+        *a = lo;
+        *b = hi;
+        return true;
+    }
+    if (known(lo)) {
+        for (int k = lo - 1; k >= 0; --k) {
+            if (known(k)) {
+                *a = k;
+                *b = lo;
+                return true;
+            }
+        }
+    }
+    if (known(hi)) {
+        for (int k = hi + 1; k < kQualities; ++k) {
+            if (known(k)) {
+                *a = hi;
+                *b = k;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// The highest quality strictly between lo and hi expected to fit; lo + 1 when
+// none is expected to (which then settles it). With two measured sizes the
+// expectation is the line through them in log size against the quantiser's
+// scale axis, on which size is close to straight, so the measured local
+// slope replaces the model's (which errs most at the lowest and the highest
+// qualities); otherwise the model corrected by what was measured.
 int ModelGuess(const std::vector<double>& predicted, const std::array<int32_t, kQualities>& measured, int lo, int hi,
                int64_t maxBytes) {
+    int a = 0, b = 0;
+    if (MeasuredPair(measured, lo, hi, &a, &b)) {
+        const double la = std::log(static_cast<double>(measured[static_cast<size_t>(a)]));
+        const double lb = std::log(static_cast<double>(measured[static_cast<size_t>(b)]));
+        const double slope = (lb - la) / (ScaleAxis(b) - ScaleAxis(a));
+        if (slope > 0) {
+            const double limit = std::log(static_cast<double>(maxBytes));
+            for (int q = hi - 1; q > lo; --q) {
+                if (la + slope * (ScaleAxis(q) - ScaleAxis(a)) <= limit) return q;
+            }
+            return lo + 1;
+        }
+    }
     for (int q = hi - 1; q > lo; --q) {
         if (CorrectedPrediction(predicted, measured, q) <= static_cast<double>(maxBytes)) return q;
     }
@@ -113,6 +165,14 @@ int WithinBudget(int guess, int lo, int hi, int codingsDone) {
     const int lowest = std::max(lo + 1, hi - 1 - room), highest = std::min(hi - 1, lo + 1 + room);
     if (lowest > highest) return middle;
     return std::clamp(guess, lowest, highest);
+}
+
+// The quality SearchQualities probes first.
+int FirstProbe(int64_t maxBytes, const std::vector<double>& predicted) {
+    if (predicted.size() != kQualities) return -1 + (kQualities + 1) / 2;
+    std::array<int32_t, kQualities> none;
+    none.fill(-1);
+    return ModelGuess(predicted, none, -1, kQualities, maxBytes);
 }
 
 }  // namespace
@@ -218,11 +278,54 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     if (model.size() != kQualities) {
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, pixelCount, header.biBitCount);
     }
-    // The file of the best fitting quality coded so far is kept; the buffer of
-    // the last coding is reused for the next.
+    // Probes are counted, not coded: a pass over the pixels transforms each
+    // block once and counts the exact file size at the quality asked for and
+    // at its two neighbours, which the search usually asks for next. The
+    // coder then codes the file of the quality found, once. A colour pass on
+    // one thread costs more than the coder's own coding (its colour
+    // conversion and chroma averaging are the coder's SIMD work done in
+    // plain code), so there each probe is coded instead, as is every probe
+    // when a pass cannot be had.
+    const int32_t overhead = FileOverheadBytes(header.biBitCount);
+    std::array<int64_t, kQualities> counted;
+    counted.fill(-1);
+    bool countable =
+        overhead >= 0 && CodingTables(0) != nullptr && (header.biBitCount == 8 || MeasureThreads() > 1);
+    // With helper threads the coder codes the model's first probe meanwhile:
+    // when the search settles there, as it usually does, the file is ready.
+    const int firstProbe = FirstProbe(maxBytes, model);
+    std::vector<uint8_t> early;
+    int32_t earlyBytes = -1;
+    std::unique_ptr<BackgroundTask> speculation;
+    if (countable && MeasureThreads() > 1) {
+        speculation = std::make_unique<BackgroundTask>(
+            [&] { earlyBytes = EncodeBitmapToBuffer(header, pixels, firstProbe, &early); });
+    }
+    // Probes that are coded keep the file of the best fitting quality so far;
+    // the buffer of the last coding is reused for the next.
     std::vector<uint8_t> buffer;
     int best = -1;
-    const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) {
+    const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
+        if (countable && counted[static_cast<size_t>(q)] < 0) {
+            const QualityTables* tables[kMostQualities] = {};
+            int qualities[kMostQualities] = {};
+            int n = 0;
+            for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + 1); ++k) {
+                if (counted[static_cast<size_t>(k)] >= 0) continue;
+                qualities[n] = k;
+                tables[n++] = CodingTables(k);
+            }
+            int64_t bytes[kMostQualities];
+            if (PictureEntropyBytes(header, pixels, tables, n, bytes)) {
+                for (int i = 0; i < n; ++i) counted[static_cast<size_t>(qualities[i])] = bytes[i] + overhead;
+            } else {
+                countable = false;  // no memory for a pass: code instead
+            }
+        }
+        if (countable) {
+            const int64_t size = counted[static_cast<size_t>(q)];
+            return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
+        }
         const int32_t size = EncodeBitmapToBuffer(header, pixels, q, &buffer);
         if (size >= 0 && size <= maxBytes && q > best) {
             best = q;
@@ -232,10 +335,22 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     });
     result.codings = search.codings;
     result.quality = search.quality;
-    if (search.quality >= 0 && search.quality == best) {
-        result.bytes = static_cast<int32_t>(result.file.size());
+    if (search.quality >= 0) {
+        if (search.quality == best) {
+            result.bytes = static_cast<int32_t>(result.file.size());
+        } else if (speculation && search.quality == firstProbe) {
+            speculation->Wait();
+            result.file.swap(early);
+            result.bytes = earlyBytes;
+        } else {
+            result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file);
+        }
+        if (result.bytes < 0 || result.bytes > maxBytes) {
+            result.quality = -2;  // not reached: the count is the file's size
+            result.bytes = -1;
+            result.file.clear();
+        }
     } else {
-        if (search.quality >= 0) result.quality = -2;  // not reached: the search ends on its best coding
         result.file.clear();
     }
     return result;

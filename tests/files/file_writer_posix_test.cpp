@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -244,6 +245,36 @@ TEST(FileWriterPosix, AReadOnlyFolderIsRefusedWithTheSystemsReason) {
     const DiskSnapshot after = SnapshotOf(folder);
     EXPECT_TRUE(after == before) << SnapshotDifference(before, after);
     chmod(folder.c_str(), 0755);
+}
+
+}  // namespace
+}  // namespace tarnwell
+
+namespace tarnwell {
+namespace {
+
+// Guards against a batch's deferred folder flush that loses a file or flushes
+// a folder per file: every file is whole and in place as soon as its commit
+// returns, and each folder is flushed once, at the end.
+TEST(FolderFlushes, FlushEachFolderOnceAndLeaveEveryFileWhole) {
+    test::TempDir dir;
+    fs::create_directories(dir.File("a"));
+    fs::create_directories(dir.File("b"));
+    const std::vector<uint8_t> bytes = test::PatternBytes(1000);
+    test::WriteFile(dir.File("a/1.jpg"), std::vector<uint8_t>(10, 7));  // an old file to replace
+    {
+        FolderFlushes folders;
+        for (const char* name : {"a/1.jpg", "a/2.jpg", "a/3.jpg", "b/1.jpg"}) {
+            ASSERT_TRUE(WriteFileAtomically(dir.File(name), bytes).ok) << name;
+            EXPECT_EQ(test::ReadFile(dir.File(name)), bytes) << name;
+        }
+        EXPECT_EQ(folders.Flush(), 2u);
+        EXPECT_EQ(folders.Flush(), 0u);  // nothing left to flush
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.File(""))) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"1.jpg", "1.jpg", "2.jpg", "3.jpg", "a", "b"}));  // no temporary left
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
 #include "ratecontrol/rate_curve.h"
 #include "tests/support/bitmap_builder.h"
@@ -46,19 +47,29 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
         const std::vector<double> predicted = CurvePrediction(picture);
         EXPECT_EQ(predicted.size(), 101u) << name;
-        for (int kbytes : {10, 25, 50, 100}) {
-            SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes");
-            const int64_t target = int64_t{kbytes} * 1024;
-            const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
-            EXPECT_EQ(found.quality, HighestFittingQuality(sizes, target));
-            if (found.quality >= 0) {
-                EXPECT_EQ(found.bytes, sizes[static_cast<size_t>(found.quality)]);
-                EXPECT_EQ(static_cast<size_t>(found.bytes), found.file.size());
+        // One thread, and several: the search counts in parts and codes its
+        // first probe while it counts.
+        for (const unsigned threads : {1u, 4u}) {
+            SetMeasureThreads(threads);
+            for (int kbytes : {10, 25, 50, 100}) {
+                SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes, " << threads << " threads");
+                const int64_t target = int64_t{kbytes} * 1024;
+                const SizeSearchResult found =
+                    HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
+                EXPECT_EQ(found.quality, HighestFittingQuality(sizes, target));
+                if (found.quality >= 0) {
+                    EXPECT_EQ(found.bytes, sizes[static_cast<size_t>(found.quality)]);
+                    // The file is the coder's own at that quality, byte for byte.
+                    std::vector<uint8_t> coded;
+                    EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), found.quality, &coded);
+                    EXPECT_TRUE(found.file == coded);
+                }
+                // Bisection alone needs 7 (one more to look past a near miss).
+                EXPECT_LE(found.codings, 8);
             }
-            // Bisection alone needs 7 (one more to look past a near miss).
-            EXPECT_LE(found.codings, 8);
         }
     }
+    SetMeasureThreads(1);
 }
 
 TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {

@@ -139,6 +139,36 @@ TEST_F(EncodePredictionTest, GreyPicturePredictsBySizeAndByQuality) {
         << "quality 95 is predicted larger than 75";
 }
 
+// The new line and button take free space: the controls that were there keep
+// their tab order, Preview comes after Cancel, and the prediction line lies
+// between the two groups, over nothing else.
+TEST_F(EncodePredictionTest, NewControlsKeepTheTabOrderAndTakeFreeSpace) {
+    AddPictureOnUiThread(session, Corpus("coins_288_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    std::vector<int> stops;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr; child = GetWindow(child, GW_HWNDNEXT)) {
+        if ((GetWindowLongA(child, GWL_STYLE) & WS_TABSTOP) != 0) stops.push_back(GetDlgCtrlID(child));
+    }
+    const std::vector<int> expected = {IDC_QUALITY_TRACKBAR, IDC_BY_SIZE,     IDC_SIZE_EDIT,   IDC_NEVER_LARGER,
+                                       IDOK,                 IDC_ENCODE_BUTTON, IDCANCEL,      IDC_PREVIEW_BUTTON,
+                                       IDC_QUALITY_EDIT,     IDC_MESSAGE_AREA};
+    EXPECT_EQ(stops, expected);
+    RECT line{}, quality{}, size{};
+    GetWindowRect(GetDlgItem(dialog, IDC_PREDICTION), &line);
+    GetWindowRect(GetDlgItem(dialog, IDC_QUALITY_GROUP), &quality);
+    GetWindowRect(GetDlgItem(dialog, IDC_SIZE_GROUP), &size);
+    EXPECT_GE(line.top, quality.bottom);
+    EXPECT_LE(line.bottom, size.top);
+    RECT preview{}, cancel{}, message{};
+    GetWindowRect(GetDlgItem(dialog, IDC_PREVIEW_BUTTON), &preview);
+    GetWindowRect(GetDlgItem(dialog, IDCANCEL), &cancel);
+    GetWindowRect(GetDlgItem(dialog, IDC_MESSAGE_AREA), &message);
+    EXPECT_GE(preview.top, cancel.bottom);
+    EXPECT_LE(preview.bottom, message.top);
+    EXPECT_EQ(WindowText(GetDlgItem(dialog, IDC_PREVIEW_BUTTON)), "&Preview");
+}
+
 // A colour picture keeps no curve: the dialog measures one as it opens, and
 // shows the prediction once it has it.
 TEST_F(EncodePredictionTest, ColourPictureShowsAMeasuredPrediction) {

@@ -1,0 +1,73 @@
+// The coder's count of coded bytes without the coder: a picture's forward
+// DCT, quantised and counted at one or more qualities. The transform repeats the coder's own integer arithmetic step for
+// step (colour conversion, 2x2 chroma averaging, edge replication, the
+// accurate integer DCT, the reciprocal quantiser, the Huffman coding with
+// byte stuffing), so a count here is the coder's count: the bytes of
+// entropy-coded data that coding the same pixels at that quality produces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "picture/bitmap_headers.h"
+
+namespace tarnwell {
+
+// The quantiser and the Huffman codes of one table (luminance or chrominance)
+// at one quality, in zigzag order for the quantiser.
+struct ComponentTables {
+    // q = ((|x| + correction) * reciprocal >> 16) * scale >> 16, sign restored
+    uint16_t reciprocal[64];
+    uint16_t correction[64];
+    uint16_t scale[64];
+    uint16_t quantval[64];  // the table itself, in natural order (for the file)
+    uint16_t dcCode[17];
+    uint8_t dcSize[17];
+    uint16_t acCode[256];
+    uint8_t acSize[256];
+};
+struct QualityTables {
+    ComponentTables table[2];  // luminance (and grey), chrominance
+};
+
+// Fills `tables` from a quantisation table (natural order, as the coder
+// keeps it) and the Huffman tables' counts of codes per length (bits[1..16])
+// and symbols.
+void MakeComponentTables(const uint16_t quantval[64], const uint8_t dcBits[17], const uint8_t* dcSymbols,
+                         const uint8_t acBits[17], const uint8_t* acSymbols, ComponentTables* tables);
+
+// The most qualities PictureEntropyBytes counts in one pass.
+constexpr int kMostQualities = 4;
+
+// Bytes of entropy-coded data of a bottom-up 8- or 24-bit bitmap (rows
+// without fill bytes) coded as one scan at each of `count` (1 to
+// kMostQualities) qualities' tables, byte stuffing and the final padding
+// included: bytes[i] for tables[i]. One pass over the pixels transforms each
+// block once for all of them, without keeping the coefficients. False for
+// other bit counts, no pixels, or when memory runs out. Uses up to
+// MeasureThreads() threads, as the rectangle functions below do.
+bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                         int count, int64_t* bytes);
+
+// 16x16 rectangles transformed one after another: 4 blocks each for grey
+// (top left, top right, bottom left, bottom right), 6 for colour (the four Y
+// blocks, then Cb and Cr).
+struct TransformedRectangles {
+    bool grey = true;
+    int32_t count = 0;
+    std::unique_ptr<int16_t[]> dct;  // written by the transform only: no pass of zeros before it
+};
+
+// Transforms `count` bottom-up 16x16 rectangles of `bitCount` 8 or 24.
+bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_t count,
+                         TransformedRectangles* rectangles);
+
+// Bytes of entropy-coded data of rectangle `index` coded as an image of its own.
+int32_t RectangleEntropyBytes(const TransformedRectangles& rectangles, int32_t index, const QualityTables& tables);
+
+// RectangleEntropyBytes of every rectangle into bytes[0..count).
+void AllRectangleEntropyBytes(const TransformedRectangles& rectangles, const QualityTables& tables, int32_t* bytes);
+
+}  // namespace tarnwell

@@ -1,0 +1,142 @@
+// The transform-once route against the coder itself: every count it makes
+// must be the coder's own count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+#include "ratecontrol/block_transform.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
+#include "ratecontrol/random.h"
+#include "ratecontrol/size_search.h"
+#include "tests/support/corpus_file.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/test_pictures.h"
+
+namespace tarnwell::test {
+namespace {
+
+struct TestPicture {
+    std::string name;
+    BITMAPINFOHEADER header;
+    std::vector<uint8_t> pixels;
+};
+
+// Pixels that swing smoothly with some noise on top: most coefficients are
+// small, some are large, as in photographs.
+std::vector<uint8_t> Smooth(int32_t width, int32_t height, int bytesPerPixel, uint32_t seed) {
+    std::mt19937 generator(seed);
+    std::vector<uint8_t> pixels(static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(bytesPerPixel));
+    size_t i = 0;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            for (int c = 0; c < bytesPerPixel; ++c) {
+                const int v = 128 + static_cast<int>(90 * std::sin(0.11 * x * (c + 1) + 0.07 * y)) +
+                              static_cast<int>(generator() % 21) - 10;
+                pixels[i++] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+            }
+        }
+    }
+    return pixels;
+}
+
+std::vector<TestPicture> Pictures() {
+    std::vector<TestPicture> pictures;
+    // Sides that are and are not multiples of 16 (colour pads its MCUs), noise
+    // (the largest coefficients) and smooth content, and one taller than wide.
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        for (const int32_t side : {8, 16, 24, 40}) {
+            pictures.push_back({"noise " + std::to_string(side), SquareHeader(side, bits), NoisyPixels(side, bits)});
+            pictures.push_back({"smooth " + std::to_string(side), SquareHeader(side, bits),
+                                Smooth(side, side, bits / 8, static_cast<uint32_t>(side))});
+        }
+        BITMAPINFOHEADER tall = SquareHeader(24, bits);
+        tall.biHeight = 56;
+        pictures.push_back({"24 x 56", tall, Smooth(24, 56, bits / 8, 7)});
+    }
+    FakeDisplay display;
+    for (const char* name : {"camera_512_g8.bmp", "astronaut_512_c24.bmp"}) {
+        const std::string path = CorpusFile(name);
+        Picture picture(path.c_str(), display);
+        if (!picture.HasPixels()) continue;
+        const size_t bytes = static_cast<size_t>(picture.infoHeader.biWidth) *
+                             static_cast<size_t>(picture.infoHeader.biHeight) * picture.bytesPerPixel;
+        pictures.push_back({name, picture.infoHeader, std::vector<uint8_t>(picture.pixels.get(), picture.pixels.get() + bytes)});
+    }
+    return pictures;
+}
+
+// Guards against a transform, quantiser or entropy count that drifts from the
+// coder's in any step (colour conversion, chroma averaging, edge padding,
+// rounding of the DCT or the quantiser, byte stuffing, DC prediction across
+// the parts of a scan counted on several threads): the count plus the file's
+// fixed segments is the length of the coder's own file, at every quality.
+TEST(BlockTransformTest, CountsAreTheCodersOwnFileSizes) {
+    const std::vector<TestPicture> pictures = Pictures();
+    for (const unsigned threads : {1u, 3u}) {
+        SetMeasureThreads(threads);
+        for (const TestPicture& p : pictures) {
+            const bool big = p.header.biWidth >= 256;
+            // Three qualities a pass, as the size search counts them.
+            for (int q = 0; q <= 100; q += big ? 7 : 3) {
+                const QualityTables* tables[3];
+                int64_t bytes[3];
+                const int n = std::min(3, 101 - q);
+                for (int k = 0; k < n; ++k) tables[k] = CodingTables(q + k);
+                ASSERT_TRUE(PictureEntropyBytes(p.header, p.pixels.data(), tables, n, bytes)) << p.name;
+                for (int k = 0; k < n; ++k) {
+                    std::vector<uint8_t> file;
+                    const int32_t size = EncodeBitmapToBuffer(p.header, p.pixels.data(), q + k, &file);
+                    ASSERT_GT(size, 0);
+                    ASSERT_EQ(bytes[k] + FileOverheadBytes(p.header.biBitCount), size)
+                        << p.name << " q" << q + k << ", " << threads << " threads";
+                }
+            }
+        }
+    }
+    SetMeasureThreads(1);
+}
+
+// Guards against a rectangle count that differs from the coder's memory
+// measurement, which the rate curve's values rest on.
+TEST(BlockTransformTest, RectangleCountsAreTheCodersOwn) {
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        std::vector<std::vector<uint8_t>> blocks;
+        for (const uint8_t v : {0, 128, 255}) blocks.emplace_back(kSampleBlockBytes, v);
+        std::mt19937 generator(5);
+        for (int k = 0; k < 40; ++k) {
+            std::vector<uint8_t> block(kSampleBlockBytes);
+            const int spread = 1 + k * 7;
+            for (uint8_t& b : block) b = static_cast<uint8_t>(std::clamp(128 + static_cast<int>(generator() % (2 * spread + 1)) - spread, 0, 255));
+            blocks.push_back(block);
+        }
+        for (uint32_t seed : {1u, 2u}) {  // the widest swings
+            std::mt19937 g(seed);
+            std::vector<uint8_t> block(kSampleBlockBytes);
+            for (uint8_t& b : block) b = g() & 1 ? 255 : 0;
+            blocks.push_back(block);
+        }
+        std::vector<const uint8_t*> pointers;
+        for (const auto& b : blocks) pointers.push_back(b.data());
+        TransformedRectangles transformed;
+        ASSERT_TRUE(TransformRectangles(bits, pointers.data(), static_cast<int32_t>(pointers.size()), &transformed));
+        const BITMAPINFOHEADER header = SquareHeader(16, bits);
+        std::vector<int32_t> all(blocks.size());
+        for (int q = 0; q <= 100; ++q) {
+            AllRectangleEntropyBytes(transformed, *CodingTables(q), all.data());
+            for (size_t i = 0; i < blocks.size(); ++i) {
+                ASSERT_EQ(all[i], EncodeBitmap(header, blocks[i].data(), q))
+                    << bits << "-bit rectangle " << i << " q" << q;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::test
