@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -441,7 +442,6 @@ void MakeCodes(const uint8_t bits[17], const uint8_t* symbols, uint16_t* codes, 
 void MakeComponentTables(const uint16_t quantval[64], const uint8_t dcBits[17], const uint8_t* dcSymbols,
                          const uint8_t acBits[17], const uint8_t* acSymbols, ComponentTables* tables) {
     for (int k = 0; k < 64; ++k) {
-        tables->quantval[k] = quantval[k];
         // The reciprocal quantiser of the accurate DCT, whose outputs are scaled by 8.
         const uint32_t divisor = static_cast<uint32_t>(quantval[kNatural[k]]) << 3;
         const int b = 31 - __builtin_clz(divisor);

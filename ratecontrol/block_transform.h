@@ -1,15 +1,16 @@
-// The coder's count of coded bytes without the coder: a picture's forward
-// DCT, quantised and counted at one or more qualities. The transform repeats the coder's own integer arithmetic step for
-// step (colour conversion, 2x2 chroma averaging, edge replication, the
-// accurate integer DCT, the reciprocal quantiser, the Huffman coding with
-// byte stuffing), so a count here is the coder's count: the bytes of
-// entropy-coded data that coding the same pixels at that quality produces.
+// The coder's count of coded bytes without the coder: a picture's (or a
+// rectangle's) forward DCT, quantised and counted at one or more qualities.
+// Every step repeats the coder's own integer arithmetic (colour conversion,
+// 2x2 chroma averaging, edge replication, the accurate integer DCT, the
+// reciprocal quantiser, the Huffman coding with byte stuffing), so a count
+// here is the coder's count: the bytes of entropy-coded data that coding the
+// same pixels at that quality produces. The tables come from the coder
+// (CodingTables in ratecontrol/jpeg_encoder.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "picture/bitmap_headers.h"
 
@@ -22,7 +23,6 @@ struct ComponentTables {
     uint16_t reciprocal[64];
     uint16_t correction[64];
     uint16_t scale[64];
-    uint16_t quantval[64];  // the table itself, in natural order (for the file)
     uint16_t dcCode[17];
     uint8_t dcSize[17];
     uint16_t acCode[256];
