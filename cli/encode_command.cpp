@@ -55,15 +55,18 @@ bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::
 
 // Puts the coded file where it goes: a file, written through the one writer,
 // or standard output, through the report's out, which is delivered in input
-// order like any report.
-bool Deliver(const std::string& output, const uint8_t* file, size_t count, JobReport* report) {
+// order like any report. Without --force nothing is replaced, not even a
+// file that appeared at the name after the batch was planned.
+bool Deliver(const CliOptions& options, const std::string& output, const uint8_t* file, size_t count,
+             JobReport* report) {
     if (output == kStandardStream) {
         report->out.assign(file, file + count);
         return true;
     }
-    const WriteStatus written = WriteFileAtomically(output, file, count);
+    const WriteStatus written = WriteFileAtomically(output, file, count, WriteOptions{.replace = options.force});
     if (written.ok) return true;
-    Fail(report, output + ": cannot write: " + written.reason);
+    Fail(report, output + (written.targetExists ? ": already exists (--force replaces it)"
+                                                : ": cannot write: " + written.reason));
     return false;
 }
 
@@ -80,13 +83,13 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
     outcome->quality = request.quality;
     outcome->bytes = request.file.size;
     if (picture.segments.empty()) {
-        return Deliver(output, request.file.bytes, static_cast<size_t>(request.file.size), report);
+        return Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report);
     }
     // The input's metadata goes behind the JFIF header of a copy of the file.
     std::vector<uint8_t> file(request.file.bytes, request.file.bytes + request.file.size);
     InsertSegments(picture.segments, &file);
     outcome->bytes = static_cast<int32_t>(file.size());
-    return Deliver(output, file.data(), file.size(), report);
+    return Deliver(options, output, file.data(), file.size(), report);
 }
 
 bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::string& output,
@@ -114,7 +117,7 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
         return false;
     }
     InsertSegments(picture.segments, &found.file);
-    if (!Deliver(output, found.file.data(), found.file.size(), report)) return false;
+    if (!Deliver(options, output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = static_cast<int32_t>(found.file.size());
     return true;

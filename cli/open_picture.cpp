@@ -1,7 +1,5 @@
 #include "cli/open_picture.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <algorithm>
 #include <cstdio>
@@ -22,15 +20,13 @@ namespace {
 // Why `path` cannot be read as a file, with the system's reason; empty when
 // it can.
 std::string OpenProblem(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return "cannot open: " + std::generic_category().message(errno);
-    if ((info.st_mode & S_IFMT) == S_IFDIR) return "cannot open: it is a folder";
-    if ((info.st_mode & S_IFMT) != S_IFREG) return "cannot open: not a regular file";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "cannot open: " + std::generic_category().message(errno);
-    std::fclose(f);
-    return "";
+    int problem = 0;
+    if (OpenForReading(path.c_str(), &problem)) return "";
+    if (problem == EISDIR) return "cannot open: it is a folder";
+    if (problem == ENODEV) return "cannot open: not a regular file";
+    return "cannot open: " + std::generic_category().message(problem);
 }
+
 
 // The whole file at `path` in `bytes` (`size` of them); false, with the
 // reason, when it cannot be read. The buffer is not filled first: a reader
@@ -54,6 +50,68 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, s
     }
     if (ReadAt(f.get(), 0, bytes->get(), *size) != *size) {
         *problem = "cannot read: it changed while it was read";
+        return false;
+    }
+    return true;
+}
+
+
+uint32_t Little32(const std::vector<uint8_t>& b, size_t at) {
+    return at + 4 <= b.size() ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+                                    uint32_t{b[at + 3]} << 24
+                              : 0;
+}
+
+// Appends up to `count` more bytes of `in` to `bytes`; false on a read error
+// or when memory runs out.
+bool ReadMore(std::FILE* in, uint64_t count, std::vector<uint8_t>* bytes) {
+    uint8_t chunk[65536];
+    try {
+        while (count > 0) {
+            const size_t n = std::fread(chunk, 1, static_cast<size_t>(std::min<uint64_t>(count, sizeof chunk)), in);
+            if (n == 0) break;
+            bytes->insert(bytes->end(), chunk, chunk + n);
+            count -= n;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return !std::ferror(in);
+}
+
+// How many bytes a BMP stream whose first 54 bytes are `b` holds at the most:
+// its headers' file size, or where its pixels end, whichever is further.
+uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
+    const uint64_t fileSize = Little32(b, 2), offBits = Little32(b, 10);
+    const int64_t width = static_cast<int32_t>(Little32(b, 18)), height = static_cast<int32_t>(Little32(b, 22));
+    const uint64_t bits = Little32(b, 28) & 0xFFFF, compression = Little32(b, 30), sizeImage = Little32(b, 34);
+    const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+    const uint64_t stride = width > 0 && width <= 65500 ? (static_cast<uint64_t>(width) * bits + 31) / 32 * 4 : 0;
+    const uint64_t pixels = compression == 1 || compression == 2 ? sizeImage : stride * std::min<uint64_t>(rows, 65500);
+    return std::max(fileSize, offBits + 1024 + pixels);
+}
+
+// Standard input: its first bytes are read first, and a stream whose first
+// bytes are no picture the tool reads is refused there; a BMP is read only as
+// far as its headers call for (what follows is never read), other formats to
+// the end of the stream. False with the reason in the tool's words.
+bool ReadStandardInput(std::FILE* in, std::vector<uint8_t>* bytes, std::string* problem) {
+    if (!ReadMore(in, 54, bytes)) {
+        *problem = "cannot read";
+        return false;
+    }
+    if (bytes->empty()) {
+        *problem = "nothing to read (standard input is empty)";
+        return false;
+    }
+    const ImageFormat format = SniffImageFormat(bytes->data(), bytes->size());
+    if (format == ImageFormat::kUnknown) {
+        *problem = kNotAPictureReason;
+        return false;
+    }
+    const uint64_t most = format == ImageFormat::kBmp ? BitmapStreamBytes(*bytes) : UINT64_MAX;
+    if (most > bytes->size() && !ReadMore(in, most - bytes->size(), bytes)) {
+        *problem = std::ferror(in) ? "cannot read" : "not enough memory to read it";
         return false;
     }
     return true;
@@ -90,6 +148,9 @@ std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info
         case BitmapFault::kTooLarge:
             return FaultDetail(layout);
         case BitmapFault::kBitCount:
+            // The check finds it too (a bit count whose pixel array no file holds), with no header loaded.
+            if (layout.bitCount != 0) return FaultDetail(layout);
+            break;
         case BitmapFault::kNoPixels:
         case BitmapFault::kOutOfMemory:
             break;
@@ -102,28 +163,29 @@ std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info
     return "the picture could not be loaded (not enough memory)";
 }
 
-std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
+std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
                                      const CliOptions& options, ConsoleDisplay& display, JobReport* report) {
     const std::string name = InputName(input);
     const bool fromPipe = input == kStandardStream;
-    if (fromPipe && standardInput.empty()) {
-        Fail(report, name + ": nothing to read (standard input is empty)");
-        return nullptr;
-    }
     std::unique_ptr<uint8_t[]> fileBytes;
     size_t fileSize = 0;
-    if (!fromPipe) {
-        std::string problem = OpenProblem(input);
+    std::vector<uint8_t> streamBytes;
+    std::string problem;
+    if (fromPipe) {
+        ReadStandardInput(standardInput, &streamBytes, &problem);
+    } else {
+        problem = OpenProblem(input);
         if (problem.empty()) ReadWholeFile(input, &fileBytes, &fileSize, &problem);
-        if (!problem.empty()) {
-            Fail(report, name + ": " + problem);
-            return nullptr;
-        }
+    }
+    if (!problem.empty()) {
+        Fail(report, name + ": " + problem);
+        return nullptr;
     }
     DecodedImage image;
-    const ReadResult read = fromPipe ? ReadImage(standardInput.data(), standardInput.size(), ReadRequestFor(options), &image)
+    const ReadResult read = fromPipe ? ReadImage(streamBytes.data(), streamBytes.size(), ReadRequestFor(options), &image)
                                      : ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
     fileBytes.reset();  // what the reader did not take as its pixels is not needed once decoded
+    streamBytes = std::vector<uint8_t>();
     if (!read.ok) {
         Fail(report, name + ": " + read.reason);
         return nullptr;

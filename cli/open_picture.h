@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,12 +24,13 @@ enum class Needs {
     kRateCurve,  // a sample and, for grey pictures, the rate-curve worker
 };
 
-// The picture of `input` ("-": the bytes of standard input), of any format
-// the tool reads (image_reader.h), read as `options` ask and sampled at their
-// sample percentage when `needs` asks for the rate curve; null when the file
-// is refused or cannot be read, with the reason added to `report` (marked
-// failed).
-std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
+// The picture of `input` ("-": read from `standardInput`, its first bytes
+// first, so that a stream that is no picture is refused there), of any
+// format the tool reads (image_reader.h), read as `options` ask and sampled
+// at their sample percentage when `needs` asks for the rate curve; null when
+// the file is refused or cannot be read, with the reason added to `report`
+// (marked failed).
+std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
                                      const CliOptions& options, ConsoleDisplay& display, JobReport* report);
 
 // What the options ask of the readers.

@@ -324,8 +324,7 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
         // Where plain rows start follows the window's rule, so that both read
         // the same pixels of a file whose bfOffBits is wrong.
         const int64_t needed = stride * h.height;
-        h.pixelOffset = PixelArrayOffset(static_cast<int64_t>(size), U32(data + 10), 14 + int64_t{U32(data + 14)},
-                                         h.tableEnd, needed);
+        h.pixelOffset = PixelArrayOffset(static_cast<int64_t>(size), U32(data + 10), h.tableEnd, needed);
     }
     const int64_t held = static_cast<int64_t>(size) - h.pixelOffset;
     if (!runs && held / stride < h.height) {

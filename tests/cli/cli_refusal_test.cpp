@@ -55,6 +55,13 @@ TEST(CliRefusals, NameTheRealReason) {
          "tarnwell: %s: a BMP holding a PNG picture; read the PNG itself"},
         {"not a picture at all", {}, [](Bytes& f) { f[0] = 'G'; f[1] = 'I'; },
          "tarnwell: %s: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
+        // Regression: a file cut inside its sides was "not square", and bit
+        // counts whose array no file holds were "incomplete".
+        {"20 bytes", {}, [](Bytes& f) { f.resize(20); },
+         "tarnwell: %s: incomplete: it holds 20 of the 54 bytes of its headers"},
+        {"64-bit", {}, [](Bytes& f) { f[28] = 64; }, "tarnwell: %s: a 64-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
+        {"65535-bit", {}, [](Bytes& f) { f[28] = 0xFF; f[29] = 0xFF; },
+         "tarnwell: %s: a 65535-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
     };
     test::TempDir dir;
     for (const Case& c : cases) {
