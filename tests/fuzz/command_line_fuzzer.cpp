@@ -1,9 +1,11 @@
 // libFuzzer target: the tool's command line. The input's bytes, split at NUL
-// bytes, are the arguments after the program name. The parser either fills
+// bytes, are the arguments after the program name (and, for --files-from,
+// the last argument's bytes are the list it reads). The parser either fills
 // the options or says what is wrong, never both; what it accepts holds to
 // the rules the tool relies on afterwards (and every input gets an output
 // name that is not the input itself); the help of every command is made.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -27,9 +29,13 @@ std::vector<std::string> Arguments(const uint8_t* data, size_t size) {
     return args;
 }
 
-void Require(bool holds) {
-    if (!holds) std::abort();
+// A broken rule names itself before the run stops on it.
+void Require(bool holds, const char* rule) {
+    if (holds) return;
+    std::fprintf(stderr, "broken: %s\n", rule);
+    std::abort();
 }
+#define Require(rule) Require((rule), #rule)
 
 }  // namespace
 
@@ -44,6 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (options.help || options.version) {
         Require(!HelpText(options.command).empty());
         return 0;
+    }
+    if (!options.filesFrom.empty()) {
+        // As the tool does once it has read the list: here the list is the last argument's bytes.
+        for (std::string& name : ListedNames(args.back(), options.nullSeparated)) options.inputs.push_back(name);
+        std::string listError;
+        if (!CheckInputs(options, &listError)) {
+            Require(!listError.empty());
+            return 0;
+        }
     }
     Require(options.command != Command::kNone);
     Require(!options.inputs.empty());
