@@ -81,6 +81,21 @@ TEST(OptionTable, EachCommandsHelpListsExactlyItsOptions) {
     }
 }
 
+// The command-line fuzzer's dictionary names every option, so that a new row
+// is fuzzed from the start.
+TEST(OptionTable, TheFuzzDictionaryNamesEveryOption) {
+    const std::vector<uint8_t> bytes = test::ReadFile(std::string(TARNWELL_SOURCE_DIR) + "/tests/fuzz/command_line.dict");
+    const std::string dictionary(bytes.begin(), bytes.end());
+    ASSERT_FALSE(dictionary.empty());
+    for (const OptionRow& row : OptionRows()) {
+        if (row.id == OptionId::kNote) continue;
+        EXPECT_NE(dictionary.find("\"" + std::string(row.longName) + "\"\n"), std::string::npos) << row.longName;
+        if (row.shortName != nullptr) {
+            EXPECT_NE(dictionary.find("\"" + std::string(row.shortName) + "\"\n"), std::string::npos) << row.shortName;
+        }
+    }
+}
+
 // The lines from "usage:" to the first empty line of `text`.
 std::string UsageLines(const std::string& text) {
     const size_t start = text.find("usage: ");

@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Require(options.command != Command::kNone);
+    // The names of --files-from come later: the tool checks the inputs again
+    // once it has read them, as here for an empty list.
+    if (!options.filesFrom.empty() && !CheckInputs(options, &error)) return 0;
     Require(!options.inputs.empty());
     Require(options.samplePercent >= 1 && options.samplePercent <= 100);
     int pipes = 0;
