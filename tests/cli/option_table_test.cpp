@@ -81,6 +81,15 @@ TEST(OptionTable, EachCommandsHelpListsExactlyItsOptions) {
     }
 }
 
+// A dictionary line: the word in double quotes. Appended piece by piece: GCC 12
+// warns falsely (-Wrestrict) about the chain of operator+ in release builds.
+std::string DictionaryEntry(const char* word) {
+    std::string entry = "\"";
+    entry += word;
+    entry += "\"\n";
+    return entry;
+}
+
 // The command-line fuzzer's dictionary names every option, so that a new row
 // is fuzzed from the start.
 TEST(OptionTable, TheFuzzDictionaryNamesEveryOption) {
@@ -89,9 +98,9 @@ TEST(OptionTable, TheFuzzDictionaryNamesEveryOption) {
     ASSERT_FALSE(dictionary.empty());
     for (const OptionRow& row : OptionRows()) {
         if (row.id == OptionId::kNote) continue;
-        EXPECT_NE(dictionary.find("\"" + std::string(row.longName) + "\"\n"), std::string::npos) << row.longName;
+        EXPECT_NE(dictionary.find(DictionaryEntry(row.longName)), std::string::npos) << row.longName;
         if (row.shortName != nullptr) {
-            EXPECT_NE(dictionary.find("\"" + std::string(row.shortName) + "\"\n"), std::string::npos) << row.shortName;
+            EXPECT_NE(dictionary.find(DictionaryEntry(row.shortName)), std::string::npos) << row.shortName;
         }
     }
 }
