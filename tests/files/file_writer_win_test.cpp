@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -137,24 +138,40 @@ std::string UnixName(const std::string& path) {
     return unix;
 }
 
-// Runs a Unix program under Wine and returns its exit status.
-DWORD RunUnix(const std::wstring& arguments) {
-    std::wstring line = L"start.exe /wait /unix " + arguments;
+// Starts a Unix program under Wine. Wine's start.exe neither waits for it nor
+// hands back its status, so callers look for its effect.
+void StartUnix(const std::wstring& arguments) {
+    std::wstring line = L"start.exe /unix " + arguments;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return 0xFFFFFFFF;
-    }
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
     WaitForSingleObject(process.hProcess, 20000);
-    DWORD status = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &status);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    return status;
 }
 
 std::wstring Quoted(const std::string& unix) { return L"\"" + std::filesystem::path(unix).wstring() + L"\""; }
+
+// Whether anything is at `path`, seen or not: Wine shows a link to nothing
+// to no call, but an exclusive create fails on it (a free name's probe file
+// goes again at once).
+bool SomethingIsAt(const std::string& path) {
+    const HANDLE probe = CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    CloseHandle(probe);
+    return false;
+}
+
+// Waits up to ten seconds for `done`.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 1000; ++i) {
+        if (done()) return true;
+        Sleep(10);
+    }
+    return false;
+}
 
 // Regression: under Wine a symbolic link at the output was replaced by a
 // plain file (and the file it led to was lost), and a link to nothing was
@@ -168,22 +185,28 @@ TEST(FileWriterWindows, SymbolicLinksUnderWineAreWrittenThroughOrRefused) {
     std::filesystem::create_directory(dir.File("elsewhere"));
     const std::string real = dir.File("elsewhere/real.jpg"), link = dir.File("out.jpg"), dangling = dir.File("none.jpg");
     WriteFile(real, {1, 2, 3});
-    ASSERT_EQ(RunUnix(L"/bin/ln -s " + Quoted(folder + "/elsewhere/real.jpg") + L" " + Quoted(folder + "/out.jpg")), 0u);
-    ASSERT_EQ(RunUnix(L"/bin/ln -s " + Quoted(folder + "/nowhere.jpg") + L" " + Quoted(folder + "/none.jpg")), 0u);
-    const WriteStatus through = WriteFileAtomically(link, PatternBytes());
-    EXPECT_TRUE(through.ok) << through.reason;
-    EXPECT_EQ(ReadFile(real), PatternBytes());
-    EXPECT_EQ(RunUnix(L"/usr/bin/test -L " + Quoted(folder + "/out.jpg")), 0u) << "the link is gone";
+    StartUnix(L"/bin/ln -s " + Quoted(folder + "/elsewhere/real.jpg") + L" " + Quoted(folder + "/out.jpg"));
+    StartUnix(L"/bin/ln -s " + Quoted(folder + "/nowhere.jpg") + L" " + Quoted(folder + "/none.jpg"));
+    ASSERT_TRUE(Eventually([&] { return ReadFile(link) == Bytes{1, 2, 3}; })) << "no link made";
+    ASSERT_TRUE(Eventually([&] { return SomethingIsAt(dangling); })) << "no link to nothing made";
+    // Written through, twice: the second write reaches the file too, so the link stayed a link.
+    for (const Bytes& contents : {PatternBytes(), Bytes(3000, 0x61)}) {
+        const WriteStatus through = WriteFileAtomically(link, contents);
+        EXPECT_TRUE(through.ok) << through.reason;
+        EXPECT_EQ(ReadFile(real), contents);
+    }
     for (const bool replace : {true, false}) {
         const WriteStatus refused = WriteFileAtomically(dangling, PatternBytes(), WriteOptions{.replace = replace});
         EXPECT_FALSE(refused.ok);
         EXPECT_NE(refused.reason.find("does not exist"), std::string::npos) << refused.reason;
-        EXPECT_EQ(RunUnix(L"/usr/bin/test -L " + Quoted(folder + "/none.jpg")), 0u) << "the link is gone";
+        EXPECT_TRUE(SomethingIsAt(dangling)) << "the link is gone";
+        EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.jpg")));
     }
-    // Nothing else in the folder: no temporary file, nothing made at "nowhere".
-    EXPECT_EQ(SnapshotOf(dir.path()).size(), 3u);  // out.jpg, elsewhere and elsewhere/real.jpg; none.jpg is unseen
+    // out.jpg, elsewhere and elsewhere/real.jpg: no temporary file (none.jpg is unseen).
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), 3u);
     // The links go the way they came: the C++ runtime's folder removal does not end on them under Wine.
-    EXPECT_EQ(RunUnix(L"/bin/rm -f " + Quoted(folder + "/none.jpg") + L" " + Quoted(folder + "/out.jpg")), 0u);
+    StartUnix(L"/bin/rm -f " + Quoted(folder + "/none.jpg") + L" " + Quoted(folder + "/out.jpg"));
+    EXPECT_TRUE(Eventually([&] { return !SomethingIsAt(dangling) && !std::filesystem::exists(link); }));
 }
 
 TEST(FileWriterWindows, ADeviceNameIsRefused) {
