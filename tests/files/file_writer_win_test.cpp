@@ -125,34 +125,7 @@ TEST(FileWriterWindows, AFileAnotherProcessHoldsOpen) {
     EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u);
 }
 
-// The Unix name of a Windows path, when running under Wine (null elsewhere).
-std::string UnixName(const std::string& path) {
-    using ToUnix = char* (*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr) return std::string();
-    char* name = toUnix(std::filesystem::path(path).wstring().c_str());
-    if (name == nullptr) return std::string();
-    std::string unix(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return unix;
-}
-
-// Starts a Unix program under Wine. Wine's start.exe neither waits for it nor
-// hands back its status, so callers look for its effect.
-void StartUnix(const std::wstring& arguments) {
-    std::wstring line = L"start.exe /unix " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) return;
-    WaitForSingleObject(process.hProcess, 20000);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-}
-
-std::wstring Quoted(const std::string& unix) { return L"\"" + std::filesystem::path(unix).wstring() + L"\""; }
-
+#ifdef TARNWELL_WINE_LINKS
 // Whether anything is at `path`, seen or not: Wine shows a link to nothing
 // to no call, but an exclusive create fails on it (a free name's probe file
 // goes again at once).
@@ -164,31 +137,21 @@ bool SomethingIsAt(const std::string& path) {
     return false;
 }
 
-// Waits up to ten seconds for `done`.
-bool Eventually(const std::function<bool()>& done) {
-    for (int i = 0; i < 1000; ++i) {
-        if (done()) return true;
-        Sleep(10);
-    }
-    return false;
-}
-
 // Regression: under Wine a symbolic link at the output was replaced by a
 // plain file (and the file it led to was lost), and a link to nothing was
 // replaced with success. Wine shows a link as the file it leads to; the
 // writer writes to the final name and refuses a link to nothing, as on
-// POSIX. The links are made by the Unix ln, since Wine's Win32 side makes none.
+// POSIX. The links are Unix ones that the build's test fixture makes with ln
+// (Wine's Win32 side makes none), in a folder on Wine's Z: drive.
 TEST(FileWriterWindows, SymbolicLinksUnderWineAreWrittenThroughOrRefused) {
-    TempDir dir;
-    const std::string folder = UnixName(dir.path());
-    if (folder.empty()) GTEST_SKIP() << "needs Wine, to make Unix links from here";
-    std::filesystem::create_directory(dir.File("elsewhere"));
-    const std::string real = dir.File("elsewhere/real.jpg"), link = dir.File("out.jpg"), dangling = dir.File("none.jpg");
-    WriteFile(real, {1, 2, 3});
-    StartUnix(L"/bin/ln -s " + Quoted(folder + "/elsewhere/real.jpg") + L" " + Quoted(folder + "/out.jpg"));
-    StartUnix(L"/bin/ln -s " + Quoted(folder + "/nowhere.jpg") + L" " + Quoted(folder + "/none.jpg"));
-    ASSERT_TRUE(Eventually([&] { return ReadFile(link) == Bytes{1, 2, 3}; })) << "no link made";
-    ASSERT_TRUE(Eventually([&] { return SomethingIsAt(dangling); })) << "no link to nothing made";
+    std::string folder = std::string("Z:") + TARNWELL_WINE_LINKS;
+    for (char& c : folder) {
+        if (c == '/') c = '\\';
+    }
+    const std::string real = folder + "\\elsewhere\\real.jpg", link = folder + "\\out.jpg",
+                      dangling = folder + "\\none.jpg";
+    ASSERT_EQ(ReadFile(link), (Bytes{'a', 'b', 'c'})) << "the fixture's link is not there";
+    ASSERT_TRUE(SomethingIsAt(dangling)) << "the fixture's link to nothing is not there";
     // Written through, twice: the second write reaches the file too, so the link stayed a link.
     for (const Bytes& contents : {PatternBytes(), Bytes(3000, 0x61)}) {
         const WriteStatus through = WriteFileAtomically(link, contents);
@@ -200,14 +163,12 @@ TEST(FileWriterWindows, SymbolicLinksUnderWineAreWrittenThroughOrRefused) {
         EXPECT_FALSE(refused.ok);
         EXPECT_NE(refused.reason.find("does not exist"), std::string::npos) << refused.reason;
         EXPECT_TRUE(SomethingIsAt(dangling)) << "the link is gone";
-        EXPECT_FALSE(std::filesystem::exists(dir.File("nowhere.jpg")));
+        EXPECT_FALSE(std::filesystem::exists(folder + "\\nowhere.jpg"));
     }
     // out.jpg, elsewhere and elsewhere/real.jpg: no temporary file (none.jpg is unseen).
-    EXPECT_EQ(SnapshotOf(dir.path()).size(), 3u);
-    // The links go the way they came: the C++ runtime's folder removal does not end on them under Wine.
-    StartUnix(L"/bin/rm -f " + Quoted(folder + "/none.jpg") + L" " + Quoted(folder + "/out.jpg"));
-    EXPECT_TRUE(Eventually([&] { return !SomethingIsAt(dangling) && !std::filesystem::exists(link); }));
+    EXPECT_EQ(SnapshotOf(folder).size(), 3u);
 }
+#endif
 
 TEST(FileWriterWindows, ADeviceNameIsRefused) {
     const WriteStatus status = WriteFileAtomically("NUL", PatternBytes());
