@@ -61,6 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     Require(options.command != Command::kNone);
+    // The names of --files-from come later: the tool checks the inputs again
+    // once it has read them, as here for an empty list.
+    if (!options.filesFrom.empty() && !CheckInputs(options, &error)) return 0;
     Require(!options.inputs.empty());
     Require(options.samplePercent >= 1 && options.samplePercent <= 100);
     int pipes = 0;
@@ -73,11 +76,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (options.mode == EncodeMode::kQuality) Require(options.quality >= 0 && options.quality <= 100);
         if (options.mode != EncodeMode::kQuality) Require(options.kbytes >= 1 && options.kbytes <= 2000000);
         Require(options.output.empty() || options.inputs.size() == 1);
-        // Every input has an output; a name the tool makes is never the input's own.
+        // Every input has an output; a name the tool makes is the input's own
+        // only for a JPEG input named as its output would be (photo.jpg),
+        // which the output plan then refuses; --suffix always names another.
         for (const std::string& input : options.inputs) {
-            const std::string output = OutputPathFor(input, options.output, options.outDir);
+            const std::string output = OutputPathFor(input, options.output, options.outDir, options.suffix);
             Require(!output.empty());
-            if (options.output.empty()) Require(output != input);
+            const bool jpegName = input.size() >= 4 && input.compare(input.size() - 4, 4, ".jpg") == 0;
+            if (options.output.empty() && output == input) Require(jpegName && options.suffix.empty());
         }
     }
     return 0;
