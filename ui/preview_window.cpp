@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,8 @@ namespace {
 struct PreviewState {
     const Picture* picture = nullptr;
     DecodedImage jpeg;                // bottom-up rows without fill bytes
-    std::vector<uint8_t> paddedRows;  // the same rows padded to whole DWORDs, when they need it
-    const uint8_t* rows = nullptr;    // what StretchDIBits reads: the image's pixels or paddedRows
+    std::unique_ptr<uint8_t[]> paddedRows;  // the same rows padded to whole DWORDs, when they need it
+    const uint8_t* rows = nullptr;          // what StretchDIBits reads: the image's pixels or paddedRows
     std::vector<uint8_t> jpegInfo;  // BITMAPINFOHEADER and 256 RGBQUADs
     std::string title;
     bool showOriginal = false;
@@ -44,21 +45,23 @@ PreviewState* StateOf(HWND window) { return reinterpret_cast<PreviewState*>(GetW
 // StretchDIBits reads rows of whole DWORDs, the reader gives them without
 // fill bytes. The window previews only squares whose side is a multiple of 8,
 // whose rows are aligned already; a picture of any other width is copied into
-// padded rows rather than shown sheared.
-void AlignRowsForGdi(PreviewState* state) {
+// padded rows rather than shown sheared. False when there is no memory for them.
+bool AlignRowsForGdi(PreviewState* state) {
     const DecodedImage& jpeg = state->jpeg;
     const size_t rowBytes = jpeg.RowBytes();
     if (rowBytes % 4 == 0) {
         state->rows = jpeg.pixels.get();
-        return;
+        return true;
     }
     const size_t stride = (rowBytes + 3) / 4 * 4;
-    state->paddedRows.assign(stride * static_cast<size_t>(jpeg.height), 0);
+    state->paddedRows.reset(new (std::nothrow) uint8_t[stride * static_cast<size_t>(jpeg.height)]());
+    if (state->paddedRows == nullptr) return false;
     for (int32_t row = 0; row < jpeg.height; ++row) {
-        std::memcpy(state->paddedRows.data() + static_cast<size_t>(row) * stride,
+        std::memcpy(state->paddedRows.get() + static_cast<size_t>(row) * stride,
                     jpeg.pixels.get() + static_cast<size_t>(row) * rowBytes, rowBytes);
     }
-    state->rows = state->paddedRows.data();
+    state->rows = state->paddedRows.get();
+    return true;
 }
 
 std::vector<uint8_t> DescribeDecoded(const DecodedImage& jpeg) {
@@ -235,8 +238,10 @@ bool ShowPreviewWindow(HWND owner, const Picture& picture, int quality, const st
     auto state = std::make_unique<PreviewState>();
     ReadRequest request;
     request.keepMetadata = false;  // only the pixels are shown
-    if (!ReadJpegImage(file.data(), file.size(), request, &state->jpeg).ok || !RegisterPreviewClass()) return false;
-    AlignRowsForGdi(state.get());
+    if (!ReadJpegImage(file.data(), file.size(), request, &state->jpeg).ok || !AlignRowsForGdi(state.get()) ||
+        !RegisterPreviewClass()) {
+        return false;
+    }
     state->picture = &picture;
     state->jpegInfo = DescribeDecoded(state->jpeg);
     state->title = PreviewTitle(quality, static_cast<int64_t>(file.size()));
