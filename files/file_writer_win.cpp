@@ -236,6 +236,10 @@ void FileWriter::Abandon() {
 void RemoveTemporariesInProgress() { ForEachTemporary(DeleteTemporary, [] { Sleep(1); }); }
 
 // Commits on Windows flush no folder of their own, so there is none to gather.
+// No whole-volume flush as cheap as one per file: each Commit flushes its own
+// file (FlushFileBuffers), as a lone write does.
+void FileWriter::FlushTogether(std::span<FileWriter* const>) {}
+
 FolderFlushes::FolderFlushes() = default;
 FolderFlushes::~FolderFlushes() = default;
 size_t FolderFlushes::Flush() { return 0; }
