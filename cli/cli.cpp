@@ -99,14 +99,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
             return kExitFailed;
         }
     }
-    std::vector<uint8_t> standardInput;
-    if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) {
-        UseBinaryMode(in);
-        if (!ReadAll(in, &standardInput)) {
-            WriteText(err, kMessagePrefix + std::string("standard input: cannot read") + SystemReason(errno) + "\n");
-            return kExitFailed;
-        }
-    }
+    // Standard input is read by its job, headers first and then only what they call for.
+    if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) UseBinaryMode(in);
     if (WritesToStandardOutput(options)) UseBinaryMode(out);
     // A fixed seed replaces the clock, so the same rectangles are drawn every run.
     if (options.seed) {
@@ -115,7 +109,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     }
     OutputPlan plan;
     if (options.command == Command::kEncode) plan = PlanOutputs(options);
-    const JobContext context{options, standardInput};
+    const JobContext context{options, in};
     const std::function<JobReport(size_t)> job = [&](size_t i) {
         const std::string& input = inputs[i];
         switch (options.command) {
@@ -140,13 +134,13 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     };
     const size_t count = inputs.size();
     const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
-    // The largest pictures start first, so that the batch does not end waiting for one of them.
+    // The largest pictures start first, so that the batch does not end waiting for one of them
+    // (standard input, of a size not known before it is read, last).
     std::vector<uint64_t> sizes;
     for (const std::string& input : count > 1 ? inputs : std::vector<std::string>()) {
         std::error_code unknown;
-        const uintmax_t size = input == kStandardStream
-                                   ? standardInput.size()
-                                   : std::filesystem::file_size(FileSystemPath(input), unknown);
+        const uintmax_t size =
+            input == kStandardStream ? 0 : std::filesystem::file_size(FileSystemPath(input), unknown);
         sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
     // The cores that the batch's pictures leave idle help measure each one.

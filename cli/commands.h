@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,11 +11,11 @@
 
 namespace tarnwell::cli {
 
-// What every job reads: the options, and the bytes of standard input when an
-// input is "-" (read once, before the jobs run).
+// What every job reads: the options, and standard input, which the job of the
+// input "-" (there is at most one) reads.
 struct JobContext {
     const CliOptions& options;
-    const std::vector<uint8_t>& standardInput;
+    std::FILE* standardInput;
 };
 
 JobReport InfoJob(const JobContext& context, const std::string& input);

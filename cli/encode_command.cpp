@@ -55,20 +55,23 @@ bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::
 
 // Why `output` was not written, as the report says it.
 std::string WriteFailure(const std::string& output, const WriteStatus& status) {
-    return output + ": cannot write: " + status.reason;
+    return output + (status.targetExists ? ": already exists (--force replaces it)" : ": cannot write: " + status.reason);
 }
 
 // Puts the coded file where it goes: a file, written through the one writer
 // under its temporary name and left in the report for the batch to flush and
 // rename together with others, or standard output, through the report's out,
-// which is delivered in input order like any report.
-bool Deliver(const std::string& output, const uint8_t* file, size_t count, JobReport* report) {
+// which is delivered in input order like any report. Without --force nothing
+// is replaced, not even a file that appeared at the name after the batch was
+// planned (up to the rename itself).
+bool Deliver(const CliOptions& options, const std::string& output, const uint8_t* file, size_t count,
+             JobReport* report) {
     if (output == kStandardStream) {
         report->out.assign(file, file + count);
         return true;
     }
     auto writer = std::make_unique<FileWriter>();
-    WriteStatus written = writer->Open(output);
+    WriteStatus written = writer->Open(output, WriteOptions{.replace = options.force});
     if (written.ok) written = writer->Write(file, count);
     if (written.ok) {
         report->pending = std::move(writer);
@@ -88,7 +91,7 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
         Fail(report, InputName(picture.path) + ": the picture could not be coded");
         return false;
     }
-    if (!Deliver(output, request.file.bytes, static_cast<size_t>(request.file.size), report)) return false;
+    if (!Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report)) return false;
     outcome->quality = request.quality;
     outcome->bytes = request.file.size;
     return true;
@@ -109,7 +112,7 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
         Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
-    if (!Deliver(output, found.file.data(), found.file.size(), report)) return false;
+    if (!Deliver(options, output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = found.bytes;
     return true;

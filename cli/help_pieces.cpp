@@ -65,7 +65,8 @@ const char* GroupTitle(OptionGroup group) {
 
 const char* const kCommonNotes =
     "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
-    "A FILE of - is standard input: the BMP is read whole from it.\n"
+    "A FILE of - is standard input: its headers are read first, then only the bytes\n"
+    "they call for.\n"
     TARNWELL_PROGRAM_NAME ".com, the Windows build, expands * and ? in its file names\n"
     "itself (not within quotes) and takes names in any language.\n";
 

@@ -21,7 +21,10 @@ void InstallInterruptCleanup() {
     action.sa_handler = RemoveTemporariesAndEnd;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND | SA_NODEFER;
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    // SIGQUIT (Ctrl+\) ends the tool as SIGINT does; SIGPIPE comes when whoever
+    // reads standard output has gone (`| head -n 1`): the batch ends there too,
+    // as a failure, with nothing half-written left.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         struct sigaction previous {};
         // A signal ignored when the tool started (nohup, a background job) stays ignored.
         if (sigaction(signal, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;

@@ -7,8 +7,10 @@ namespace tarnwell::cli {
 
 namespace {
 
-// Runs on a thread of its own. Returning FALSE hands the event on to the
-// default handler, which ends the process with its usual status.
+// Runs on a thread of its own. The process is ended here, with the status
+// the default handler means to give (Wine's ended it with 0, as if the batch
+// had succeeded), and at once: the other threads may be in the middle of a
+// coding, and nothing they do from here on must reach the disk.
 BOOL WINAPI RemoveTemporariesOnControl(DWORD event) {
     switch (event) {
         case CTRL_C_EVENT:
@@ -17,11 +19,11 @@ BOOL WINAPI RemoveTemporariesOnControl(DWORD event) {
         case CTRL_LOGOFF_EVENT:
         case CTRL_SHUTDOWN_EVENT:
             RemoveTemporariesInProgress();
-            break;
+            TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+            return TRUE;
         default:
-            break;
+            return FALSE;
     }
-    return FALSE;
 }
 
 }  // namespace

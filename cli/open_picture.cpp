@@ -1,7 +1,5 @@
 #include "cli/open_picture.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -12,6 +10,7 @@
 #include "files/file_bytes.h"
 #include "picture/bitmap_file.h"
 #include "picture/bitmap_layout.h"
+#include "picture/bitmap_stream.h"
 
 namespace tarnwell::cli {
 
@@ -20,14 +19,11 @@ namespace {
 // Why `path` cannot be read as a file, with the system's reason; empty when
 // it can.
 std::string OpenProblem(const std::string& path) {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) return "cannot open: " + std::generic_category().message(errno);
-    if ((info.st_mode & S_IFMT) == S_IFDIR) return "cannot open: it is a folder";
-    if ((info.st_mode & S_IFMT) != S_IFREG) return "cannot open: not a regular file";
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return "cannot open: " + std::generic_category().message(errno);
-    std::fclose(f);
-    return "";
+    int problem = 0;
+    if (OpenForReading(path.c_str(), &problem)) return "";
+    if (problem == EISDIR) return "cannot open: it is a folder";
+    if (problem == ENODEV) return "cannot open: not a regular file";
+    return "cannot open: " + std::generic_category().message(problem);
 }
 
 }  // namespace
@@ -46,6 +42,9 @@ std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info
         case BitmapFault::kTooLarge:
             return FaultDetail(layout);
         case BitmapFault::kBitCount:
+            // The check finds it too (a bit count whose pixel array no file holds), with no header loaded.
+            if (layout.bitCount != 0) return FaultDetail(layout);
+            break;
         case BitmapFault::kNoPixels:
         case BitmapFault::kOutOfMemory:
             break;
@@ -58,30 +57,57 @@ std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info
     return "the picture could not be loaded (not enough memory)";
 }
 
-std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
-                                     int samplePercent, ConsoleDisplay& display, JobReport* report) {
-    const std::string name = InputName(input);
-    const bool fromPipe = input == kStandardStream;
-    if (fromPipe && standardInput.empty()) {
+namespace {
+
+// Standard input, read headers first: refused as soon as its headers show it
+// is no picture this program reads, and never held beyond its pixel array.
+std::unique_ptr<Picture> OpenStreamedPicture(std::FILE* in, Needs needs, int samplePercent, ConsoleDisplay& display,
+                                             JobReport* report) {
+    const std::string name = InputName(kStandardStream);
+    StreamedBitmap streamed = ReadBitmapStream(in);
+    if (streamed.readError != 0) {
+        Fail(report, name + ": cannot read" + SystemReason(streamed.readError));
+        return nullptr;
+    }
+    if (streamed.checked.fileSize == 0) {
         Fail(report, name + ": nothing to read (standard input is empty)");
         return nullptr;
     }
-    if (!fromPipe) {
+    if (streamed.checked.fault != BitmapFault::kNone) {
+        Fail(report, name + ": " + FaultReason(streamed.checked, streamed.infoHeader));
+        return nullptr;
+    }
+    auto picture = needs == Needs::kPixels
+                       ? std::make_unique<Picture>(std::move(streamed), name.c_str(), display)
+                       : std::make_unique<Picture>(std::move(streamed), name.c_str(), samplePercent, display);
+    display.messages.clear();
+    return picture;
+}
+
+}  // namespace
+
+std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
+                                     int samplePercent, ConsoleDisplay& display, JobReport* report) {
+    const std::string name = InputName(input);
+    std::unique_ptr<Picture> picture;
+    if (input == kStandardStream) {
+        picture = OpenStreamedPicture(standardInput, needs, samplePercent, display, report);
+        if (!picture) return nullptr;
+    } else {
         const std::string problem = OpenProblem(input);
         if (!problem.empty()) {
             Fail(report, name + ": " + problem);
             return nullptr;
         }
+        const BitmapLayout checked = CheckBitmapStream(OpenForReading(input.c_str()));
+        if (checked.fault != BitmapFault::kNone) {
+            Fail(report, name + ": " + FaultReason(checked, BITMAPINFOHEADER{}));
+            return nullptr;
+        }
+        picture = needs == Needs::kPixels ? std::make_unique<Picture>(input.c_str(), display)
+                                          : std::make_unique<Picture>(input.c_str(), samplePercent, display);
+        display.messages.clear();
     }
-    auto open = [&] { return fromPipe ? OpenBytesForReading(standardInput) : OpenForReading(input.c_str()); };
-    const BitmapLayout checked = CheckBitmapStream(open());
-    if (checked.fault != BitmapFault::kNone) {
-        Fail(report, name + ": " + FaultReason(checked, BITMAPINFOHEADER{}));
-        return nullptr;
-    }
-    auto picture = needs == Needs::kPixels ? std::make_unique<Picture>(open(), name.c_str(), display)
-                                           : std::make_unique<Picture>(open(), name.c_str(), samplePercent, display);
-    display.messages.clear();
     if (!picture->HasPixels()) {
         Fail(report, name + ": " + FaultReason(picture->fileLayout, picture->infoHeader));
         return nullptr;

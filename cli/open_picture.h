@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,10 +21,11 @@ enum class Needs {
     kRateCurve,  // a sample and, for 8-bit pictures, the rate-curve worker
 };
 
-// The picture of `input` ("-": the bytes of standard input), sampled at
+// The picture of `input` ("-": read from `standardInput`, headers first and
+// then only what they call for), sampled at
 // `samplePercent` when `needs` asks for the rate curve; null when the file is
 // refused or cannot be read, with the reason added to `report` (marked failed).
-std::unique_ptr<Picture> OpenPicture(const std::string& input, const std::vector<uint8_t>& standardInput, Needs needs,
+std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
                                      int samplePercent, ConsoleDisplay& display, JobReport* report);
 
 // The tool's words for why a file's pixels cannot be read, from the reader's

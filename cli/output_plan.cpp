@@ -27,6 +27,50 @@ std::optional<size_t> Find(const Names& names, const Names::key_type& key, const
     return std::nullopt;
 }
 
+// Why nothing may be written at `output` whatever --force says, or whether it
+// holds a file that --force would replace: a folder, a FIFO, a socket, a
+// device or a link to nothing is never replaced, and a name whose state the
+// system will not tell (a folder that may not be searched) is not taken for
+// absent.
+struct OutputState {
+    bool exists = false;
+    std::string neverReplaced;  // what is there, when it is never replaced
+};
+
+OutputState StateOf(const std::string& output) {
+    namespace fs = std::filesystem;
+    OutputState state;
+    std::error_code error;
+    const fs::file_status link = fs::symlink_status(FileSystemPath(output), error);
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+        state.exists = true;
+        state.neverReplaced = "cannot tell what is there (" + error.message() + "), so it is not written";
+        return state;
+    }
+    if (!fs::exists(link)) return state;
+    state.exists = true;
+    fs::file_status reached = link;
+    if (fs::is_symlink(link)) {
+        reached = fs::status(FileSystemPath(output), error);
+        if (!fs::exists(reached)) {
+            state.neverReplaced = "a symbolic link to a file that does not exist is there; it is never replaced";
+            return state;
+        }
+    }
+    const char* kind = nullptr;
+    switch (reached.type()) {
+        case fs::file_type::regular: return state;
+        case fs::file_type::directory: kind = "a folder"; break;
+        case fs::file_type::fifo: kind = "a FIFO"; break;
+        case fs::file_type::socket: kind = "a socket"; break;
+        case fs::file_type::block: kind = "a block device"; break;
+        case fs::file_type::character: kind = "a character device"; break;
+        default: kind = "something other than a regular file"; break;
+    }
+    state.neverReplaced = std::string(kind) + " is there, not a file; it is never replaced";
+    return state;
+}
+
 }  // namespace
 
 OutputPlan PlanOutputs(const CliOptions& options) {
@@ -61,12 +105,9 @@ OutputPlan PlanOutputs(const CliOptions& options) {
         if (input) refusal = output + ": refusing to replace the input file " + options.inputs[*input];
         const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
         if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
-        std::error_code error;
-        // A link is there even when it leads nowhere.
-        const bool there = std::filesystem::exists(std::filesystem::symlink_status(FileSystemPath(output), error));
-        if (refusal.empty() && !options.force && there) {
-            refusal = output + ": already exists (--force replaces it)";
-        }
+        const OutputState state = StateOf(output);
+        if (refusal.empty() && !state.neverReplaced.empty()) refusal = output + ": " + state.neverReplaced;
+        if (refusal.empty() && !options.force && state.exists) refusal = output + ": already exists (--force replaces it)";
         outputNames.emplace(key, i);
         if (id) outputFiles.emplace(*id, i);
         plan.outputs.push_back(output);

@@ -1,20 +1,8 @@
 #include "files/file_bytes.h"
 
-#include <sys/stat.h>
-
 #include <cstring>
 
 namespace tarnwell {
-
-FilePtr OpenForReading(const char* path) {
-    struct stat info {};
-    // Only regular files: a directory cannot be read, and a pipe or device
-    // could block the open or never end.
-    if (path == nullptr || stat(path, &info) != 0 || (info.st_mode & S_IFMT) != S_IFREG) {
-        return nullptr;
-    }
-    return FilePtr(std::fopen(path, "rb"));
-}
 
 int64_t FileSize(std::FILE* f) {
 #ifdef _WIN32

@@ -15,8 +15,12 @@ struct FileCloser {
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
 // Opens a regular file for reading as raw bytes; null for a missing file, a
-// directory, a pipe or device, or anything else that cannot be read.
-FilePtr OpenForReading(const char* path);
+// directory, a pipe or device, or anything else that cannot be read, and
+// then `problem`, if given, says why: EISDIR for a folder, ENODEV for
+// anything else that is not a regular file (a pipe, a device), or the
+// system's reason as an errno value (ENOENT, EACCES, ...); 0 on success.
+// Windows names of any length are taken (through WidePath).
+FilePtr OpenForReading(const char* path, int* problem = nullptr);
 
 // A stream that reads `bytes` (copied) as a file that holds them, so that
 // what arrives on a pipe passes the same reader as a file on disk. Null when

@@ -8,7 +8,7 @@ namespace tarnwell {
 
 std::optional<FileIdentity> IdentityOf(const std::string& path) {
     if (path.empty()) return std::nullopt;
-    const std::wstring wide = WideText(path);
+    const std::wstring wide = WidePath(path);
     if (wide.empty()) return std::nullopt;
     // No access rights asked: any file can be examined, even one open elsewhere.
     const ScopedHandle file(CreateFileW(wide.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

@@ -15,7 +15,10 @@
 // replaced and the link stays a link. A target that exists and is not a
 // regular file (a folder, device, FIFO or socket) is refused by Open, and a
 // regular file keeps its permission bits (and owner where the process may
-// keep it; on Windows its attributes and ACL). Paths are narrow strings, UTF-8
+// keep it; on Windows its attributes and ACL). On POSIX a link in a sticky
+// folder that others may write to (/tmp) is followed only when it belongs to
+// this user or to the folder's owner, as the kernel's protected-symlinks
+// rule has it: another user's link there is refused. Paths are narrow strings, UTF-8
 // on Windows (the process code page).
 #pragma once
 
@@ -34,6 +37,9 @@ namespace tarnwell {
 struct WriteStatus {
     bool ok = true;
     std::string reason;
+    // The write was not to replace anything, and a file is (or appeared) at
+    // the name: it was left as it is.
+    bool targetExists = false;
 };
 
 struct WriteOptions {
@@ -43,6 +49,11 @@ struct WriteOptions {
     // Temporary names to try, for tests that need a name taken beforehand:
     // called with 0, 1, ... until a name is free; null gives random names.
     std::string (*temporaryName)(unsigned attempt) = nullptr;
+    // Whether a file at the name is replaced. When false the new file is put
+    // there only if the name is still free at that moment (a file that
+    // appears while it is written is kept); otherwise the write fails with
+    // targetExists set.
+    bool replace = true;
 };
 
 class FileWriter {

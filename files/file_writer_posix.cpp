@@ -1,5 +1,7 @@
-// FileWriter on POSIX: open(O_CREAT|O_EXCL|O_NOFOLLOW), write, fsync, rename.
+// FileWriter on POSIX: open(O_CREAT|O_EXCL|O_NOFOLLOW), write, fsync, rename
+// (renameat2 with RENAME_NOREPLACE when nothing may be replaced).
 #include <fcntl.h>
+#include <stdio.h>  // renameat2 (_GNU_SOURCE)
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -81,6 +83,8 @@ public:
         sigaddset(&held, SIGINT);
         sigaddset(&held, SIGTERM);
         sigaddset(&held, SIGHUP);
+        sigaddset(&held, SIGQUIT);
+        sigaddset(&held, SIGPIPE);
         pthread_sigmask(SIG_BLOCK, &held, &saved_);
     }
     ~HoldCleanupSignals() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
@@ -91,6 +95,56 @@ private:
 
 void UnlinkTemporary(const char* path) { unlink(path); }
 
+WriteStatus TargetExists() {
+    WriteStatus status{false, "already exists"};
+    status.targetExists = true;
+    return status;
+}
+
+// Whether the link `path` (whose lstat is `link`) may be followed: not when
+// it lies in a sticky folder that everyone may write to and belongs neither
+// to this user nor to the folder's owner, since another user may have put
+// it there to make us write where we never meant to.
+WriteStatus MayFollowLink(const std::string& path, const struct stat& link) {
+    const std::string folder = SplitPath(path, kPosixSeparators).folder;
+    struct stat seen {};
+    if (stat(folder.empty() ? "." : folder.c_str(), &seen) != 0) return Failure(errno);
+    const bool shared = (seen.st_mode & S_ISVTX) != 0 && (seen.st_mode & S_IWOTH) != 0;
+    if (!shared || link.st_uid == geteuid() || link.st_uid == seen.st_uid) return {};
+    return Failure(
+        "it is a symbolic link that another user owns in a shared folder (sticky and writable by all); it is not "
+        "followed");
+}
+
+// Follows the chain of links from `path`, each by the rule above, to the
+// first name that is not a link (which may not exist).
+WriteStatus CheckLinkChain(const std::string& path, struct stat link) {
+    std::string at = path;
+    for (int hops = 0; S_ISLNK(link.st_mode); ++hops) {
+        if (hops == 40) return Failure(ELOOP);
+        if (const WriteStatus status = MayFollowLink(at, link); !status.ok) return status;
+        char text[PATH_MAX];
+        const ssize_t n = readlink(at.c_str(), text, sizeof text - 1);
+        if (n < 0) return Failure(errno);
+        text[n] = '\0';
+        at = text[0] == '/' ? std::string(text) : SplitPath(at, kPosixSeparators).folder + text;
+        if (lstat(at.c_str(), &link) != 0) return {};  // the end of the chain is missing: told by the caller
+    }
+    return {};
+}
+
+// Puts `temporary` at `target` only if no file is there: RENAME_NOREPLACE,
+// or where the file system lacks it, a hard link (which fails on an existing
+// name too) and the temporary name's removal.
+WriteStatus RenameWithoutReplacing(const char* temporary, const char* target) {
+    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return {};
+    if (errno == EEXIST) return TargetExists();
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Failure(errno);
+    if (link(temporary, target) != 0) return errno == EEXIST ? TargetExists() : Failure(errno);
+    unlink(temporary);
+    return {};
+}
+
 }  // namespace
 
 struct FileWriter::State {
@@ -99,6 +153,7 @@ struct FileWriter::State {
     int fd = -1;
     int slot = -1;
     bool flush = true;
+    bool replace = true;
     bool contentsOnDisk = false;  // made durable by FlushTogether
     WriteStatus failed;     // the first failure of a Write
 };
@@ -118,12 +173,15 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     if (path.back() == '/') return Failure(EISDIR);
     auto state = std::make_unique<State>();
     state->flush = options.flushToDisk;
+    state->replace = options.replace;
     state->target = path;
     struct stat seen {};
     bool exists = false;
     if (lstat(path.c_str(), &seen) == 0) {
         exists = true;
+        if (!options.replace) return TargetExists();
         if (S_ISLNK(seen.st_mode)) {
+            if (const WriteStatus status = CheckLinkChain(path, seen); !status.ok) return status;
             // Written through: the link's final target is what gets replaced.
             char* resolved = realpath(path.c_str(), nullptr);
             if (resolved == nullptr) {
@@ -159,7 +217,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             }
         }
     }
-    if (state->fd < 0) return Failure(EEXIST);
+    if (state->fd < 0) return Failure("no temporary file could be made in its folder: every name tried was taken");
     state_ = std::move(state);
     if (exists) {
         // The new file takes the old one's owner where the process may give
@@ -207,7 +265,11 @@ WriteStatus FileWriter::Commit() {
     // close reports errors that some file systems keep until then.
     if (close(state_->fd) != 0 && status.ok) status = Failure(errno);
     state_->fd = -1;
-    if (status.ok && rename(state_->temporary.c_str(), state_->target.c_str()) != 0) status = Failure(errno);
+    if (status.ok && state_->replace && rename(state_->temporary.c_str(), state_->target.c_str()) != 0) {
+        status = Failure(errno);
+    } else if (status.ok && !state_->replace) {
+        status = RenameWithoutReplacing(state_->temporary.c_str(), state_->target.c_str());
+    }
     if (!status.ok) {
         Abandon();
         return status;

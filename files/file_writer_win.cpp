@@ -1,10 +1,15 @@
 // FileWriter on Windows: CreateFileW(CREATE_NEW), WriteFile, FlushFileBuffers,
-// then ReplaceFileW over an existing target (which keeps its attributes and
-// ACL) or MoveFileExW to a new one. Narrow paths are in the process code page
-// (UTF-8 by the manifest) and go to the W functions.
+// then one step onto the target: a POSIX-semantics rename by handle, or
+// MoveFileExW(MOVEFILE_REPLACE_EXISTING) where the system lacks it, when the
+// target may be replaced (the old file's ACL and attributes go to the new
+// one), and MoveFileExW without replacing when nothing may be replaced. At
+// every moment the name holds the old file or the new one. Narrow paths are
+// in the process code page (UTF-8 by the manifest) and go to the W functions.
 #include <windows.h>
+#include <aclapi.h>
 
 #include <cstring>
+#include <vector>
 
 #include "files/file_path.h"
 #include "files/scoped_handle_win.h"
@@ -16,26 +21,14 @@ namespace tarnwell {
 
 namespace {
 
-// A path for the W functions: beyond MAX_PATH, the absolute "\\?\" form,
-// which has no such limit.
-std::wstring WidePath(const std::string& path) {
-    std::wstring wide = WideText(path);
-    if (wide.size() < MAX_PATH - 20 || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
-    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (n == 0) return wide;
-    std::wstring full(n, L'\0');
-    const DWORD used = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
-    if (used == 0 || used >= n) return wide;
-    full.resize(used);
-    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
-    return L"\\\\?\\" + full;
-}
-
 WriteStatus Failure(DWORD error) {
     char buffer[512] = "";
     const DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
                                    buffer, sizeof buffer, nullptr);
     std::string reason = n > 0 ? std::string(buffer, n) : "system error " + std::to_string(error);
+    // Codes whose text some systems (Wine) lack, met at an output name.
+    constexpr DWORD kNoSuchDevice = 433;  // ERROR_NO_SUCH_DEVICE, which older headers lack
+    if (n == 0 && error == kNoSuchDevice) reason = "a socket or device is there, not a regular file";
     while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n' || reason.back() == ' ' ||
                                reason.back() == '.')) {
         reason.pop_back();
@@ -45,6 +38,14 @@ WriteStatus Failure(DWORD error) {
 
 WriteStatus Failure(const char* reason) { return {false, reason}; }
 
+WriteStatus TargetExists() {
+    WriteStatus status{false, "already exists"};
+    status.targetExists = true;
+    return status;
+}
+
+bool IsExistsError(DWORD error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
 // Everything of `path` up to and including its last separator or its
 // drive's ':' ("C:x.jpg" gives "C:"); empty for a bare name.
 std::string FolderOf(const std::string& path) { return SplitPath(path, kWindowsSeparators).folder; }
@@ -53,6 +54,52 @@ void DeleteTemporary(const char* path) {
     // Fixed buffer: called from the console control handler as the process ends.
     static wchar_t wide[kTemporaryPathBytes];
     if (WideTextInto(path, wide, static_cast<int>(kTemporaryPathBytes))) DeleteFileW(wide);  // opened with FILE_SHARE_DELETE: gone once its handle closes
+}
+
+// Gives the file behind `file` the access list of `target`, as the file it
+// replaces had it; where either has none (or the system keeps none), the new
+// file keeps the one it was made with.
+void TakeAccessList(HANDLE file, const std::wstring& target) {
+    // Opened sharing everything, so that another writer's replace is not held up meanwhile.
+    ScopedHandle old(CreateFileW(target.c_str(), READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!old.valid()) return;
+    PACL list = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(old.get(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, &list, nullptr,
+                        &descriptor) != ERROR_SUCCESS) {
+        return;
+    }
+    if (list != nullptr) {
+        SetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr);
+    }
+    LocalFree(descriptor);
+}
+
+// The rename by handle with POSIX semantics (FileRenameInfoEx; Windows 10
+// from 1607 on NTFS): one step, allowed even while other processes hold the
+// old file open. The structure is spelled out here, as older headers lack it.
+struct RenameInformation {
+    DWORD flags;
+    HANDLE rootDirectory;
+    DWORD fileNameLength;  // in bytes
+    WCHAR fileName[1];
+};
+constexpr int kFileRenameInfoEx = 22;
+constexpr DWORD kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
+
+bool RenameByHandle(HANDLE file, const std::wstring& target, DWORD* error) {
+    std::vector<uint8_t> buffer(sizeof(RenameInformation) + target.size() * sizeof(wchar_t));
+    auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
+    rename->flags = kRenameReplaceIfExists | kRenamePosixSemantics;
+    rename->fileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+    std::memcpy(rename->fileName, target.data(), rename->fileNameLength);
+    if (SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), rename,
+                                   static_cast<DWORD>(buffer.size()))) {
+        return true;
+    }
+    *error = GetLastError();
+    return false;
 }
 
 // A new empty file of a random name in `folder`, created exclusively.
@@ -67,14 +114,16 @@ std::wstring ReserveName(const std::string& folder) {
     return std::wstring();
 }
 
-// ReplaceFileW with a backup name of our own, so that whatever happens the
-// old file is never lost under a name nobody knows: on success the backup
+// When another process holds the old file open (sharing it for deletion)
+// and the system has no POSIX rename, no one-step replace is allowed:
+// ReplaceFileW then swaps the files, with a backup name of our own, so that
+// whatever happens the old file is never lost under a name nobody knows: on success the backup
 // is removed; on failure the old file is put back at the target if it left
 // it, and the backup is removed otherwise. (Without a backup name, some
 // implementations move the old file to a temporary name of their own and
 // leave it there when the replacement fails.)
-WriteStatus ReplaceTarget(const std::wstring& target, const std::wstring& replacement, DWORD attributes,
-                          const std::string& folder) {
+WriteStatus ReplaceHeldTarget(const std::wstring& target, const std::wstring& replacement, DWORD attributes,
+                              const std::string& folder) {
     const std::wstring backup = ReserveName(folder);
     if (backup.empty()) return Failure(GetLastError());
     // ReplaceFileW refuses a read-only target: lift the flag for the
@@ -96,6 +145,36 @@ WriteStatus ReplaceTarget(const std::wstring& target, const std::wstring& replac
     return status;
 }
 
+// Whether two names are one path once made absolute, "\\?\" forms and
+// letter case aside: a name that reaches itself is no link.
+bool SameFullPath(const std::wstring& a, const std::wstring& b) {
+    auto plain = [](const std::wstring& path) {
+        std::wstring full(32768, L'\0');
+        const DWORD n = GetFullPathNameW(path.c_str(), 32768, full.data(), nullptr);
+        full.resize(n > 0 && n < 32768 ? n : 0);
+        if (full.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + full.substr(8);
+        if (full.rfind(L"\\\\?\\", 0) == 0) return full.substr(4);
+        return full;
+    };
+    const std::wstring x = plain(a), y = plain(b);
+    return !x.empty() && CompareStringOrdinal(x.c_str(), static_cast<int>(x.size()), y.c_str(),
+                                              static_cast<int>(y.size()), TRUE) == CSTR_EQUAL;
+}
+
+// What is at `path` when nothing there can be opened: Wine shows no link to
+// nothing (a Unix symbolic link whose target is missing) to any Win32 call,
+// yet an exclusive create fails on it. The probe's file, when the name is
+// free, goes at once (FILE_FLAG_DELETE_ON_CLOSE).
+bool SomethingUnseenIsThere(const std::wstring& path) {
+    const HANDLE probe = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        CloseHandle(probe);
+        return false;
+    }
+    return IsExistsError(GetLastError());
+}
+
 }  // namespace
 
 struct FileWriter::State {
@@ -106,8 +185,7 @@ struct FileWriter::State {
     ScopedHandle file;
     int slot = -1;
     bool flush = true;
-    bool exists = false;
-    DWORD attributes = 0;  // the existing target's
+    bool replace = true;
     WriteStatus failed;
 };
 
@@ -126,11 +204,16 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     if (path.back() == '/' || path.back() == '\\') return Failure(ERROR_DIRECTORY);
     auto state = std::make_unique<State>();
     state->flush = options.flushToDisk;
+    state->replace = options.replace;
     state->target = WidePath(path);
     if (state->target.empty()) return Failure(ERROR_NO_UNICODE_TRANSLATION);
     std::string folder = FolderOf(path);
-    {
-        // Opening follows links; what it reaches is what gets replaced.
+    // Another writer may put a file at the name between two looks: the name
+    // is looked at again then, so such a file is never taken for a link.
+    for (int look = 0;; ++look) {
+        // Opening follows links and reparse points; what it reaches is what
+        // gets replaced, under its final name (Wine shows a Unix link as the
+        // file it leads to, with no reparse attribute: the final name tells).
         ScopedHandle existing(CreateFileW(state->target.c_str(), FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -139,25 +222,21 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             BY_HANDLE_FILE_INFORMATION info{};
             if (!GetFileInformationByHandle(existing.get(), &info)) return Failure(GetLastError());
             if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(ERROR_DIRECTORY);
-            state->exists = true;
-            state->attributes = info.dwFileAttributes;
-            const DWORD linkAttributes = GetFileAttributesW(state->target.c_str());
-            if (linkAttributes != INVALID_FILE_ATTRIBUTES && (linkAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-                std::wstring resolved(32768, L'\0');
-                const DWORD n = GetFinalPathNameByHandleW(existing.get(), resolved.data(), 32768, FILE_NAME_NORMALIZED);
-                if (n == 0 || n >= 32768) return Failure(GetLastError());
-                resolved.resize(n);
+            if (!options.replace) return TargetExists();
+            std::wstring resolved(32768, L'\0');
+            const DWORD n = GetFinalPathNameByHandleW(existing.get(), resolved.data(), 32768, FILE_NAME_NORMALIZED);
+            if (n == 0 || n >= 32768) return Failure(GetLastError());
+            resolved.resize(n);
+            if (!SameFullPath(state->target, resolved)) {
                 state->target = resolved;
                 folder = FolderOf(NarrowText(state->target));
             }
-        } else {
-            const DWORD error = GetLastError();
-            if (error != ERROR_FILE_NOT_FOUND) return Failure(error);
-            const DWORD linkAttributes = GetFileAttributesW(state->target.c_str());
-            if (linkAttributes != INVALID_FILE_ATTRIBUTES) {
-                return Failure("it is a symbolic link to a file that does not exist");
-            }
+            break;
         }
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND) return Failure(error);
+        if (!SomethingUnseenIsThere(state->target)) break;
+        if (look == 2) return Failure("it is a symbolic link to a file that does not exist");
     }
     state->folder = folder;
     // The console control handler runs on a thread of its own and waits for
@@ -169,8 +248,8 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
         const std::string candidate = folder + name;
         const std::wstring wide = WidePath(candidate);
         // Share-delete, so the console control handler can remove it while it is open.
-        state->file.reset(CreateFileW(wide.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+        state->file.reset(CreateFileW(wide.c_str(), GENERIC_WRITE | WRITE_DAC | DELETE, FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (state->file.valid()) {
             state->temporary = candidate;
             state->wideTemporary = wide;
@@ -180,7 +259,9 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) return Failure(error);
         }
     }
-    if (!state->file.valid()) return Failure(ERROR_FILE_EXISTS);
+    if (!state->file.valid()) {
+        return Failure("no temporary file could be made in its folder: every name tried was taken");
+    }
     state_ = std::move(state);
     return {};
 }
@@ -206,16 +287,47 @@ WriteStatus FileWriter::Commit() {
     if (!state_ || !state_->file.valid()) return Failure("no file is open for writing");
     WriteStatus status = state_->failed;
     if (status.ok && state_->flush && !FlushFileBuffers(state_->file.get())) status = Failure(GetLastError());
-    if (!state_->file.Close() && status.ok) status = Failure(GetLastError());
-    if (status.ok) {
-        const wchar_t* target = state_->target.c_str();
+    // A replacement takes the old file's access list and, once in place, its
+    // attributes; a read-only old file is made writable for the moment of the
+    // replace, which the system refuses otherwise.
+    const std::wstring& target = state_->target;
+    const DWORD attributes = state_->replace ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+    const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
+    const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    if (status.ok && existed) TakeAccessList(state_->file.get(), target);
+    if (status.ok && readOnly) SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+    bool placed = false;
+    DWORD renameError = ERROR_SUCCESS;
+    if (status.ok && state_->replace) placed = RenameByHandle(state_->file.get(), target, &renameError);
+    if (!state_->file.Close() && status.ok && !placed) status = Failure(GetLastError());
+    if (status.ok && !placed && state_->replace) {
+        // No POSIX rename here (older systems, FAT, Wine): MoveFileExW, still one step.
+        // A file that someone has open cannot be replaced so: another writer's
+        // look at it lasts a moment, so the move is tried again for a while.
         const wchar_t* temporary = state_->wideTemporary.c_str();
-        if (state_->exists) {
-            status = ReplaceTarget(state_->target, state_->wideTemporary, state_->attributes, state_->folder);
-        } else if (!MoveFileExW(temporary, target, MOVEFILE_WRITE_THROUGH)) {
-            status = Failure(GetLastError());
+        DWORD error = ERROR_SUCCESS;
+        for (int attempt = 0; attempt < 50 && !placed; ++attempt) {
+            if (attempt > 0) Sleep(10);
+            placed = MoveFileExW(temporary, target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+            error = placed ? ERROR_SUCCESS : GetLastError();
+            if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) break;
+        }
+        if (!placed && error == ERROR_ACCESS_DENIED && existed) {
+            status = ReplaceHeldTarget(target, state_->wideTemporary, attributes & ~DWORD{FILE_ATTRIBUTE_READONLY},
+                                       state_->folder);
+            placed = status.ok;
+        } else if (!placed) {
+            status = Failure(error);
+        }
+    } else if (status.ok && !state_->replace) {
+        if (MoveFileExW(state_->wideTemporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            placed = true;
+        } else {
+            const DWORD error = GetLastError();
+            status = IsExistsError(error) ? TargetExists() : Failure(error);
         }
     }
+    if (existed) SetFileAttributesW(target.c_str(), attributes);  // on the new file, or back on the old one
     if (!status.ok) {
         Abandon();
         return status;

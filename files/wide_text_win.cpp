@@ -26,4 +26,18 @@ std::string NarrowText(const std::wstring& text, UINT codePage, DWORD flags) {
     return narrow;
 }
 
+std::wstring WidePath(const std::string& path) {
+    const std::wstring wide = WideText(path);
+    if (wide.empty() || wide.rfind(L"\\\\?\\", 0) == 0) return wide;
+    const DWORD n = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    if (n == 0) return wide;
+    std::wstring full(n, L'\0');
+    const DWORD used = GetFullPathNameW(wide.c_str(), n, full.data(), nullptr);
+    if (used == 0 || used >= n) return wide;
+    full.resize(used);
+    if (full.size() < MAX_PATH - 12) return wide;  // room for an 8.3 name in a folder, as CreateDirectoryW needs
+    if (full.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + full.substr(2);
+    return L"\\\\?\\" + full;
+}
+
 }  // namespace tarnwell

@@ -16,6 +16,11 @@ std::wstring WideText(const std::string& text, UINT codePage = CP_ACP);
 // callers that may not allocate (a console control handler as the process
 // ends). False when the text does not fit or cannot be converted.
 bool WideTextInto(const char* text, wchar_t* out, int capacity, UINT codePage = CP_ACP);
+// A file name for the W functions, the one conversion every file call of
+// the Windows files goes through: WideText, and for a name whose full path
+// reaches MAX_PATH, that full path in the "\\?\" form (which has no such
+// limit; it takes no "." or ".." and no '/', which the full path has none of).
+std::wstring WidePath(const std::string& path);
 // `flags` as WideCharToMultiByte takes them (WC_NO_BEST_FIT_CHARS, ...).
 std::string NarrowText(const std::wstring& text, UINT codePage = CP_ACP, DWORD flags = 0);
 

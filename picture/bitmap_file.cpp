@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/file_bytes.h"
+#include "picture/bitmap_stream.h"
 #include "picture/pixel_buffer.h"
 #include "picture/picture.h"
 
@@ -86,6 +87,7 @@ bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display) {
 }
 
 BitmapHandle Picture::LoadBitmapFile() {
+    if (streamed_) return LoadStreamedBitmap();
     FilePtr f = source_ ? std::move(source_) : OpenForReading(path.c_str());
     if (!f) {
         fileLayout.fault = BitmapFault::kUnableToOpen;
@@ -95,26 +97,18 @@ BitmapHandle Picture::LoadBitmapFile() {
     // Everything the headers claim is checked against the file before
     // anything is allocated; the file may have changed since the check.
     fileLayout = InspectForLoad(h.file, h.info, FileSize(f.get()));
-    fileHeader = h.file;
+    TakeHeaders(h.file, h.info);
     if (fileLayout.fault == BitmapFault::kNotBitmap) return nullptr;
-    infoHeader = h.info;
-    // What the picture holds is the 40-byte header, and GDI reads biSize to
-    // find the colour entries behind it: a longer header is held as its
-    // first 40 bytes, so it shows exactly like the classic layout.
-    infoHeader.biSize = sizeof(BITMAPINFOHEADER);
-    if (fileLayout.sizeImage <= int64_t{UINT32_MAX}) infoHeader.biSizeImage = static_cast<uint32_t>(fileLayout.sizeImage);
     if (fileLayout.fault != BitmapFault::kNone && fileLayout.fault != BitmapFault::kBitCount &&
         fileLayout.fault != BitmapFault::kNoPixels) {
         return nullptr;
     }
 
-    std::vector<uint8_t> bitmapInfo(sizeof(BITMAPINFOHEADER) + kColorTableBytes, 0);
-    uint8_t* colorTable = bitmapInfo.data() + sizeof(BITMAPINFOHEADER);
-    ReadColorEntries(f.get(), infoHeader, fileLayout.headerEnd, colorTable);
+    std::vector<uint8_t> colorEntries(kColorTableBytes, 0);
+    ReadColorEntries(f.get(), infoHeader, fileLayout.headerEnd, colorEntries.data());
     // Other bit counts, and a 0 x 0 picture, have nothing to show or code.
     if (fileLayout.fault != BitmapFault::kNone) return nullptr;
 
-    const int bitCount = infoHeader.biBitCount;
     const size_t pixelBytes = static_cast<size_t>(fileLayout.sizeImage);
     pixels = NewPixelBuffer(pixelBytes);
     if (!pixels) {
@@ -123,14 +117,39 @@ BitmapHandle Picture::LoadBitmapFile() {
     }
     ReadAt(f.get(), fileLayout.pixelOffset, pixels.get(), pixelBytes);
     f.reset();
+    return MakeDeviceBitmap(colorEntries.data());
+}
 
+BitmapHandle Picture::LoadStreamedBitmap() {
+    std::unique_ptr<StreamedBitmap> streamed = std::move(streamed_);
+    fileLayout = streamed->loaded;
+    TakeHeaders(streamed->fileHeader, streamed->infoHeader);
+    if (fileLayout.fault != BitmapFault::kNone || !streamed->pixels) return nullptr;
+    pixels = std::move(streamed->pixels);
+    return MakeDeviceBitmap(streamed->colorEntries);
+}
+
+void Picture::TakeHeaders(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {
+    fileHeader = file;
+    if (fileLayout.fault == BitmapFault::kNotBitmap) return;
+    infoHeader = info;
+    // What the picture holds is the 40-byte header, and GDI reads biSize to
+    // find the colour entries behind it: a longer header is held as its
+    // first 40 bytes, so it shows exactly like the classic layout.
+    infoHeader.biSize = sizeof(BITMAPINFOHEADER);
+    if (fileLayout.sizeImage <= int64_t{UINT32_MAX}) infoHeader.biSizeImage = static_cast<uint32_t>(fileLayout.sizeImage);
+}
+
+BitmapHandle Picture::MakeDeviceBitmap(const uint8_t* colorEntries) {
     // GDI reads biClrUsed colour entries behind the header; this BITMAPINFO holds 256.
+    std::vector<uint8_t> bitmapInfo(sizeof(BITMAPINFOHEADER) + kColorTableBytes, 0);
     BITMAPINFOHEADER described = infoHeader;
     described.biClrUsed = std::min<uint32_t>(described.biClrUsed, 256);
     std::memcpy(bitmapInfo.data(), &described, sizeof described);
-    palette = MakePalette(display_, colorTable, infoHeader.biClrUsed, &ownsPalette_);
+    std::memcpy(bitmapInfo.data() + sizeof described, colorEntries, kColorTableBytes);
+    palette = MakePalette(display_, colorEntries, infoHeader.biClrUsed, &ownsPalette_);
     BitmapHandle bitmap = display_.CreateDeviceBitmap(infoHeader, pixels.get(), bitmapInfo.data(), 256, palette);
-    bytesPerPixel = bitCount / 8;
+    bytesPerPixel = infoHeader.biBitCount / 8;
     return bitmap;
 }
 

@@ -17,6 +17,7 @@ BitmapLayout Locate(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, 
     layout.fileSize = fileSize;
     layout.headerEnd = InfoHeaderEnd(info);
     layout.sizeImage = PixelArrayBytes(info);
+    layout.bitCount = info.biBitCount;
     if (fileSize < kHeadersBytes) {
         layout.fault = BitmapFault::kHeadersCut;
         return layout;
@@ -26,9 +27,14 @@ BitmapLayout Locate(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, 
         return layout;
     }
     const int64_t tableEnd = ColorTableEnd(info, layout.headerEnd);
-    layout.pixelOffset = PixelArrayOffset(fileSize, file.bfOffBits, layout.headerEnd, tableEnd, layout.sizeImage);
+    layout.pixelOffset = PixelArrayOffset(fileSize, file.bfOffBits, tableEnd, layout.sizeImage);
     layout.pixelsHeld = std::clamp<int64_t>(fileSize - layout.pixelOffset, 0, layout.sizeImage);
-    if (layout.pixelsHeld < layout.sizeImage) {
+    // A bit count the reader does not know makes the array's size meaningless:
+    // that, not the bytes it seems to lack, is what is wrong with the file.
+    const bool pixelsFault = layout.pixelsHeld < layout.sizeImage || layout.sizeImage > MaxPixelArrayBytes();
+    if (pixelsFault && !IsReadableBitCount(info.biBitCount)) {
+        layout.fault = BitmapFault::kBitCount;
+    } else if (layout.pixelsHeld < layout.sizeImage) {
         layout.fault = BitmapFault::kIncomplete;
     } else if (layout.sizeImage > MaxPixelArrayBytes()) {
         layout.fault = BitmapFault::kTooLarge;
@@ -88,8 +94,11 @@ int64_t ColorTableEnd(const BITMAPINFOHEADER& info, int64_t headerEnd) {
     return headerEnd + 4 * int64_t{entries};
 }
 
-int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t headerEnd, int64_t tableEnd, int64_t sizeImage) {
-    const bool offBitsUsable = offBits >= headerEnd && offBits <= fileSize;
+bool IsReadableBitCount(int bitCount) { return bitCount == 8 || bitCount == 16 || bitCount == 24; }
+
+int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t sizeImage) {
+    // An offset inside the headers or the colour entries would read them as pixels.
+    const bool offBitsUsable = offBits >= tableEnd && offBits <= fileSize;
     if (offBitsUsable && fileSize - offBits >= sizeImage) return offBits;
     // Many writers end the pixel array exactly at the end of the file, whatever
     // bfOffBits says; the array may not reach back into the colour entries.
@@ -109,6 +118,8 @@ BitmapLayout InspectBitmap(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER&
         refused.fault = BitmapFault::kNotBitmap;
         return refused;
     }
+    // The sides of a file cut inside its headers read as zero: it is incomplete, not "not square".
+    if (fileSize < kHeadersBytes) return Locate(file, info, fileSize);
     if (info.biWidth != info.biHeight || info.biWidth < 0 || info.biWidth % 8 != 0) {
         refused.fault = BitmapFault::kNotSquare;
         return refused;
@@ -127,13 +138,13 @@ BitmapLayout InspectForLoad(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER
         layout.fault = BitmapFault::kNotBitmap;
         return layout;
     }
-    if (info.biWidth < 0 || info.biHeight < 0) {
+    if (fileSize >= kHeadersBytes && (info.biWidth < 0 || info.biHeight < 0)) {
         layout.fault = BitmapFault::kNotSquare;
         return layout;
     }
     layout = Locate(file, info, fileSize);
     if (layout.fault != BitmapFault::kNone) return layout;
-    if (info.biBitCount != 8 && info.biBitCount != 16 && info.biBitCount != 24) {
+    if (!IsReadableBitCount(info.biBitCount)) {
         layout.fault = BitmapFault::kBitCount;
     } else if (layout.sizeImage == 0) {
         layout.fault = BitmapFault::kNoPixels;
@@ -156,13 +167,16 @@ std::string FaultDetail(const BitmapLayout& layout) {
             }
             return Format("incomplete: it holds %lld of the %lld bytes its pixels need", held, needed);
         case BitmapFault::kTooLarge:
-            // Never a product past the 64-bit range: no file holds that much, so it is incomplete.
+            if (needed == INT64_MAX) {  // a product past the 64-bit range, claimed by a stream
+                return "too large: its pixels need more bytes than can be counted";
+            }
             return Format(kThirtyTwoBitProgram ? "too large: its pixels need %lld bytes, more than this 32-bit "
                                                  "program can hold (%lld at most)"
                                                : "too large: its pixels need %lld bytes, more than a bitmap can "
                                                  "describe (%lld at most)",
                           needed, MaxPixelArrayBytes());
-        case BitmapFault::kBitCount: return "only 8, 16 and 24-bit pictures can be read";
+        case BitmapFault::kBitCount:
+            return Format("a %lld-bit picture; only 8, 16 and 24-bit pictures can be read", layout.bitCount);
         case BitmapFault::kNoPixels: return "its picture has no pixels (a side of 0)";
         case BitmapFault::kOutOfMemory:
             return Format("there is not enough memory for its %lld bytes of pixels", needed);
@@ -187,8 +201,8 @@ std::string FaultMessage(const std::string& path, const BitmapLayout& layout) {
         case BitmapFault::kHeaderTooLong:
         case BitmapFault::kIncomplete:
         case BitmapFault::kTooLarge:
-            return "The file " + path + " is " + FaultDetail(layout);
         case BitmapFault::kBitCount:
+            return "The file " + path + " is " + FaultDetail(layout);
         case BitmapFault::kNoPixels:
         case BitmapFault::kOutOfMemory:
             return "The file " + path + " could not be loaded: " + FaultDetail(layout);

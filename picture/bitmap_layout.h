@@ -33,6 +33,7 @@ struct BitmapLayout {
     int64_t sizeImage = 0;    // (biBitCount / 8) x biHeight x biWidth, in 64 bits
     int64_t pixelOffset = 0;  // where the pixel array is read from
     int64_t pixelsHeld = 0;   // how many of its bytes the file holds from there
+    int bitCount = 0;         // biBitCount, for the messages
 };
 
 // biCompression values the reader knows by name.
@@ -61,14 +62,17 @@ int64_t InfoHeaderEnd(const BITMAPINFOHEADER& info);
 // none, so their pixels may start right behind the header.
 int64_t ColorTableEnd(const BITMAPINFOHEADER& info, int64_t headerEnd);
 
+// Whether the loader reads pictures of `bitCount` bits a pixel: 8, 16 and 24.
+bool IsReadableBitCount(int bitCount);
+
 // Where the pixel array of `sizeImage` bytes starts in a file of `fileSize`
-// bytes: at bfOffBits when that lies past the info header and the whole array
-// fits behind it; otherwise the array is the last `sizeImage` bytes of the
+// bytes: at bfOffBits when that lies past the headers and the colour entries
+// in use (`tableEnd`) and the whole array fits behind it; otherwise the array is the last `sizeImage` bytes of the
 // file, as long as they leave the colour entries in use (`tableEnd`) alone.
 // A file too short for either keeps its rows where bfOffBits (or, when that
 // is unusable, the end of the colour entries) puts them, and holds fewer than
 // `sizeImage` bytes from there.
-int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t headerEnd, int64_t tableEnd, int64_t sizeImage);
+int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t sizeImage);
 
 // Whether the pixel array is stored as plain pixels: no compression, or the
 // colour masks of a 16-bit or 32-bit picture (plain pixels all the same).

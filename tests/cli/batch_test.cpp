@@ -53,11 +53,14 @@ TEST(Batch, WorkerCountFollowsTheRequestAndTheJobs) {
 // Jobs that leave their files to the batch's commit: more jobs than one
 // group holds, on several threads. Guards against a report delivered before
 // its file is in place, a commit failure reported as a success or told for
-// another file, a file cut short, and a temporary file left behind.
+// another file, a file that appeared meanwhile replaced when it may not be,
+// a file cut short, and a temporary file left behind.
 TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
     test::TempDir dir;
     constexpr size_t kJobs = 2 * kCommitGroup + 5;
     constexpr size_t kBlocked = kCommitGroup + 3;  // its name becomes a folder after its write
+    constexpr size_t kPlanted = 7;  // may not replace; a file appears at its name after its write
+    const std::vector<uint8_t> planted = {7, 7, 7};
     auto name = [&](size_t i) { return dir.File("f" + std::to_string(i) + ".jpg"); };
     auto contents = [](size_t i) { return std::vector<uint8_t>(1000 + 37 * i, static_cast<uint8_t>(i)); };
     test::WriteFile(name(5), {9, 9});  // an old file that is replaced whole
@@ -68,16 +71,17 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
             JobReport report;
             auto writer = std::make_unique<FileWriter>();
             const std::vector<uint8_t> bytes = contents(i);
-            EXPECT_TRUE(writer->Open(name(i)).ok);
+            EXPECT_TRUE(writer->Open(name(i), WriteOptions{.replace = i != kPlanted}).ok);
             EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok);
             if (i == kBlocked) std::filesystem::create_directory(name(i));
+            if (i == kPlanted) test::WriteFile(name(i), planted);
             report.out = "written";
             report.pending = std::move(writer);
             report.committed = [](JobReport* done, const WriteStatus& status) {
                 if (status.ok) return;
                 done->ok = false;
                 done->out.clear();
-                done->err = status.reason;
+                done->err = status.targetExists ? "exists" : status.reason;
             };
             return report;
         },
@@ -85,10 +89,14 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
         [&](size_t i, const JobReport& report) {
             delivered.push_back(i);
             EXPECT_FALSE(report.pending);
-            if (i == kBlocked) {
+            if (i == kBlocked || i == kPlanted) {
                 EXPECT_FALSE(report.ok);
                 EXPECT_EQ(report.out, "");
-                EXPECT_FALSE(report.err.empty());
+                if (i == kBlocked) {
+                    EXPECT_FALSE(report.err.empty() || report.err == "exists") << report.err;
+                } else {
+                    EXPECT_EQ(report.err, "exists");
+                }
                 return;
             }
             EXPECT_TRUE(report.ok) << i << ": " << report.err;
@@ -101,6 +109,7 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
     const test::DiskSnapshot files = test::SnapshotOf(dir.path());
     for (const auto& [file, entry] : files) EXPECT_EQ(file.rfind("f", 0), 0u) << "left behind: " << file;
     EXPECT_TRUE(std::filesystem::is_directory(name(kBlocked)));
+    EXPECT_EQ(test::ReadFile(name(kPlanted)), planted);  // kept: it may not be replaced
 }
 
 }  // namespace

@@ -49,6 +49,15 @@ TEST(CliRefusals, NameTheRealReason) {
          "tarnwell: %s: the picture has no pixels (0 x 0)"},
         {"32-bit colour masks", {.bitCount = 32, .clrUsed = 0, .compression = 3}, nullptr,
          "tarnwell: %s: a 32-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        // Regression: a file cut inside its sides was "not square", and bit
+        // counts whose array no file holds were "incomplete".
+        {"20 bytes", {}, [](Bytes& f) { f.resize(20); },
+         "tarnwell: %s: incomplete: it holds 20 of the 54 bytes of its headers"},
+        {"64-bit", {}, [](Bytes& f) { f[28] = 64; }, "tarnwell: %s: a 64-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        {"65535-bit", {}, [](Bytes& f) { f[28] = 0xFF; f[29] = 0xFF; },
+         "tarnwell: %s: a 65535-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        {"30000-bit", {}, [](Bytes& f) { f[28] = 30000 & 0xFF; f[29] = 30000 >> 8; },
+         "tarnwell: %s: a 30000-bit picture; only 8, 16 and 24-bit pictures can be read"},
     };
     test::TempDir dir;
     for (const Case& c : cases) {

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -123,6 +124,41 @@ TEST_F(CliRunTest, NeverReplacesAnInputOrAnExistingFileWithoutForce) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("already the output of " + first), std::string::npos) << r.err;
     EXPECT_TRUE(FileExists(dir.File("o/p.jpg")));
+}
+
+// Regression: the "already exists" check ran only when the batch was
+// planned, so a file made at an output name afterwards was replaced without
+// --force. Here b.jpg appears once a's file is being written (its temporary
+// file is there: a batch commits its files together at the end), while b is
+// still coded.
+TEST_F(CliRunTest, AFileThatAppearsDuringTheBatchIsKeptWithoutForce) {
+    std::vector<std::string> inputs;
+    for (const char* name : {"a.bmp", "b.bmp"}) {
+        BitmapRecipe recipe = test::TexturedRecipe(512);
+        const std::string path = dir.File(name);
+        WriteFile(path, BuildBitmap(recipe));
+        inputs.push_back(path);
+    }
+    const std::vector<uint8_t> planted = {7, 7, 7};
+    std::thread planter([&] {
+        auto writing = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                if (entry.path().extension() == ".tmp" || entry.path().filename() == "a.jpg") return true;
+            }
+            return false;
+        };
+        for (int i = 0; i < 20000 && !writing(); ++i) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+        WriteFile(dir.File("b.jpg"), planted);
+    });
+    const Result r = Run({"encode", inputs[0], inputs[1], "--max-size", "20", "--jobs", "1"});
+    planter.join();
+    EXPECT_EQ(r.status, kExitFailed) << r.err;
+    EXPECT_NE(r.err.find("tarnwell: " + dir.File("b.jpg") + ": already exists (--force replaces it)\n"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(ReadFile(dir.File("b.jpg")), planted);
+    EXPECT_GT(ReadFile(dir.File("a.jpg")).size(), 100u);
 }
 
 TEST_F(CliRunTest, MaxSizeWritesTheFileOfTheQualityFound) {

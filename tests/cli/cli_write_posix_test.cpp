@@ -104,33 +104,33 @@ TEST(CliWrite, EachSituationAtTheOutputName) {
              fs::create_symlink("nowhere.jpg", d + "/out.jpg");
              return d + "/out.jpg";
          },
-         nullptr, 0, ": cannot write: it is a symbolic link to a file that does not exist"},
+         nullptr, 0, ": a symbolic link to a file that does not exist is there; it is never replaced"},
         {"a link to a folder",
          [](const std::string& d) {
              fs::create_directory(d + "/folder");
              fs::create_symlink("folder", d + "/out.jpg");
              return d + "/out.jpg";
          },
-         nullptr, 0, ": cannot write: Is a directory"},
+         nullptr, 0, ": a folder is there, not a file; it is never replaced"},
         {"a folder",
          [](const std::string& d) {
              fs::create_directory(d + "/out.jpg");
              return d + "/out.jpg";
          },
-         nullptr, 0, ": cannot write: Is a directory"},
+         nullptr, 0, ": a folder is there, not a file; it is never replaced"},
         // Regression: --force replaced a character device (/dev/full once) with a plain file.
         {"a character device",
          [](const std::string& d) {
              EXPECT_EQ(mknod((d + "/out.jpg").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
              return d + "/out.jpg";
          },
-         nullptr, 0, ": cannot write: a character device is there, not a regular file", true},
+         nullptr, 0, ": a character device is there, not a file; it is never replaced", true},
         {"a FIFO",
          [](const std::string& d) {
              EXPECT_EQ(mkfifo((d + "/out.jpg").c_str(), 0644), 0);
              return d + "/out.jpg";
          },
-         nullptr, 0, ": cannot write: a FIFO is there, not a regular file"},
+         nullptr, 0, ": a FIFO is there, not a file; it is never replaced"},
         // Regression: replacing reset the mode to 0644.
         {"a file of mode 0600",
          [&](const std::string& d) {

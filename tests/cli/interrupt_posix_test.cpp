@@ -3,6 +3,7 @@
 // in a shell), and files already written stay complete.
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -37,9 +38,11 @@ using test::WriteFile;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 
-// Regression: a signal during the write left OUT.tarnwell-part behind.
+// Regression: a signal during the write left OUT.tarnwell-part behind (and
+// SIGQUIT and SIGPIPE, from Ctrl+\ and a reader of the output that went
+// away, still did).
 TEST(Interrupt, RemovesTemporaryFilesAndEndsByTheSignal) {
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
         TempDir dir;
         const Bytes old = {1, 2, 3};
@@ -50,6 +53,8 @@ TEST(Interrupt, RemovesTemporaryFilesAndEndsByTheSignal) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             // Two writes in progress, one finished, then wait for the signal.
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT's default action would write one
             InstallInterruptCleanup();
             FileWriter first, second;
             const Bytes chunk(100000, 0x77);

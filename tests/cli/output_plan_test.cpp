@@ -3,6 +3,15 @@
 // a symbolic link; decided before anything is coded.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
+#include <cstring>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -79,6 +88,46 @@ TEST(PlanOutputs, RefusesAnInputOrAnEarlierOutputByAnyName) {
     EXPECT_EQ(plan.refusals[0], "");
     EXPECT_NE(plan.refusals[1].find("already the output of " + a), std::string::npos) << plan.refusals[1];
 }
+
+#ifndef _WIN32
+// Regression: a FIFO, socket, device, folder or dangling link at the output
+// was "already exists (--force replaces it)", and --force then refused it.
+TEST(PlanOutputs, SaysWhatIsThereWhenItIsNeverReplaced) {
+    TempDir dir;
+    const std::string input = dir.File("in.bmp");
+    WriteFile(input, {1});
+    fs::create_directory(dir.File("folder.jpg"));
+    ASSERT_EQ(mkfifo(dir.File("fifo.jpg").c_str(), 0600), 0);
+    fs::create_symlink(dir.File("nowhere"), dir.File("dangling.jpg"));
+    const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socketPath = dir.File("socket.jpg");
+    ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+    std::strcpy(address.sun_path, socketPath.c_str());
+    ASSERT_EQ(bind(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    struct Case {
+        std::string output;
+        std::string said;
+    };
+    const Case cases[] = {
+        {dir.File("folder.jpg"), "a folder is there, not a file; it is never replaced"},
+        {dir.File("fifo.jpg"), "a FIFO is there, not a file; it is never replaced"},
+        {socketPath, "a socket is there, not a file; it is never replaced"},
+        {"/dev/null", "a character device is there, not a file; it is never replaced"},
+        {dir.File("dangling.jpg"), "a symbolic link to a file that does not exist is there; it is never replaced"},
+    };
+    for (const Case& c : cases) {
+        for (const bool force : {false, true}) {
+            SCOPED_TRACE(c.output + (force ? " --force" : ""));
+            CliOptions options = Encode({input}, c.output);
+            options.force = force;
+            EXPECT_EQ(PlanOutputs(options).refusals[0], c.output + ": " + c.said);
+        }
+    }
+    close(socketFd);
+}
+#endif
 
 }  // namespace
 }  // namespace tarnwell::cli

@@ -168,6 +168,55 @@ TEST(FileWriterPosix, LinksDevicesAndModesAtTheOutputName) {
     }
 }
 
+// Regression: --force wrote through a link that another user had put in a
+// sticky folder that everyone may write to (/tmp), where the kernel's
+// protected-symlinks rule stops other programs. Such a link is followed only
+// when it belongs to this user or to the folder's owner. Needs root, to give
+// the link and the folder other owners.
+TEST(FileWriterPosix, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (!IsRoot()) GTEST_SKIP() << "giving a link another owner needs root";
+    const Bytes contents = PatternBytes(), old = {1, 2, 3};
+    const uid_t me = geteuid(), folderOwner = 4242, stranger = 4343;
+    struct Case {
+        const char* name;
+        mode_t folderMode;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {
+        {"a stranger's link in a sticky folder writable by all", 01777, stranger, false},
+        {"my own link there", 01777, me, true},
+        {"the folder owner's link there", 01777, folderOwner, true},
+        {"a stranger's link in a sticky folder only its owner writes", 01755, stranger, true},
+        {"a stranger's link in a folder writable by all, not sticky", 0777, stranger, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string shared = dir.File("shared"), real = dir.File("real.jpg"), link = shared + "/out.jpg";
+        fs::create_directory(shared);
+        MakeFile(real, old, 0644);
+        fs::create_symlink(real, link);
+        ASSERT_EQ(lchown(link.c_str(), c.linkOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chown(shared.c_str(), folderOwner, static_cast<gid_t>(-1)), 0);
+        ASSERT_EQ(chmod(shared.c_str(), c.folderMode), 0);
+        const WriteStatus status = WriteFileAtomically(link, contents);
+        EXPECT_EQ(status.ok, c.followed) << status.reason;
+        EXPECT_EQ(ReadFile(real), c.followed ? contents : old);
+        EXPECT_TRUE(fs::is_symlink(link));
+        if (!c.followed) {
+            EXPECT_NE(status.reason.find("another user"), std::string::npos) << status.reason;
+        }
+        // The link two steps down a chain counts too.
+        if (!c.followed) {
+            const std::string first = dir.File("first.jpg");
+            fs::create_symlink(link, first);
+            EXPECT_FALSE(WriteFileAtomically(first, contents).ok);
+            EXPECT_EQ(ReadFile(real), old);
+        }
+    }
+}
+
 TEST(FileWriterPosix, AReplacedFileKeepsItsOwner) {
     if (!IsRoot()) GTEST_SKIP() << "giving a file to another user needs root";
     TempDir dir;

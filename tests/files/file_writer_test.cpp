@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/bitmap_builder.h"
@@ -104,7 +107,8 @@ TEST(FileWriter, EachOutputSituationLeavesExactlyWhatItShould) {
              WriteFile(d + "/.taken-0", {1, 2, 3});
              return d + "/out.jpg";
          },
-         false, nullptr, POSIX_REASON("File exists"), AlwaysTaken},
+         // Regression: the reason was the system's "File exists", as if of the output.
+         false, nullptr, "no temporary file could be made in its folder", AlwaysTaken},
         // Regression: an empty name wrote ".tarnwell-part" in the working folder.
         {"an empty name", [](const std::string&) { return std::string(); }, false, nullptr, "no file name"},
     };
@@ -171,6 +175,90 @@ TEST(FileWriter, StreamsChunksAndAbandonsWithoutTouchingTheTarget) {
     FileWriter unopened;
     EXPECT_FALSE(unopened.Write(old.data(), old.size()).ok);
     EXPECT_FALSE(unopened.Commit().ok);
+}
+
+// Regression: without --force, a file that appeared at the output name while
+// the picture was coded was replaced all the same. A write that may not
+// replace anything keeps whatever is at the name when it commits.
+TEST(FileWriter, AWriteThatMayNotReplaceKeepsAFileThatAppeared) {
+    const Bytes contents = PatternBytes(), planted = {4, 5, 6};
+    const WriteOptions keep{.replace = false};
+    struct Case {
+        const char* name;
+        bool before;  // the file is there before Open
+        bool during;  // it appears between Open and Commit
+        bool replace;
+        bool written;
+    };
+    const Case cases[] = {
+        {"the name stays free", false, false, false, true},
+        {"a file there from the start", true, false, false, false},
+        {"a file that appears while the file is written", false, true, false, false},
+        {"replacing: the file that appeared is replaced", false, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string out = dir.File("out.jpg");
+        if (c.before) WriteFile(out, planted);
+        FileWriter writer;
+        WriteStatus status = writer.Open(out, WriteOptions{.replace = c.replace});
+        if (status.ok) status = writer.Write(contents.data(), contents.size());
+        if (c.during) WriteFile(out, planted);
+        if (status.ok) status = writer.Commit();
+        EXPECT_EQ(status.ok, c.written) << status.reason;
+        EXPECT_EQ(status.targetExists, !c.written);
+        if (!c.written) {
+            EXPECT_EQ(status.reason, "already exists");
+        }
+        EXPECT_EQ(ReadFile(out), c.written ? contents : planted);
+        EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u) << "a temporary file stayed";
+    }
+    TempDir dir;
+    EXPECT_TRUE(WriteFileAtomically(dir.File("new.jpg"), contents, keep).ok);
+    EXPECT_EQ(ReadFile(dir.File("new.jpg")), contents);
+}
+
+// Regression (Windows): the replace was two renames, and while one writer was
+// between them the name held no file: a second writer then failed ("File
+// already exists", "a symbolic link to a file that does not exist"), and an
+// interrupted writer could leave the name empty. Two writers replace one file
+// over and over while a third thread looks at the name: every write
+// succeeds, the name always holds a file, and what is left is one whole file.
+TEST(FileWriter, ConcurrentReplacementsAllSucceedAndTheNameIsNeverEmpty) {
+    TempDir dir;
+    const std::string out = dir.File("out.jpg");
+    const Bytes first = PatternBytes(20000), second(30000, 0x42);
+    WriteFile(out, first);
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0}, missing{0};
+    auto writer = [&](const Bytes& bytes) {
+        for (int i = 0; i < 60 && failures < 5; ++i) {
+            const WriteStatus status = WriteFileAtomically(out, bytes, WriteOptions{.flushToDisk = false});
+            if (!status.ok) {
+                ++failures;
+                ADD_FAILURE() << status.reason;
+            }
+        }
+    };
+    // Looks without opening the file: a handle held open would itself stop
+    // a replace on Windows.
+    std::thread looker([&] {
+        while (!done) {
+            std::error_code error;
+            if (!fs::is_regular_file(fs::path(out), error)) ++missing;
+        }
+    });
+    std::thread a(writer, first), b(writer, second);
+    a.join();
+    b.join();
+    done = true;
+    looker.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(missing.load(), 0) << "the name held no file";
+    const Bytes last = ReadFile(out);
+    EXPECT_TRUE(last == first || last == second);
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u) << "a temporary file stayed";
 }
 
 }  // namespace

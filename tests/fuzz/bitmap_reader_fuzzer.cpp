@@ -1,4 +1,5 @@
-// libFuzzer target: any bytes as a BMP file. The open-time check runs first;
+// libFuzzer target: any bytes as a BMP file, read from the file and as a
+// stream (standard input), which must give the same picture. The open-time check runs first;
 // a file it accepts becomes a whole Picture (load, sampling, worker), is
 // sampled again at a percentage taken from the input, has its red and blue
 // exchanged and, when small enough, is coded once in memory. Any other file
@@ -11,13 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include "picture/bitmap_file.h"
+#include "picture/bitmap_stream.h"
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/support/fake_display.h"
@@ -26,25 +28,33 @@ namespace {
 
 constexpr int32_t kLargestCodedSide = 256;  // one whole-picture coding per input stays quick
 
-// The file each input is written to while it is read, a name of this
-// process's own in the temporary folder. It is removed after every input:
-// libFuzzer ends a run without running exit handlers, so a file left between
-// inputs would stay behind.
-const std::string& InputPath() {
-    static const std::string path = [] {
-        std::string name = (std::filesystem::temp_directory_path() / "tarnwell-fuzz-XXXXXX").string();
-        const int fd = mkstemp(name.data());
-        if (fd >= 0) close(fd);
-        return name;
+// The input file: created and unlinked at once, so that nothing is left in
+// the temporary folder however the run ends, and reached by its descriptor.
+int InputDescriptor() {
+    static const int fd = [] {
+        char name[] = "/tmp/tarnwell-fuzz-XXXXXX";
+        const int made = mkstemp(name);
+        if (made >= 0) unlink(name);
+        return made;
     }();
-    return path;
+    return fd;
+}
+
+const std::string& InputPath() {
+    static const std::string* path = new std::string("/proc/self/fd/" + std::to_string(InputDescriptor()));
+    return *path;
 }
 
 bool WriteInput(const uint8_t* data, size_t size) {
-    std::FILE* f = std::fopen(InputPath().c_str(), "wb");
-    if (f == nullptr) return false;
-    const bool written = size == 0 || std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && written;
+    const int fd = InputDescriptor();
+    if (fd < 0 || ftruncate(fd, 0) != 0) return false;
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t n = pwrite(fd, data + done, size - done, static_cast<off_t>(done));
+        if (n <= 0) return false;
+        done += static_cast<size_t>(n);
+    }
+    return true;
 }
 
 // A percentage from 1 to 100 and a quality from 0 to 100, from the input's
@@ -69,13 +79,43 @@ void ExercisePicture(tarnwell::Picture& picture, const uint8_t* data, size_t siz
     picture.WaitForWorker();
 }
 
+// The same bytes read as a stream, headers first: a picture exactly when
+// the file is one (it passes the check and loads), with the same pixels. The
+// faults are the file's too, except where the stream stopped at headers that
+// already ruled the picture out (not square, compressed, a bit count, a size
+// beyond what the program holds, no pixels): it cannot tell that the file
+// would have ended early, inside its header or its pixels, and the file's
+// load leaves squareness and compression to the check.
+void CompareWithStream(const char* path, tarnwell::test::FakeDisplay& display) {
+    using tarnwell::BitmapFault;
+    tarnwell::Picture fromFile(path, display);
+    const bool fileIsPicture = tarnwell::IsAcceptableBitmapFile(path, display) && fromFile.HasPixels();
+    display.messages.clear();
+    std::FILE* in = std::fopen(path, "rb");
+    if (in == nullptr) return;
+    tarnwell::StreamedBitmap streamed = tarnwell::ReadBitmapStream(in);
+    std::fclose(in);
+    const BitmapFault checked = streamed.checked.fault;
+    tarnwell::Picture fromStream(std::move(streamed), "standard input", display);
+    const BitmapFault loaded = fromStream.fileLayout.fault;
+    const bool streamIsPicture = checked == BitmapFault::kNone && fromStream.HasPixels();
+    if (fileIsPicture != streamIsPicture) std::abort();
+    if (fileIsPicture &&
+        std::memcmp(fromFile.pixels.get(), fromStream.pixels.get(), fromFile.infoHeader.biSizeImage) != 0) {
+        std::abort();
+    }
+    const bool decidedByHeaders = checked == BitmapFault::kNotSquare || checked == BitmapFault::kCompressed ||
+                                  loaded == BitmapFault::kTooLarge || loaded == BitmapFault::kBitCount ||
+                                  loaded == BitmapFault::kNoPixels;
+    if (!decidedByHeaders && loaded != fromFile.fileLayout.fault) std::abort();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* path = InputPath().c_str();
     if (!WriteInput(data, size)) {
-        std::remove(path);
-        return 0;
+            return 0;
     }
     tarnwell::test::FakeDisplay display;
     if (tarnwell::IsAcceptableBitmapFile(path, display)) {
@@ -89,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         picture.deviceBitmap = picture.LoadBitmapFile();
         if (picture.HasPixels() && picture.fileLayout.fault != tarnwell::BitmapFault::kNone) std::abort();
     }
-    std::remove(path);
     if (display.LiveBitmaps() != 0 || display.LivePalettes() != 0) std::abort();  // a display object leaked
+    CompareWithStream(path, display);
     return 0;
 }

@@ -124,7 +124,9 @@ TEST(IsAcceptableBitmapFile, RefusesShortEmptyAndUnreadableFiles) {
         {"only BM", {'B', 'M'}, "The file %s is incomplete: it holds 2 of the 54 bytes of its headers"},
         {"file header only", Bytes(whole.begin(), whole.begin() + 14),
          "The file %s is incomplete: it holds 14 of the 54 bytes of its headers"},
-        {"cut inside the width", Bytes(whole.begin(), whole.begin() + 20), kNotSquare},
+        // Regression: a file cut inside its sides was called "not square".
+        {"cut inside the width", Bytes(whole.begin(), whole.begin() + 20),
+         "The file %s is incomplete: it holds 20 of the 54 bytes of its headers"},
         {"cut inside the bit count", Bytes(whole.begin(), whole.begin() + 29),
          "The file %s is incomplete: it holds 29 of the 54 bytes of its headers"},
     };
@@ -165,19 +167,20 @@ TEST(InspectBitmap, RefusesPixelArraysBeyondWhatTheProgramHolds) {
         {1 << 30, 24, BitmapFault::kTooLarge},  // 3 x 2^60 bytes
         // Past the 64-bit range: held at INT64_MAX, which no file holds.
         {2147483640, 24, BitmapFault::kIncomplete},
-        {2147483640, 32, BitmapFault::kIncomplete},
+        // A bit count the reader does not know: that is the fault, not the bytes it seems to lack.
+        {2147483640, 32, BitmapFault::kBitCount},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.side << " at " << c.bitCount << " bits");
         BITMAPFILEHEADER file{};
         file.bfType = kBitmapFileType;
-        file.bfOffBits = 54;
+        file.bfOffBits = 1078;  // behind an 8-bit file's colour table too
         BITMAPINFOHEADER info{};
         info.biSize = 40;
         info.biWidth = info.biHeight = c.side;
         info.biBitCount = c.bitCount;
         const int64_t needed = PixelArrayBytes(info);
-        const BitmapLayout layout = InspectBitmap(file, info, 54 + std::min<int64_t>(needed, INT64_MAX - 54));
+        const BitmapLayout layout = InspectBitmap(file, info, 1078 + std::min<int64_t>(needed, INT64_MAX - 1078));
         EXPECT_EQ(layout.fault, c.fault);
         EXPECT_EQ(layout.sizeImage, needed);
         if (c.fault == BitmapFault::kTooLarge) {
@@ -220,28 +223,30 @@ TEST(PixelArrayOffset, FollowsOffBitsWhenTheArrayFitsBehindIt) {
         const char* name;
         int64_t fileSize;
         uint32_t offBits;
-        int64_t headerEnd, tableEnd, sizeImage, expected;
+        int64_t tableEnd, sizeImage, expected;
     };
     const Case cases[] = {
-        {"well formed", 1078 + 256, 1078, 54, 1078, 256, 1078},
-        {"2 bytes behind the array", 1078 + 258, 1078, 54, 1078, 256, 1078},
-        {"short colour table", 118 + 256, 118, 54, 118, 256, 118},
-        {"offset 0: from the end", 1078 + 258, 0, 54, 1078, 256, 1080},
-        {"offset inside the header: from the end", 1078 + 258, 20, 54, 1078, 256, 1080},
-        {"offset too far: from the end", 1078 + 256, 1079, 54, 1078, 256, 1078},
-        {"offset past the file: from the end", 1078 + 256, 90000, 54, 1078, 256, 1078},
-        {"offset inside a 124-byte header: from the end", 138 + 768, 100, 138, 138, 768, 138},
-        {"array does not fit behind the offset: from the end", 1078 + 100, 1078, 54, 54, 256, 922},
-        {"2 bytes short: never from inside the colour table", 1078 + 254, 1078, 54, 1078, 256, 1078},
-        {"shorter than headers and array, offset usable", 118 + 100, 118, 54, 118, 256, 118},
-        {"shorter than headers and array, offset unusable", 118 + 100, 9, 54, 118, 256, 118},
-        {"headers only", 54, 1078, 54, 54, 256, 54},
-        {"empty file", 0, 0, 54, 54, 256, 54},
-        {"size unknown", -1, 1078, 54, 54, 256, 54},
+        {"well formed", 1078 + 256, 1078, 1078, 256, 1078},
+        {"2 bytes behind the array", 1078 + 258, 1078, 1078, 256, 1078},
+        {"short colour table", 118 + 256, 118, 118, 256, 118},
+        {"offset 0: from the end", 1078 + 258, 0, 1078, 256, 1080},
+        {"offset inside the header: from the end", 1078 + 258, 20, 1078, 256, 1080},
+        // Regression: an offset inside the colour table read the table as pixels.
+        {"offset inside the colour table: from the end", 1078 + 256, 566, 1078, 256, 1078},
+        {"offset inside the colour table, bytes behind: from the end", 1078 + 300, 566, 1078, 256, 1122},
+        {"offset too far: from the end", 1078 + 256, 1079, 1078, 256, 1078},
+        {"offset past the file: from the end", 1078 + 256, 90000, 1078, 256, 1078},
+        {"offset inside a 124-byte header: from the end", 138 + 768, 100, 138, 768, 138},
+        {"array does not fit behind the offset: from the end", 1078 + 100, 1078, 54, 256, 922},
+        {"2 bytes short: never from inside the colour table", 1078 + 254, 1078, 1078, 256, 1078},
+        {"shorter than headers and array, offset usable", 118 + 100, 118, 118, 256, 118},
+        {"shorter than headers and array, offset unusable", 118 + 100, 9, 118, 256, 118},
+        {"headers only", 54, 1078, 54, 256, 54},
+        {"empty file", 0, 0, 54, 256, 54},
+        {"size unknown", -1, 1078, 54, 256, 54},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(PixelArrayOffset(c.fileSize, c.offBits, c.headerEnd, c.tableEnd, c.sizeImage), c.expected)
-            << c.name;
+        EXPECT_EQ(PixelArrayOffset(c.fileSize, c.offBits, c.tableEnd, c.sizeImage), c.expected) << c.name;
     }
 }
 

@@ -1,0 +1,69 @@
+// libFuzzer target: the tool's command line. The input's bytes, split at NUL
+// bytes, are the arguments after the program name. The parser either fills
+// the options or says what is wrong, never both; what it accepts holds to
+// the rules the tool relies on afterwards (and every input gets an output
+// name that is not the input itself); the help of every command is made.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "cli/cli_options.h"
+#include "cli/help_text.h"
+#include "cli/output_name.h"
+
+namespace {
+
+std::vector<std::string> Arguments(const uint8_t* data, size_t size) {
+    std::vector<std::string> args(1);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == 0) {
+            args.emplace_back();
+        } else {
+            args.back() += static_cast<char>(data[i]);
+        }
+    }
+    if (size == 0) args.clear();
+    return args;
+}
+
+void Require(bool holds) {
+    if (!holds) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tarnwell::cli;
+    const std::vector<std::string> args = Arguments(data, size);
+    CliOptions options;
+    std::string error;
+    const bool parsed = ParseCommandLine(args, &options, &error);
+    Require(parsed == error.empty());
+    if (!parsed) return 0;
+    if (options.help || options.version) {
+        Require(!HelpText(options.command).empty());
+        return 0;
+    }
+    Require(options.command != Command::kNone);
+    Require(!options.inputs.empty());
+    Require(options.samplePercent >= 1 && options.samplePercent <= 100);
+    int pipes = 0;
+    for (const std::string& input : options.inputs) {
+        Require(!input.empty());
+        pipes += input == kStandardStream ? 1 : 0;
+    }
+    Require(pipes <= 1);
+    if (options.command == Command::kEncode) {
+        if (options.mode == EncodeMode::kQuality) Require(options.quality >= 0 && options.quality <= 100);
+        if (options.mode != EncodeMode::kQuality) Require(options.kbytes >= 1 && options.kbytes <= 2000000);
+        Require(options.output.empty() || options.inputs.size() == 1);
+        // Every input has an output; a name the tool makes is never the input's own.
+        for (const std::string& input : options.inputs) {
+            const std::string output = OutputPathFor(input, options.output, options.outDir);
+            Require(!output.empty());
+            if (options.output.empty()) Require(output != input);
+        }
+    }
+    return 0;
+}
