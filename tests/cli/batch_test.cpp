@@ -61,7 +61,13 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
     constexpr size_t kBlocked = kCommitGroup + 3;  // its name becomes a folder after its write
     constexpr size_t kPlanted = 7;  // may not replace; a file appears at its name after its write
     const std::vector<uint8_t> planted = {7, 7, 7};
-    auto name = [&](size_t i) { return dir.File("f" + std::to_string(i) + ".jpg"); };
+    auto name = [&](size_t i) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
+        std::string file = "f";
+        file += std::to_string(i);
+        file += ".jpg";
+        return dir.File(file);
+    };
     auto contents = [](size_t i) { return std::vector<uint8_t>(1000 + 37 * i, static_cast<uint8_t>(i)); };
     test::WriteFile(name(5), {9, 9});  // an old file that is replaced whole
     std::vector<size_t> delivered;
