@@ -103,11 +103,11 @@ inline WriteStatus WriteFileAtomically(const std::string& path, const std::vecto
 }
 
 // While one is alive, a commit on POSIX leaves the flush of its folder to it,
-// and each folder is flushed once when it ends, instead of once per file: a
-// batch that writes a thousand files into one folder flushes it once. Every
-// file's contents are still flushed before its rename, so a crash at any time
+// and each folder is flushed once at each Flush (a batch calls it after each
+// group of commits) and when it ends, instead of once per file. Every file's
+// contents are still flushed before its rename, so a crash at any time
 // leaves each target's old file or its new one, never part of one; what waits
-// for the end is only that a rename outlives a crash. One at a time.
+// for the flush is only that a rename outlives a crash. One at a time.
 class FolderFlushes {
 public:
     FolderFlushes();
