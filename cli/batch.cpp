@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -94,6 +95,7 @@ void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigne
     std::mutex waitingLock;  // guards waiting
     std::mutex commitLock;   // one group commits at a time (each folder flush then covers its own renames)
     std::vector<Waiting> waiting;
+    std::chrono::steady_clock::time_point oldest;  // when the first of waiting finished
     // Marks the jobs of `ready` done and delivers what is due.
     auto finish = [&](std::vector<Waiting>& ready) {
         std::lock_guard<std::mutex> hold(lock);
@@ -122,9 +124,14 @@ void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigne
                     waiting.push_back(std::move(ready.front()));
                     ready.clear();
                 }
+                const auto now = std::chrono::steady_clock::now();
+                if (waiting.size() == 1) oldest = now;
                 // Once no job is left to start, whoever finishes commits what
                 // waits: every job's end comes here after the last start.
-                if (waiting.size() >= kCommitGroup || next.load() >= count) group.swap(waiting);
+                if (waiting.size() >= kCommitGroup || next.load() >= count ||
+                    (!waiting.empty() && now - oldest >= kCommitWait)) {
+                    group.swap(waiting);
+                }
             }
             if (!group.empty()) {
                 std::lock_guard<std::mutex> hold(commitLock);

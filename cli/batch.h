@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,9 @@ struct JobReport {
 // flushed once, and only then are their reports delivered. Together with the
 // jobs under way it stays well below the temporary names a process records.
 constexpr size_t kCommitGroup = 64;
+// A group is committed early once its first file has waited this long (when
+// the next job ends), so the reports of large pictures are not held back.
+constexpr std::chrono::milliseconds kCommitWait{50};
 
 // Runs job(0) ... job(count - 1) on up to `workers` threads (at least one).
 // `deliver` gets each report in the order of the inputs, as soon as that job
@@ -40,7 +44,7 @@ constexpr size_t kCommitGroup = 64;
 // delivery and drawn again after it. The jobs start in the order of `order`
 // (a permutation of 0 .. count - 1; empty for index order). A report with a
 // pending file is delivered once that file is committed (see kCommitGroup):
-// when the group is full or no job is left to start.
+// when the group is full, has waited kCommitWait, or no job is left to start.
 void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
               const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
               const std::vector<size_t>& order = {});
