@@ -1,6 +1,7 @@
 #include "cli/cli_options.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -32,15 +33,19 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* v
     return true;
 }
 
-// A name that a JPEG file has: the tool writes such files and never reads them.
-bool HasJpegName(const std::string& path) {
-    std::string name = LastPathComponent(path);
-    std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-    for (const char* extension : {".jpg", ".jpeg", ".jpe", ".jfif"}) {
-        const std::string e = extension;
-        if (name.size() > e.size() && name.compare(name.size() - e.size(), e.size(), e) == 0) return true;
+// A colour as #RRGGBB, RRGGBB, #RGB or one of a few names.
+bool ParseColor(std::string text, std::array<uint8_t, 3>* color) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (text == "white") text = "ffffff";
+    if (text == "black") text = "000000";
+    if (text == "grey" || text == "gray") text = "808080";
+    if (!text.empty() && text[0] == '#') text.erase(0, 1);
+    if (text.size() == 3) text = {text[0], text[0], text[1], text[1], text[2], text[2]};
+    if (text.size() != 6 || !std::all_of(text.begin(), text.end(), [](unsigned char c) { return std::isxdigit(c); })) {
+        return false;
     }
-    return false;
+    for (size_t k = 0; k < 3; ++k) (*color)[k] = static_cast<uint8_t>(std::stoi(text.substr(2 * k, 2), nullptr, 16));
+    return true;
 }
 
 // True when `args` asks for help before any "--".
@@ -101,6 +106,12 @@ struct Parser {
             case OptionId::kSamplePercent: options->samplePercent = static_cast<int>(number); return;
             case OptionId::kSeed: options->seed = number; return;
             case OptionId::kJobs: options->jobs = static_cast<unsigned>(number); return;
+            case OptionId::kGrayscale: options->grayscale = true; return;
+            case OptionId::kPaletteIndex: options->paletteIndex = true; return;
+            case OptionId::kBackground: ParseColor(text, &options->background); return;
+            case OptionId::kMaxPixels: options->maxPixels = number; return;
+            case OptionId::kStrip: options->strip = true; return;
+            case OptionId::kSuffix: options->suffix = text; return;
         }
     }
     bool Apply(const OptionRow& row, const std::string& name, const std::string& value) {
@@ -111,6 +122,13 @@ struct Parser {
             if (!Size(name, value, row, &number)) return false;
         } else if (row.kind != ValueKind::kSwitch && value.empty()) {
             return Fail(name + " needs a value");
+        }
+        std::array<uint8_t, 3> color{};
+        if (row.id == OptionId::kBackground && !ParseColor(value, &color)) {
+            return Fail(name + " takes a colour as #RRGGBB, #RGB, white, black or grey, not \"" + value + "\"");
+        }
+        if (row.id == OptionId::kSuffix && value.find_first_of("/\\:") != std::string::npos) {
+            return Fail(name + " takes text for the end of the name, without a folder separator");
         }
         if (row.group == OptionGroup::kMode && row.kind != ValueKind::kSwitch && ++modes > 1) {
             return Fail("give at most one of -q, -s and --max-size");
@@ -211,7 +229,7 @@ bool CheckInputs(const CliOptions& options, std::string* error) {
         return false;
     };
     const std::vector<std::string>& inputs = options.inputs;
-    if (inputs.empty()) return fail("no input file (name a BMP file, or - for standard input)");
+    if (inputs.empty()) return fail("no input file (name a picture file, or - for standard input)");
     if (std::find(inputs.begin(), inputs.end(), std::string()) != inputs.end()) return fail("an empty file name");
     const auto fromStandardInput = std::count(inputs.begin(), inputs.end(), kStandardStream) +
                                    (options.filesFrom == kStandardStream ? 1 : 0);
@@ -220,13 +238,8 @@ bool CheckInputs(const CliOptions& options, std::string* error) {
     if (options.predict && options.mode != EncodeMode::kQuality) {
         return fail("--predict goes with -q (-s and --max-size always predict)");
     }
-    for (const std::string& input : inputs) {
-        if (HasJpegName(input)) {
-            return fail(input + ": not a bitmap to read: encode reads BMP files, and -o names the output (" +
-                        TARNWELL_PROGRAM_NAME " encode IN.bmp -q 75 -o " + input + ")");
-        }
-    }
     if (!options.output.empty() && !options.outDir.empty()) return fail("-o and --out-dir exclude each other");
+    if (!options.output.empty() && !options.suffix.empty()) return fail("-o and --suffix exclude each other");
     if (!options.output.empty() && inputs.size() != 1) return fail("-o takes one input only (--out-dir takes many)");
     const bool fromPipe = std::count(inputs.begin(), inputs.end(), kStandardStream) > 0;
     if (fromPipe && options.output.empty()) {

@@ -1,6 +1,7 @@
 // What the command line asks for, parsed into one record.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -42,6 +43,13 @@ struct CliOptions {
     int samplePercent = kDefaultSamplePercent;
     std::optional<int64_t> seed;  // the parser gives a fixed one when --seed is not given
     unsigned jobs = 0;    // --jobs: pictures coded at once; 0 for one per core
+    // How inputs are read.
+    bool grayscale = false;     // --grayscale: colour coded as grey
+    bool paletteIndex = false;  // --palette-index: an 8-bit BMP's bytes as grey levels
+    std::array<uint8_t, 3> background{255, 255, 255};  // --background: red, green, blue under transparency
+    int64_t maxPixels = 0;      // --max-pixels; 0 for the program's own limit
+    bool strip = false;         // --strip: no EXIF or ICC segments in the output
+    std::string suffix;         // --suffix: added to the output's name before ".jpg"
 };
 
 // The command's word on the command line ("info", "curve", "encode"); empty for none.

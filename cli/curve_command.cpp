@@ -50,7 +50,9 @@ std::string CurveJson(const Picture& picture, const std::string& input) {
     }
     return JsonObject()
                .Text("path", input)
-               .Integer("side", int64_t{picture.infoHeader.biWidth})
+               .Integer("side", SideOf(picture))
+               .Integer("width", int64_t{picture.infoHeader.biWidth})
+               .Integer("height", int64_t{picture.infoHeader.biHeight})
                .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
                .Integer("sampleCount", int64_t{picture.sampleCount})
                .Raw("points", points + "]")
@@ -65,7 +67,7 @@ JobReport CurveJob(const JobContext& context, const std::string& input) {
     JobReport report;
     ConsoleDisplay display;
     std::unique_ptr<Picture> picture =
-        OpenPicture(input, context.standardInput, Needs::kRateCurve, options.samplePercent, display, &report);
+        OpenPicture(input, context.standardInput, Needs::kRateCurve, options, display, &report);
     if (picture) {
         picture->WaitForWorker();
         if (!picture->curveBitsPerPixel || !picture->curveQuality) {

@@ -15,6 +15,7 @@
 #include "files/file_writer.h"
 #include "ratecontrol/byte_units.h"
 #include "ratecontrol/encode_picture.h"
+#include "ratecontrol/jpeg_metadata.h"
 #include "ratecontrol/rate_curve.h"
 #include "ratecontrol/size_search.h"
 
@@ -91,30 +92,46 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
         Fail(report, InputName(picture.path) + ": the picture could not be coded");
         return false;
     }
-    if (!Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report)) return false;
     outcome->quality = request.quality;
     outcome->bytes = request.file.size;
-    return true;
+    if (picture.segments.empty()) {
+        return Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report);
+    }
+    // The input's metadata goes behind the JFIF header of a copy of the file.
+    std::vector<uint8_t> file(request.file.bytes, request.file.bytes + request.file.size);
+    InsertSegments(picture.segments, &file);
+    outcome->bytes = static_cast<int32_t>(file.size());
+    return Deliver(options, output, file.data(), file.size(), report);
 }
 
 bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::string& output,
                       const std::vector<double>& predicted, Outcome* outcome, JobReport* report) {
     const int64_t target = KBytesToBytes(options.kbytes);
     outcome->target = target;
-    const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
+    // The input's metadata goes into the file too: the coded picture gets what it leaves.
+    const int64_t metadata = static_cast<int64_t>(SegmentBytes(picture.segments));
+    SizeSearchResult found;
+    found.quality = -1;
+    if (target > metadata) {
+        found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - metadata, predicted);
+    }
     outcome->codings = found.codings;
     if (found.quality == -1) {
         Fail(report, picture.path + ": no quality from 0 to 100 fits in " + std::to_string(options.kbytes) +
-                         " KBytes (" + GroupedNumber(target) + " bytes); nothing written");
+                         " KBytes (" + GroupedNumber(target) + " bytes)" +
+                         (metadata > 0 ? " with its " + GroupedNumber(metadata) + " bytes of metadata (--strip drops it)"
+                                       : std::string()) +
+                         "; nothing written");
         return false;
     }
     if (found.quality < 0) {
         Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
+    InsertSegments(picture.segments, &found.file);
     if (!Deliver(options, output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
-    outcome->bytes = found.bytes;
+    outcome->bytes = static_cast<int32_t>(found.file.size());
     return true;
 }
 
@@ -129,7 +146,9 @@ std::string OutcomeJson(const CliOptions& options, const std::string& input, con
     return JsonObject()
         .Text("path", input)
         .Text("output", output)
-        .Integer("side", int64_t{picture.infoHeader.biWidth})
+        .Integer("side", SideOf(picture))
+        .Integer("width", int64_t{picture.infoHeader.biWidth})
+        .Integer("height", int64_t{picture.infoHeader.biHeight})
         .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
         .Text("mode", ModeName(options.mode))
         .Integer("quality", int64_t{outcome.quality})
@@ -235,7 +254,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
         Fail(&report, refusal);
     } else {
         picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
-                              options.samplePercent, display, &report);
+                              options, display, &report);
     }
     if (picture && picture->bytesPerPixel != 1 && picture->bytesPerPixel != 3) {
         Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +

@@ -7,30 +7,33 @@ namespace tarnwell::cli {
 namespace {
 
 constexpr CommandText kCommandTexts[] = {
-    {Command::kInfo, "info FILE.bmp... [--json]\n", "what Image Information shows for each picture\n",
+    {Command::kInfo, "info FILE... [--json]\n", "what Image Information shows for each picture\n",
      "Prints what the window's Image Information shows for each picture: its\n"
-     "file name, the size of its bitmap file, its height, width and bit count.\n"
+     "file name, the size of its bitmap file (an uncompressed BMP of the picture\n"
+     "as the tool codes it), its height, width and bit count (8 grey, 24 colour).\n"
      "It reads the pixels only: no rectangles are sampled.\n"
-     "--json members: path, side, bitCount, bitmapBytes.\n",
+     "--json members: path, side (null unless square), width, height, bitCount,\n"
+     "bitmapBytes.\n",
      ""},
-    {Command::kCurve, "curve FILE.bmp... [--sample-percent P] [--seed N] [--json]\n",
-     "the rate curve of each 8-bit picture and the sizes it predicts\n",
-     "Prints the rate curve of each 8-bit picture: bits per pixel at the qualities\n"
-     "10, 20, ..., 100, measured on a random sample of its 16x16 rectangles, and\n"
-     "the file size each predicts. 16 and 24-bit pictures have no curve.\n",
-     "--json members: path, side, bitCount, sampleCount, points (quality,\n"
-     "bitsPerPixel, predictedBytes).\n"},
+    {Command::kCurve, "curve FILE... [--sample-percent P] [--seed N] [--json]\n",
+     "the rate curve of each grey picture and the sizes it predicts\n",
+     "Prints the rate curve of each grey picture: bits per pixel at the qualities\n"
+     "10, 20, ..., 100, measured on a random sample of the whole 16x16 rectangles\n"
+     "of its grid (width / 16 by height / 16), and the file size each predicts.\n"
+     "Colour pictures have no curve.\n",
+     "--json members: path, side (null unless square), width, height, bitCount,\n"
+     "sampleCount, points (quality, bitsPerPixel, predictedBytes).\n"},
     {Command::kEncode,
-     "encode FILE.bmp... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
-     "                [-o OUT.jpg | --out-dir DIR] [--force] [--dry-run]\n"
-     "                [--sample-percent P] [--seed N] [--json]\n",
+     "encode FILE... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
+     "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT] [--force] [--strip]\n"
+     "                [--dry-run] [--sample-percent P] [--seed N] [--json]\n",
      "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
      "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
-     "Writes each 8-bit (grey) or 24-bit (colour) picture as a baseline JPEG file.\n",
-     "--json members: path, output, side, bitCount, mode (quality, size or\n"
-     "max-size), quality, bytes, target (bytes), ratio (bytes / target),\n"
-     "predictedBytes (the rate curve's: 8-bit with -s, --max-size or -q --predict,\n"
-     "24-bit with --max-size), codings (--max-size);\n"
+     "Writes each picture as a baseline JPEG file, grey or colour as it reads.\n",
+     "--json members: path, output, side (null unless square), width, height,\n"
+     "bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
+     "ratio (bytes / target), predictedBytes (the rate curve's: grey with -s,\n"
+     "--max-size or -q --predict, colour with --max-size), codings (--max-size);\n"
      "null where a member does not apply; --dry-run adds dryRun (true) and gives\n"
      "bytes null. A failed input: path, error.\n"},
     {Command::kNone, "help [COMMAND] | --help | --version | -V\n", "", "", ""},
@@ -47,7 +50,8 @@ const CommandText& TextOf(Command command) {
     return kCommandTexts[std::size(kCommandTexts) - 1];
 }
 
-const char* const kProgramSummary = "BMP pictures to baseline JPEG files, by quality or by size";
+const char* const kProgramSummary =
+    "pictures (BMP, PNG, JPEG, PPM/PGM) to baseline JPEG files, by quality or by size";
 
 const char* GroupTitle(OptionGroup group) {
     switch (group) {
@@ -59,14 +63,15 @@ const char* GroupTitle(OptionGroup group) {
                    "20K, 20KB or 20KiB; 1M, 1MB or 1MiB is 1024 KBytes; 20480B is in bytes (a\n"
                    "whole number of KBytes):\n";
         case OptionGroup::kDestination: return "Where the file goes:\n";
+        case OptionGroup::kReading: return "Reading pictures:\n";
     }
     return "";
 }
 
 const char* const kCommonNotes =
     "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
-    "A FILE of - is standard input: its headers are read first, then only the bytes\n"
-    "they call for.\n"
+    "A FILE of - is standard input: its first bytes are read first (a stream that\n"
+    "is no picture is refused there), then the rest of it.\n"
     TARNWELL_PROGRAM_NAME ".com, the Windows build, expands * and ? in its file names\n"
     "itself (not within quotes) and takes names in any language.\n";
 
@@ -75,6 +80,21 @@ const char* const kStatusNotes =
     "in the order of the inputs; messages go to stderr and begin with \"" TARNWELL_PROGRAM_NAME ": \"\n"
     "and the file. A batch shows its progress on stderr when that is a terminal.\n"
     "Exit status: 0 every input done, 1 any failed, 2 a usage error.\n";
+
+const char* const kReadsNotes =
+    "What the tool reads, known from a file's first bytes, never its name:\n"
+    "  BMP    any width and height; 1, 4 and 8-bit palettes (plain or RLE),\n"
+    "         16 and 32-bit (5-5-5, 5-6-5, colour masks), 24-bit; top-down\n"
+    "         rows; Windows and OS/2 headers. An 8-bit BMP whose palette is\n"
+    "         all grey is coded grey through its palette, one with a colour\n"
+    "         palette in colour, its pixels through the palette (as cjpeg\n"
+    "         codes it); --palette-index keeps the window's rule\n"
+    "  PNG    every colour type and bit depth, interlaced, transparency\n"
+    "  JPEG   baseline and progressive, grey or colour (not CMYK or YCCK)\n"
+    "  PGM, PPM  binary (P5, P6), any maxval\n"
+    "Sides may be 1 to 65500 pixels. 16-bit samples are rounded to 8 bits.\n"
+    "Grey pictures (grey PNG or JPEG, PGM, a BMP with a grey palette) are\n"
+    "coded as grey, the rest as colour. The window opens square BMPs only.\n";
 
 const char* const kListNote = "Every command also takes its files from a list: --files-from LIST [-0].\n";
 

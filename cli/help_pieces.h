@@ -37,6 +37,10 @@ extern const char* const kCommonNotes;
 // Where results and messages go, and the exit status.
 extern const char* const kStatusNotes;
 
+// What the tool reads: the formats and kinds, grey or colour, and that the
+// window opens square BMPs only.
+extern const char* const kReadsNotes;
+
 // The line after the usage lines: the names may come from a list.
 extern const char* const kListNote;
 

@@ -42,19 +42,22 @@ std::string Group(OptionGroup group) { return GroupTitle(group) + OptionLines(gr
 
 std::string Common() { return Group(OptionGroup::kCommon) + kCommonNotes; }
 
+std::string Reading() { return Group(OptionGroup::kReading) + kReadsNotes; }
+
 }  // namespace
 
 std::string HelpText(Command command) {
     const CommandText& text = TextOf(command);
     switch (command) {
-        case Command::kInfo: return CommandUsage(command) + text.description + "\n" + Common() + "\n" + kStatusNotes;
+        case Command::kInfo:
+            return CommandUsage(command) + text.description + "\n" + Reading() + "\n" + Common() + "\n" + kStatusNotes;
         case Command::kCurve:
             return CommandUsage(command) + text.description + Group(OptionGroup::kSampling) + text.json + "\n" +
-                   Common() + "\n" + kStatusNotes;
+                   Reading() + "\n" + Common() + "\n" + kStatusNotes;
         case Command::kEncode:
             return CommandUsage(command) + text.description + Group(OptionGroup::kMode) +
-                   Group(OptionGroup::kDestination) + Group(OptionGroup::kSampling) + text.json + "\n" + Common() +
-                   "\n" + kStatusNotes;
+                   Group(OptionGroup::kDestination) + Group(OptionGroup::kSampling) + text.json + "\n" + Reading() +
+                   "\n" + Common() + "\n" + kStatusNotes;
         case Command::kNone: break;
     }
     std::string commands;
@@ -65,7 +68,7 @@ std::string HelpText(Command command) {
     }
     return VersionText() + ": " + kProgramSummary + ".\n\n" + Synopsis() + "\nCommands:\n" + commands +
            "\n'" TARNWELL_PROGRAM_NAME " help COMMAND' or '" TARNWELL_PROGRAM_NAME
-           " COMMAND --help' shows a command's options.\n\n" + Common() + "\n" + kStatusNotes;
+           " COMMAND --help' shows a command's options.\n\n" + Reading() + "\n" + Common() + "\n" + kStatusNotes;
 }
 
 std::string UsageText() { return Synopsis() + "Try '" TARNWELL_PROGRAM_NAME " --help' for more.\n"; }

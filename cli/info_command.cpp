@@ -15,7 +15,7 @@ JobReport InfoJob(const JobContext& context, const std::string& input) {
     JobReport report;
     ConsoleDisplay display;
     std::unique_ptr<Picture> picture =
-        OpenPicture(input, context.standardInput, Needs::kPixels, options.samplePercent, display, &report);
+        OpenPicture(input, context.standardInput, Needs::kPixels, options, display, &report);
     if (!picture) {
         if (options.json) report.out = ErrorJson(input, report) + "\n";
         return report;
@@ -23,7 +23,9 @@ JobReport InfoJob(const JobContext& context, const std::string& input) {
     if (options.json) {
         report.out = JsonObject()
                          .Text("path", input)
-                         .Integer("side", int64_t{picture->infoHeader.biWidth})
+                         .Integer("side", SideOf(*picture))
+                         .Integer("width", int64_t{picture->infoHeader.biWidth})
+                         .Integer("height", int64_t{picture->infoHeader.biHeight})
                          .Integer("bitCount", int64_t{picture->infoHeader.biBitCount})
                          .Integer("bitmapBytes", int64_t{BitmapFileSize(picture->infoHeader)})
                          .Finish() +

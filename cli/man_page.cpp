@@ -111,11 +111,11 @@ std::string Synopsis() {
 }
 
 constexpr const char* kDescription =
-    TARNWELL_PROGRAM_NAME " turns square, uncompressed BMP pictures (8, 16 or 24 bits per pixel, the side a "
-    "multiple of 8) into baseline JPEG files: at a quality from 0 to 100, at the quality that a rate curve "
+    TARNWELL_PROGRAM_NAME " turns pictures (BMP of every kind and any size, PNG, JPEG, binary PGM and PPM) "
+    "into baseline JPEG files: at a quality from 0 to 100, at the quality that a rate curve "
     "measured on a random sample of the picture's 16x16 rectangles predicts for a size, or at the highest "
     "quality whose whole file fits in a size. It is the command-line side of the Tarnwell window, and codes "
-    "as it does. "
+    "as it does; the window opens square BMPs only (8, 16 or 24 bits per pixel, the side a multiple of 8). "
     "'" TARNWELL_PROGRAM_NAME " help COMMAND' shows one command's options.";
 
 constexpr const char* kExamples =
@@ -155,6 +155,7 @@ std::string ManPage() {
         if (group == OptionGroup::kMode) page += Roff(Joined(GroupTitle(group))) + "\n";
         page += OptionItems(group);
         if (group == OptionGroup::kCommon) page += ".PP\n" + Roff(Joined(kCommonNotes)) + "\n";
+        if (group == OptionGroup::kReading) page += ".PP\n.nf\n" + Roff(kReadsNotes) + ".fi\n";
     }
     page += ".SH \"EXIT STATUS\"\n" + Roff(Joined(kStatusNotes)) + "\n";
     page += ".SH EXAMPLES\n.nf\n" + Roff(kExamples) + ".fi\n";

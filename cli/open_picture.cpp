@@ -1,16 +1,17 @@
 #include "cli/open_picture.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstdio>
+#include <new>
 #include <system_error>
 
 #include "cli/cli_options.h"
 #include "cli/console_display.h"
 #include "cli/report_messages.h"
 #include "files/file_bytes.h"
-#include "picture/bitmap_file.h"
 #include "picture/bitmap_layout.h"
-#include "picture/bitmap_stream.h"
+#include "picture/image_reader.h"
 
 namespace tarnwell::cli {
 
@@ -26,7 +27,112 @@ std::string OpenProblem(const std::string& path) {
     return "cannot open: " + std::generic_category().message(problem);
 }
 
+
+// The whole file at `path` in `bytes` (`size` of them); false, with the
+// reason, when it cannot be read. The buffer is not filled first: a reader
+// may keep it as the picture's.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, std::string* problem) {
+    FilePtr f = OpenForReading(path.c_str());
+    const int64_t length = f ? FileSize(f.get()) : -1;
+    if (length < 0) {
+        *problem = "cannot open";
+        return false;
+    }
+    if (static_cast<uint64_t>(length) > SIZE_MAX / 2) {
+        *problem = "too large for this program's memory (" + std::to_string(length) + " bytes)";
+        return false;
+    }
+    *size = static_cast<size_t>(length);
+    bytes->reset(new (std::nothrow) uint8_t[std::max<size_t>(*size, 1)]);
+    if (!*bytes) {
+        *problem = "not enough memory to read its " + std::to_string(length) + " bytes";
+        return false;
+    }
+    if (ReadAt(f.get(), 0, bytes->get(), *size) != *size) {
+        *problem = "cannot read: it changed while it was read";
+        return false;
+    }
+    return true;
+}
+
+
+uint32_t Little32(const std::vector<uint8_t>& b, size_t at) {
+    return at + 4 <= b.size() ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
+                                    uint32_t{b[at + 3]} << 24
+                              : 0;
+}
+
+// Appends up to `count` more bytes of `in` to `bytes`; false on a read error
+// or when memory runs out.
+bool ReadMore(std::FILE* in, uint64_t count, std::vector<uint8_t>* bytes) {
+    uint8_t chunk[65536];
+    try {
+        while (count > 0) {
+            const size_t n = std::fread(chunk, 1, static_cast<size_t>(std::min<uint64_t>(count, sizeof chunk)), in);
+            if (n == 0) break;
+            bytes->insert(bytes->end(), chunk, chunk + n);
+            count -= n;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return !std::ferror(in);
+}
+
+// How many bytes a BMP stream whose first 54 bytes are `b` holds at the most:
+// its headers' file size, or where its pixels end, whichever is further.
+uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
+    const uint64_t fileSize = Little32(b, 2), offBits = Little32(b, 10);
+    const int64_t width = static_cast<int32_t>(Little32(b, 18)), height = static_cast<int32_t>(Little32(b, 22));
+    const uint64_t bits = Little32(b, 28) & 0xFFFF, compression = Little32(b, 30), sizeImage = Little32(b, 34);
+    const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
+    const uint64_t stride = width > 0 && width <= 65500 ? (static_cast<uint64_t>(width) * bits + 31) / 32 * 4 : 0;
+    const uint64_t pixels = compression == 1 || compression == 2 ? sizeImage : stride * std::min<uint64_t>(rows, 65500);
+    return std::max(fileSize, offBits + 1024 + pixels);
+}
+
+// Standard input: its first bytes are read first, and a stream whose first
+// bytes are no picture the tool reads is refused there; a BMP is read only as
+// far as its headers call for (what follows is never read), other formats to
+// the end of the stream. False with the reason in the tool's words.
+bool ReadStandardInput(std::FILE* in, std::vector<uint8_t>* bytes, std::string* problem) {
+    if (!ReadMore(in, 54, bytes)) {
+        *problem = "cannot read";
+        return false;
+    }
+    if (bytes->empty()) {
+        *problem = "nothing to read (standard input is empty)";
+        return false;
+    }
+    const ImageFormat format = SniffImageFormat(bytes->data(), bytes->size());
+    if (format == ImageFormat::kUnknown) {
+        *problem = kNotAPictureReason;
+        return false;
+    }
+    const uint64_t most = format == ImageFormat::kBmp ? BitmapStreamBytes(*bytes) : UINT64_MAX;
+    if (most > bytes->size() && !ReadMore(in, most - bytes->size(), bytes)) {
+        *problem = std::ferror(in) ? "cannot read" : "not enough memory to read it";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+ReadRequest ReadRequestFor(const CliOptions& options) {
+    ReadRequest request;
+    request.maxPixels = options.maxPixels;
+    request.grayscale = options.grayscale;
+    request.paletteIndex = options.paletteIndex;
+    for (size_t k = 0; k < 3; ++k) request.background[k] = options.background[k];
+    request.keepMetadata = !options.strip;
+    return request;
+}
+
+std::optional<int64_t> SideOf(const Picture& picture) {
+    if (picture.infoHeader.biWidth != picture.infoHeader.biHeight) return std::nullopt;
+    return int64_t{picture.infoHeader.biWidth};
+}
 
 std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info) {
     switch (layout.fault) {
@@ -57,59 +163,38 @@ std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info
     return "the picture could not be loaded (not enough memory)";
 }
 
-namespace {
-
-// Standard input, read headers first: refused as soon as its headers show it
-// is no picture this program reads, and never held beyond its pixel array.
-std::unique_ptr<Picture> OpenStreamedPicture(std::FILE* in, Needs needs, int samplePercent, ConsoleDisplay& display,
-                                             JobReport* report) {
-    const std::string name = InputName(kStandardStream);
-    StreamedBitmap streamed = ReadBitmapStream(in);
-    if (streamed.readError != 0) {
-        Fail(report, name + ": cannot read" + SystemReason(streamed.readError));
-        return nullptr;
-    }
-    if (streamed.checked.fileSize == 0) {
-        Fail(report, name + ": nothing to read (standard input is empty)");
-        return nullptr;
-    }
-    if (streamed.checked.fault != BitmapFault::kNone) {
-        Fail(report, name + ": " + FaultReason(streamed.checked, streamed.infoHeader));
-        return nullptr;
-    }
-    auto picture = needs == Needs::kPixels
-                       ? std::make_unique<Picture>(std::move(streamed), name.c_str(), display)
-                       : std::make_unique<Picture>(std::move(streamed), name.c_str(), samplePercent, display);
-    display.messages.clear();
-    return picture;
-}
-
-}  // namespace
-
 std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
-                                     int samplePercent, ConsoleDisplay& display, JobReport* report) {
+                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report) {
     const std::string name = InputName(input);
-    std::unique_ptr<Picture> picture;
-    if (input == kStandardStream) {
-        picture = OpenStreamedPicture(standardInput, needs, samplePercent, display, report);
-        if (!picture) return nullptr;
+    const bool fromPipe = input == kStandardStream;
+    std::unique_ptr<uint8_t[]> fileBytes;
+    size_t fileSize = 0;
+    std::vector<uint8_t> streamBytes;
+    std::string problem;
+    if (fromPipe) {
+        ReadStandardInput(standardInput, &streamBytes, &problem);
     } else {
-        const std::string problem = OpenProblem(input);
-        if (!problem.empty()) {
-            Fail(report, name + ": " + problem);
-            return nullptr;
-        }
-        const BitmapLayout checked = CheckBitmapStream(OpenForReading(input.c_str()));
-        if (checked.fault != BitmapFault::kNone) {
-            Fail(report, name + ": " + FaultReason(checked, BITMAPINFOHEADER{}));
-            return nullptr;
-        }
-        picture = needs == Needs::kPixels ? std::make_unique<Picture>(input.c_str(), display)
-                                          : std::make_unique<Picture>(input.c_str(), samplePercent, display);
-        display.messages.clear();
+        problem = OpenProblem(input);
+        if (problem.empty()) ReadWholeFile(input, &fileBytes, &fileSize, &problem);
     }
+    if (!problem.empty()) {
+        Fail(report, name + ": " + problem);
+        return nullptr;
+    }
+    DecodedImage image;
+    const ReadResult read = fromPipe ? ReadImage(streamBytes.data(), streamBytes.size(), ReadRequestFor(options), &image)
+                                     : ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
+    fileBytes.reset();  // what the reader did not take as its pixels is not needed once decoded
+    streamBytes = std::vector<uint8_t>();
+    if (!read.ok) {
+        Fail(report, name + ": " + read.reason);
+        return nullptr;
+    }
+    auto picture = std::make_unique<Picture>(std::move(image), name.c_str(),
+                                             needs == Needs::kPixels ? 0 : options.samplePercent, display);
+    display.messages.clear();
     if (!picture->HasPixels()) {
-        Fail(report, name + ": " + FaultReason(picture->fileLayout, picture->infoHeader));
+        Fail(report, name + ": the picture could not be loaded (not enough memory)");
         return nullptr;
     }
     return picture;

@@ -5,10 +5,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/batch.h"
+#include "cli/cli_options.h"
+#include "picture/decoded_image.h"
 #include "picture/picture.h"
 
 namespace tarnwell::cli {
@@ -18,15 +21,23 @@ class ConsoleDisplay;
 // What a command needs of a picture besides its pixels.
 enum class Needs {
     kPixels,     // coding by quality, the headers: no sample, no worker
-    kRateCurve,  // a sample and, for 8-bit pictures, the rate-curve worker
+    kRateCurve,  // a sample and, for grey pictures, the rate-curve worker
 };
 
-// The picture of `input` ("-": read from `standardInput`, headers first and
-// then only what they call for), sampled at
-// `samplePercent` when `needs` asks for the rate curve; null when the file is
-// refused or cannot be read, with the reason added to `report` (marked failed).
+// The picture of `input` ("-": read from `standardInput`, its first bytes
+// first, so that a stream that is no picture is refused there), of any
+// format the tool reads (image_reader.h), read as `options` ask and sampled
+// at their sample percentage when `needs` asks for the rate curve; null when
+// the file is refused or cannot be read, with the reason added to `report`
+// (marked failed).
 std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
-                                     int samplePercent, ConsoleDisplay& display, JobReport* report);
+                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report);
+
+// What the options ask of the readers.
+ReadRequest ReadRequestFor(const CliOptions& options);
+
+// The side of a square picture; none for another.
+std::optional<int64_t> SideOf(const Picture& picture);
 
 // The tool's words for why a file's pixels cannot be read, from the reader's
 // fault code and figures ("not a BMP file (it does not begin with "BM")",

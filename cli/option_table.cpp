@@ -75,13 +75,13 @@ constexpr OptionRow kRows[] = {
      "predicts for this size, as the window's By Size does: one\n"
      "coding, a file near the size but not held to it. When the\n"
      "file is more than 10 % away from the size, a warning says\n"
-     "so (the exit status stays 0). 24-bit pictures have no curve:\n"
+     "so (the exit status stays 0). Colour pictures have no curve:\n"
      "for them -s codes the whole picture to find the highest\n"
      "quality whose file fits the size, and quality 0 when none does"},
     {kMaxSize, "--max-size", nullptr, "SIZE", kKBytes, kEncodeBit, kMode, 1, kMaxKBytes, kNoDefault,
      "the highest quality whose whole file fits in the size;\n"
      "nothing is written (exit status 1) when not even quality 0 fits.\n"
-     "The rate curve (for 24-bit pictures one of their own, measured\n"
+     "The rate curve (for colour pictures one of their own, measured\n"
      "the same way) picks the first quality to try; each try finds\n"
      "the exact size of the whole file, counted without coding it\n"
      "(a colour picture with one core to itself is coded), usually\n"
@@ -93,16 +93,39 @@ constexpr OptionRow kRows[] = {
     {kOutput, "--output", "-o", "OUT.jpg", kFile, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "this file, for one input; -o - writes the JPEG to\n"
      "standard output, and the report goes to stderr. A FILE\n"
-     "of - (standard input) needs -o. A JPEG name among the\n"
-     "inputs is refused: -o names the output"},
+     "of - (standard input) needs -o"},
     {kOutDir, "--out-dir", nullptr, "DIR", kFolder, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "into this folder, which must exist (it is not created)"},
     {kForce, "--force", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
-     "replace files that exist; an input is never replaced"},
+     "replace files that exist; an input is never replaced: a\n"
+     "JPEG input whose output would be itself is refused unless\n"
+     "-o, --out-dir or --suffix names another file"},
+    {kSuffix, "--suffix", nullptr, "TEXT", kText, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "put TEXT before the .jpg of the name (photo.jpg with\n"
+     "--suffix -small gives photo-small.jpg)"},
+    {kStrip, "--strip", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "leave out the input's metadata; without it the EXIF and\n"
+     "ICC segments of a JPEG input and the ICC profile of a PNG\n"
+     "are kept, so orientation and colours stay right"},
     {kDryRun, "--dry-run", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "plan the batch and print each output, with the size the\n"
      "rate curve predicts where there is one; write nothing, and\n"
      "exit as the run would"},
+
+    {kGrayscale, "--grayscale", nullptr, nullptr, kSwitch, kEveryCommand, kReading, 0, 0, kNoDefault,
+     "code a colour picture as grey (its luminance, as cjpeg\n"
+     "-grayscale does; an 8-bit BMP's palette colours go grey)"},
+    {kPaletteIndex, "--palette-index", nullptr, nullptr, kSwitch, kEveryCommand, kReading, 0, 0, kNoDefault,
+     "code an 8-bit BMP's pixel bytes as grey levels, its palette\n"
+     "unused, as the window does"},
+    {kBackground, "--background", nullptr, "COLOR", kText, kEveryCommand, kReading, 0, 0, kNoDefault,
+     "lay transparent pixels over this colour: #RRGGBB, #RGB,\n"
+     "white, black or grey (white)"},
+    {kMaxPixels, "--max-pixels", nullptr, "N", kNumber, kEveryCommand, kReading, 1, int64_t{65500} * 65500, kNoDefault,
+     "refuse pictures of more than N pixels, {range}, before\n"
+     "anything is decoded. Without it: 1 GB of pixels in the\n"
+     "32-bit Windows build (1073741824 grey, 357913941 colour),\n"
+     "2^32 in 64-bit builds (no limit below JPEG's 65500 x 65500)"},
 };
 
 void ReplaceAll(std::string* text, std::string_view from, const std::string& to) {

@@ -20,7 +20,8 @@ enum class OptionId {
     kJson, kQuiet, kVerbose, kJobs, kFilesFrom, kNull, kHelp,
     kSamplePercent, kSeed,
     kQuality, kPredict, kSize, kMaxSize,
-    kOutput, kOutDir, kForce, kDryRun,
+    kOutput, kOutDir, kForce, kDryRun, kSuffix, kStrip,
+    kGrayscale, kPaletteIndex, kBackground, kMaxPixels,
 };
 
 // What an option's value is.
@@ -30,6 +31,7 @@ enum class ValueKind {
     kKBytes,  // a size with an optional unit (20, 20K, 1M, 20480B), in KBytes within [low, high]
     kFile,    // a file name
     kFolder,  // a folder name
+    kText,    // other text (a colour, a suffix)
 };
 
 // The part of the help that lists a row, in the order the help shows them.
@@ -39,6 +41,7 @@ enum class OptionGroup {
     kSampling,  // "Sampling:"
     kMode,      // encode's "One mode, ...:"
     kDestination,  // encode's "Where the file goes:"
+    kReading,   // "Reading pictures:"
 };
 
 // The commands that take an option, as a set of bits.

@@ -91,7 +91,7 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     plan.outputs.reserve(count);
     plan.refusals.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir);
+        const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir, options.suffix);
         const auto key = keys(output);
         // Links followed: a link or hard link to an input is that input.
         const std::optional<FileIdentity> id = IdentityOf(output);
@@ -102,7 +102,10 @@ OutputPlan PlanOutputs(const CliOptions& options) {
             continue;
         }
         const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
-        if (input) refusal = output + ": refusing to replace the input file " + options.inputs[*input];
+        if (input) {
+            refusal = output + ": refusing to replace the input file " + options.inputs[*input] +
+                      " (-o, --out-dir or --suffix names another file)";
+        }
         const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
         if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
         const OutputState state = StateOf(output);

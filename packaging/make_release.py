@@ -70,7 +70,7 @@ def zlib_notice(jpeg_source):
     return text
 
 
-def licences(jpeg_source, mingw_runtime_licence, copyright):
+def licences(jpeg_source, zlib_source, png_source, mingw_runtime_licence, copyright):
     rule = "=" * 78 + "\n"
     ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", copyright)
     parts = [
@@ -86,6 +86,12 @@ def licences(jpeg_source, mingw_runtime_licence, copyright):
         "The zlib licence of its SIMD extensions, from libjpeg-turbo's\n"
         "simd/nasm/jsimdext.inc:\n\n"
         + zlib_notice(jpeg_source),
+        rule + "libpng (the PNG reader, linked statically)\n"
+        "------------------------------------------\n\n"
+        + read(os.path.join(png_source, "LICENSE")).rstrip() + "\n",
+        rule + "zlib (the inflater under libpng, linked statically)\n"
+        "---------------------------------------------------\n\n"
+        + read(os.path.join(zlib_source, "LICENSE")).rstrip() + "\n",
         rule + "mingw-w64 runtime (start-up code and C runtime helpers, linked statically)\n"
         "--------------------------------------------------------------------------\n\n"
         + read(mingw_runtime_licence).rstrip() + "\n",
@@ -118,7 +124,8 @@ def write_zip(out, entries, epoch):
 
 def main():
     p = argparse.ArgumentParser()
-    for name in ("out", "gui", "cli", "usage", "jpeg-source", "mingw-runtime-licence", "version", "copyright"):
+    for name in ("out", "gui", "cli", "usage", "jpeg-source", "zlib-source", "png-source", "mingw-runtime-licence",
+                 "version", "copyright"):
         p.add_argument("--" + name, required=True)
     p.add_argument("--epoch", type=int, required=True)
     a = p.parse_args()
@@ -130,7 +137,8 @@ def main():
         ("Tarnwell.exe", gui),
         ("tarnwell.com", cli),
         ("README.txt", windows_text(readme(read(a.usage), a.version))),
-        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.mingw_runtime_licence, a.copyright))),
+        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.zlib_source, a.png_source, a.mingw_runtime_licence,
+                                               a.copyright))),
     ]
     write_zip(a.out, entries, a.epoch)
 

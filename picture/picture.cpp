@@ -33,6 +33,25 @@ Picture::Picture(FilePtr source, const char* name, Display& display)
     deviceBitmap = LoadBitmapFile();
 }
 
+Picture::Picture(DecodedImage image, const char* name, int samplePercent, Display& display)
+    : path(name ? name : ""), display_(display) {
+    if (!image.pixels || (image.components != 1 && image.components != 3)) return;
+    bytesPerPixel = image.components;
+    infoHeader.biSize = sizeof(BITMAPINFOHEADER);
+    infoHeader.biWidth = image.width;
+    infoHeader.biHeight = image.height;
+    infoHeader.biPlanes = 1;
+    infoHeader.biBitCount = static_cast<uint16_t>(8 * image.components);
+    const uint64_t bytes = static_cast<uint64_t>(image.RowBytes()) * static_cast<uint64_t>(image.height);
+    infoHeader.biSizeImage = bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0;
+    fileHeader.bfType = kBitmapFileType;
+    pixels = std::move(image.pixels);
+    segments = std::move(image.segments);
+    if (samplePercent <= 0) return;
+    SampleRectangles(samplePercent);
+    if (bytesPerPixel == 1) StartWorker();
+}
+
 Picture::Picture(StreamedBitmap source, const char* name, int samplePercent, Display& display)
     : path(name ? name : ""), streamed_(std::make_unique<StreamedBitmap>(std::move(source))), display_(display) {
     deviceBitmap = LoadBitmapFile();
@@ -60,7 +79,7 @@ void Picture::WaitForWorker() { worker_.Wait(); }
 
 void Picture::Resample(int samplePercent) {
     if (!HasPixels()) return;
-    if (RectangleCount(samplePercent, infoHeader.biHeight / 16) == sampleCount) {
+    if (RectangleCount(samplePercent, infoHeader.biWidth / 16, infoHeader.biHeight / 16) == sampleCount) {
         WaitForWorker();  // the same sample: its curve is measured to the end
         return;
     }

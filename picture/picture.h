@@ -11,6 +11,7 @@
 
 #include "picture/bitmap_headers.h"
 #include "picture/bitmap_layout.h"
+#include "picture/decoded_image.h"
 #include "picture/bitmap_stream.h"
 #include "picture/display.h"
 #include "files/file_bytes.h"
@@ -51,6 +52,11 @@ public:
     // and `info`).
     Picture(const char* path, Display& display);
     Picture(FilePtr source, const char* name, Display& display);
+    // A picture the tool decoded (any format, width and height): 8-bit grey
+    // or 24-bit colour, held without a device bitmap. With `samplePercent`
+    // from 1 to 100 it is sampled and, when grey, its worker started; with 0
+    // it is only held, as for coding by quality.
+    Picture(DecodedImage image, const char* name, int samplePercent, Display& display);
     // The same from a bitmap read from a stream that cannot seek (standard
     // input): its pixel buffer becomes the picture's.
     Picture(StreamedBitmap source, const char* name, int samplePercent, Display& display);
@@ -114,6 +120,8 @@ public:
     // What the load found in the file: where its parts are and, when no
     // pixels were read, why (FaultMessage names it).
     BitmapLayout fileLayout;
+    // The input's metadata segments that its JPEG file keeps (DecodedImage).
+    std::vector<std::vector<uint8_t>> segments;
 
 private:
     BitmapHandle LoadStreamedBitmap();
@@ -130,8 +138,10 @@ private:
     CurveWorker worker_;
 };
 
-// Rectangle count for a percentage of an s x s grid, in double precision in
-// this order and truncated: (p * 0.01) * s^2.
+// Rectangle count for a percentage of a grid of columns x rows rectangles,
+// in double precision in this order and truncated: (p * 0.01) * (columns x rows).
+int32_t RectangleCount(int samplePercent, int32_t columns, int32_t rows);
+// The same for a square grid of side x side rectangles.
 int32_t RectangleCount(int samplePercent, int32_t side);
 
 }  // namespace tarnwell

@@ -12,10 +12,12 @@
 
 namespace tarnwell {
 
-int32_t RectangleCount(int samplePercent, int32_t side) {
-    const double cells = static_cast<double>(side) * static_cast<double>(side);
+int32_t RectangleCount(int samplePercent, int32_t columns, int32_t rows) {
+    const double cells = static_cast<double>(columns) * static_cast<double>(rows);
     return static_cast<int32_t>((samplePercent * 0.01) * cells);
 }
+
+int32_t RectangleCount(int samplePercent, int32_t side) { return RectangleCount(samplePercent, side, side); }
 
 namespace {
 
@@ -86,14 +88,14 @@ int32_t DrawFor(int32_t left, RandomGenerator& generator) {
 }
 
 // Gives the samples their positions, seeded from the clock at every sampling.
-bool DrawPositions(int32_t s, std::vector<RectSample>* drawn) {
+bool DrawPositions(int32_t columns, int32_t rows, std::vector<RectSample>* drawn) {
     std::vector<int32_t> taken;
     const int32_t n = static_cast<int32_t>(drawn->size());
-    if (!DrawCandidates(s, n, static_cast<uint32_t>(SeedClockSeconds()), &taken)) return false;
+    if (!DrawGridCandidates(columns, rows, n, static_cast<uint32_t>(SeedClockSeconds()), &taken)) return false;
     for (int32_t i = 0; i < n; ++i) {
         RectSample& sample = (*drawn)[static_cast<size_t>(i)];
-        sample.column = taken[static_cast<size_t>(i)] / s;
-        sample.row = taken[static_cast<size_t>(i)] % s;
+        sample.column = taken[static_cast<size_t>(i)] / rows;
+        sample.row = taken[static_cast<size_t>(i)] % rows;
     }
     return true;
 }
@@ -111,7 +113,7 @@ void CopyRows(const uint8_t* source, size_t stride, uint8_t* block) {
 // order drawn, so that both the picture's rows and the fresh block are read
 // and written through the cache. All blocks live in `blocks`, one buffer, in
 // that same order. False when memory runs out.
-bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int32_t s,
+bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int32_t rows,
                 std::vector<RectSample>* drawn, std::unique_ptr<uint8_t[]>* blocks) {
     const size_t rowBytes = 16 * static_cast<size_t>(bytesPerPixel);
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
@@ -119,7 +121,7 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
     std::vector<size_t> rowStart;
     try {
         byRow.resize(drawn->size());
-        rowStart.resize(static_cast<size_t>(s) + 1, 0);
+        rowStart.resize(static_cast<size_t>(rows) + 1, 0);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -151,9 +153,13 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
 }  // namespace
 
 bool DrawCandidates(int32_t side, int32_t count, uint32_t seed, std::vector<int32_t>* taken) {
+    return DrawGridCandidates(side, side, count, seed, taken);
+}
+
+bool DrawGridCandidates(int32_t columns, int32_t rows, int32_t count, uint32_t seed, std::vector<int32_t>* taken) {
     taken->clear();
-    const int64_t cells = int64_t{side} * int64_t{side};
-    if (side < 0 || cells > INT32_MAX || count < 0 || count > cells) return false;  // never so for a loaded picture
+    const int64_t cells = int64_t{columns} * int64_t{rows};
+    if (columns < 0 || rows < 0 || cells > INT32_MAX || count < 0 || count > cells) return false;  // never so for a loaded picture
     CandidateList candidates;
     if (!candidates.Fill(static_cast<int32_t>(cells))) return false;
     try {
@@ -179,14 +185,16 @@ void Picture::SampleRectangles(int samplePercent) {
     sampleHeader.biHeight = 16;
     sampleHeader.biSizeImage = static_cast<uint32_t>(bytesPerPixel * 256);
 
-    const int32_t s = pixels != nullptr && bytesPerPixel > 0 ? infoHeader.biHeight / 16 : 0;
-    const int32_t n = RectangleCount(samplePercent, s);
+    // The grid of whole 16x16 rectangles; the edges that do not fill one stay out.
+    const bool loaded = pixels != nullptr && bytesPerPixel > 0;
+    const int32_t columns = loaded ? infoHeader.biWidth / 16 : 0, rows = loaded ? infoHeader.biHeight / 16 : 0;
+    const int32_t n = RectangleCount(samplePercent, columns, rows);
     if (n < 0) return;  // the percentage is never below 1; nothing to draw all the same
     std::vector<RectSample> drawn;
     std::unique_ptr<uint8_t[]> blocks;
     // Without memory the picture keeps no samples; what was made goes with `drawn` and `blocks`.
-    if (!AllocateSamples(n, &drawn) || !DrawPositions(s, &drawn) ||
-        !FillBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, s, &drawn, &blocks)) {
+    if (!AllocateSamples(n, &drawn) || !DrawPositions(columns, rows, &drawn) ||
+        !FillBlocks(pixels.get(), infoHeader.biWidth, bytesPerPixel, rows, &drawn, &blocks)) {
         return;
     }
     samples = std::move(drawn);

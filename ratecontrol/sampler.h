@@ -1,6 +1,6 @@
-// Which rectangles a sampling takes: the draw over the candidates of an
-// s x s grid, apart from the pixel copying so that it can be checked and
-// measured on its own.
+// Which rectangles a sampling takes: the draw over the candidates of a grid,
+// apart from the pixel copying so that it can be checked and measured on its
+// own.
 #pragma once
 
 #include <cstdint>
@@ -25,5 +25,9 @@ constexpr int kDefaultSamplePercent = 15;
 // be reached; with 32768 or fewer left a draw is a single one. False when
 // memory runs out.
 bool DrawCandidates(int32_t side, int32_t count, uint32_t seed, std::vector<int32_t>* taken);
+
+// The same over a grid of `columns` x `rows` rectangles: candidate k is
+// (column k / rows, row k mod rows), so a square grid draws as above.
+bool DrawGridCandidates(int32_t columns, int32_t rows, int32_t count, uint32_t seed, std::vector<int32_t>* taken);
 
 }  // namespace tarnwell

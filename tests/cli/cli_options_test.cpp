@@ -176,9 +176,11 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"info", "-", "-"}, "standard input (-) can be read only once"},
         {{"encode", "-", "-q", "5"}, "standard input (-) has no name to derive an output from"},
         {{"encode", "-", "-q", "5", "--out-dir", "d"}, "give -o FILE, or -o - for standard output"},
-        // Called the way an image converter is: the JPEG name is not a second input.
-        {{"encode", "in.bmp", "out.jpg", "-q", "75"}, "out.jpg: not a bitmap to read: encode reads BMP files, and -o names the output"},
-        {{"encode", "in.bmp", "d/OUT.JPEG", "--max-size", "5"}, "d/OUT.JPEG: not a bitmap to read"},
+        {{"encode", "in.png", "-q", "75", "-o", "a.jpg", "--suffix", "-s"}, "-o and --suffix exclude each other"},
+        {{"encode", "in.png", "-q", "75", "--suffix", "d/x"}, "--suffix takes text for the end of the name"},
+        {{"encode", "in.png", "-q", "75", "--background", "#12345"}, "--background takes a colour as #RRGGBB"},
+        {{"info", "in.png", "--max-pixels", "0"}, "--max-pixels takes a whole number from 1 to 4290250000"},
+        {{"info", "in.png", "--strip"}, "--strip is not an option of info"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

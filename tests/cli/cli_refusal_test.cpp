@@ -18,7 +18,7 @@ using Bytes = std::vector<uint8_t>;
 
 void SetField32(Bytes& file, size_t offset, uint32_t value) { std::memcpy(file.data() + offset, &value, 4); }
 
-// Regression: every one of these files was told "only 8, 16 and 24-bit
+// Regression: every one of these files was once told "only 8, 16 and 24-bit
 // pictures can be read" (or, for the 32-bit colour masks, that it was
 // compressed), and the ones that claimed a large side were allocated and
 // sampled in full first.
@@ -47,17 +47,21 @@ TEST(CliRefusals, NameTheRealReason) {
          "tarnwell: %s: invalid: its header claims to be 1000000 bytes long, but the file holds only 1334 bytes"},
         {"0x0", {.width = 0, .height = 0}, nullptr,
          "tarnwell: %s: the picture has no pixels (0 x 0)"},
-        {"32-bit colour masks", {.bitCount = 32, .clrUsed = 0, .compression = 3}, nullptr,
-         "tarnwell: %s: a 32-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        {"2 bits a pixel", {.bitCount = 2, .clrUsed = 4}, nullptr,
+         "tarnwell: %s: a 2-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
+        {"RLE8 stream that stops inside a run", {.compression = 1}, [](Bytes& f) { f.resize(54 + 1024 + 1); },
+         "tarnwell: %s: incomplete: its run-length coded pixels end early"},
+        {"a BMP holding a PNG", {.bitCount = 24, .clrUsed = 0, .compression = 5}, nullptr,
+         "tarnwell: %s: a BMP holding a PNG picture; read the PNG itself"},
+        {"not a picture at all", {}, [](Bytes& f) { f[0] = 'G'; f[1] = 'I'; },
+         "tarnwell: %s: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
         // Regression: a file cut inside its sides was "not square", and bit
         // counts whose array no file holds were "incomplete".
         {"20 bytes", {}, [](Bytes& f) { f.resize(20); },
          "tarnwell: %s: incomplete: it holds 20 of the 54 bytes of its headers"},
-        {"64-bit", {}, [](Bytes& f) { f[28] = 64; }, "tarnwell: %s: a 64-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        {"64-bit", {}, [](Bytes& f) { f[28] = 64; }, "tarnwell: %s: a 64-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
         {"65535-bit", {}, [](Bytes& f) { f[28] = 0xFF; f[29] = 0xFF; },
-         "tarnwell: %s: a 65535-bit picture; only 8, 16 and 24-bit pictures can be read"},
-        {"30000-bit", {}, [](Bytes& f) { f[28] = 30000 & 0xFF; f[29] = 30000 >> 8; },
-         "tarnwell: %s: a 30000-bit picture; only 8, 16 and 24-bit pictures can be read"},
+         "tarnwell: %s: a 65535-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
     };
     test::TempDir dir;
     for (const Case& c : cases) {

@@ -81,7 +81,7 @@ TEST_F(CliRunTest, BatchWritesBesideEachInputAndReportsFailuresApart) {
     WriteFile(bad, std::vector<uint8_t>(100, 'x'));
     const Result r = Run({"encode", a, bad, b, "-q", "75"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("tarnwell: " + bad + ": not a BMP file (it does not begin with \"BM\")\n"), std::string::npos)
+    EXPECT_NE(r.err.find("tarnwell: " + bad + ": not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\n"), std::string::npos)
         << r.err;
     EXPECT_TRUE(FileExists(dir.File("a.jpg")));
     EXPECT_TRUE(FileExists(dir.File("b.jpg")));
@@ -93,12 +93,19 @@ TEST_F(CliRunTest, BatchWritesBesideEachInputAndReportsFailuresApart) {
 
 TEST_F(CliRunTest, NeverReplacesAnInputOrAnExistingFileWithoutForce) {
     const std::string a = Picture("a.bmp");
-    // A bitmap whose name ends in "jpg" would be its own default output: a
-    // JPEG name among the inputs is refused before anything runs.
+    // A picture whose name ends in "jpg" (a JPEG input, above all) would be
+    // its own default output: it is refused, --force or not, unless a suffix
+    // names another file.
     const std::string selfNamed = Picture("self.jpg");
     const std::vector<uint8_t> before = ReadFile(selfNamed);
     Result r = Run({"encode", selfNamed, "-q", "50", "--force"});
-    EXPECT_EQ(r.status, kExitUsage);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("refusing to replace the input file " + selfNamed + " (-o, --out-dir or --suffix names another file)"),
+              std::string::npos) << r.err;
+    EXPECT_EQ(ReadFile(selfNamed), before);
+    r = Run({"encode", selfNamed, "-q", "50", "--suffix", "-small"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(FileExists(dir.File("self-small.jpg")));
     EXPECT_EQ(ReadFile(selfNamed), before);
 
     const std::vector<uint8_t> original = ReadFile(a);
@@ -251,12 +258,14 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
         std::vector<std::string> args;
         std::vector<const char*> shows;
     } cases[] = {
-        {{"--help"}, {"usage: tarnwell info", "tarnwell encode FILE.bmp...", "help COMMAND", "Exit status: 0"}},
+        {{"--help"}, {"usage: tarnwell info", "tarnwell encode FILE...", "help COMMAND", "Exit status: 0"}},
         {{"-h"}, {"usage: tarnwell info"}},
         {{"help"}, {"usage: tarnwell info"}},
         {{"encode", "--help"},
          {"-q, --quality QUALITY", "-s, --size SIZE", "--max-size SIZE", "in KBytes of 1024 bytes",
-          "as the window's By Size does", "24-bit pictures have no curve", "-o - writes the JPEG to", "--out-dir DIR",
+          "as the window's By Size does", "Colour pictures have no curve", "--suffix TEXT", "--strip",
+          "--grayscale", "--palette-index", "--background COLOR", "--max-pixels N",
+          "The window opens square BMPs only", "-o - writes the JPEG to", "--out-dir DIR",
           "it is not created", "--name=value", "U+FFFD"}},
         {{"help", "curve"}, {"--sample-percent P", "--seed N", "rate curve"}},
         {{"info", "-h"}, {"Image Information", "--json"}},
@@ -275,21 +284,20 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
 TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
     std::filesystem::create_directory(dir.File("folder.bmp"));
     const std::string small = dir.File("small.bmp"), deep = dir.File("deep.bmp");
-    WriteFile(small, BuildBitmap(BitmapRecipe{.width = 12, .height = 12}));
-    WriteFile(deep, BuildBitmap(BitmapRecipe{.width = 16, .height = 16, .bitCount = 32, .clrUsed = 0}));
+    WriteFile(small, std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});
+    WriteFile(deep, BuildBitmap(BitmapRecipe{.width = 16, .height = 16, .bitCount = 2, .clrUsed = 4}));
     const std::string missing = dir.File("nope.bmp"), folder = dir.File("folder.bmp"), bare = dir.File("bare.bmp");
     WriteFile(bare, {'B', 'M'});
-    const std::string wide = Picture("wide.bmp", 16, 16), colour = Picture("colour.bmp", 16, 24);
+    const std::string colour = Picture("colour.bmp", 16, 24);
     const struct {
         std::vector<std::string> args;
         std::string line;
     } cases[] = {
         {{"info", missing}, missing + ": cannot open: No such file or directory"},
         {{"info", folder}, folder + ": cannot open: it is a folder"},
-        {{"info", small}, small + ": the picture must be square, its side a multiple of 8"},
-        {{"info", deep}, deep + ": a 32-bit picture; only 8, 16 and 24-bit pictures can be read"},
+        {{"info", small}, small + ": not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
+        {{"encode", deep, "-q", "5"}, deep + ": a 2-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
         {{"info", bare}, bare + ": incomplete: it holds 2 of the 54 bytes of its headers"},
-        {{"encode", wide, "-q", "5"}, wide + ": a 16-bit picture; only 8-bit and 24-bit pictures can be coded"},
         {{"curve", colour}, colour + ": a 24-bit picture; only 8-bit pictures have a rate curve"},
         {{"info", "-"}, "standard input: nothing to read (standard input is empty)"},
         {{"encode", Picture("a.bmp"), "-q", "5", "--out-dir", dir.File("none")},
@@ -445,6 +453,8 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
     const std::string odd = Picture("odd\nname.bmp");
     EXPECT_EQ(Run({"info", "-0", "--files-from", "-", "--json"}, bytes(odd)).status, 0);
 #endif
+    const std::string dashList = dir.File("dash list.txt");
+    WriteFile(dashList, bytes(ended({a, "-"}, "\n")));
     const struct {
         std::vector<std::string> args;
         std::string names;
@@ -452,7 +462,9 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
         std::string says;
     } refused[] = {
         {{"info", "--files-from", "-"}, ended({a, "", b}, "\n"), kExitUsage, "tarnwell: an empty file name\n"},
-        {{"encode", "--files-from", "-"}, ended({a, "out.jpg"}, "\n"), kExitUsage, "tarnwell: out.jpg: not a bitmap to read"},
+        // A JPEG name among them is an input like any other (a JPEG is read); a
+        // "-" among the names of a list file is standard input, and needs -o.
+        {{"encode", "--files-from", dashList}, "", kExitUsage, "tarnwell: standard input (-) has no name to derive an output"},
         {{"encode", "--files-from", "-", "-o", "x.jpg"}, ended({a, b}, "\n"), kExitUsage, "tarnwell: -o takes one input only"},
         {{"info", "-", "--files-from", "-"}, a, kExitUsage, "tarnwell: standard input (-) can be read only once"},
         {{"info", "--files-from", "-"}, "-\n", kExitUsage, "tarnwell: standard input (-) can be read only once"},
@@ -558,8 +570,8 @@ TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {
     // What stdin holds passes the same checks as a file.
     r = Run({"info", "-", "--json"}, std::vector<uint8_t>(100, 'x'));
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_EQ(r.err, "tarnwell: standard input: not a BMP file (it does not begin with \"BM\")\n");
-    EXPECT_EQ(r.out, "{\"path\": \"-\", \"error\": \"standard input: not a BMP file (it does not begin with \\\"BM\\\")\"}\n");
+    EXPECT_EQ(r.err, "tarnwell: standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\n");
+    EXPECT_EQ(r.out, "{\"path\": \"-\", \"error\": \"standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\"}\n");
 }
 
 // Guards against reports that wait for the whole batch: the first input's

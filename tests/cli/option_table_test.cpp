@@ -81,6 +81,30 @@ TEST(OptionTable, EachCommandsHelpListsExactlyItsOptions) {
     }
 }
 
+// A dictionary line: the word in double quotes. Appended piece by piece: GCC 12
+// warns falsely (-Wrestrict) about the chain of operator+ in release builds.
+std::string DictionaryEntry(const char* word) {
+    std::string entry = "\"";
+    entry += word;
+    entry += "\"\n";
+    return entry;
+}
+
+// The command-line fuzzer's dictionary names every option, so that a new row
+// is fuzzed from the start.
+TEST(OptionTable, TheFuzzDictionaryNamesEveryOption) {
+    const std::vector<uint8_t> bytes = test::ReadFile(std::string(TARNWELL_SOURCE_DIR) + "/tests/fuzz/command_line.dict");
+    const std::string dictionary(bytes.begin(), bytes.end());
+    ASSERT_FALSE(dictionary.empty());
+    for (const OptionRow& row : OptionRows()) {
+        if (row.id == OptionId::kNote) continue;
+        EXPECT_NE(dictionary.find(DictionaryEntry(row.longName)), std::string::npos) << row.longName;
+        if (row.shortName != nullptr) {
+            EXPECT_NE(dictionary.find(DictionaryEntry(row.shortName)), std::string::npos) << row.shortName;
+        }
+    }
+}
+
 // The lines from "usage:" to the first empty line of `text`.
 std::string UsageLines(const std::string& text) {
     const size_t start = text.find("usage: ");

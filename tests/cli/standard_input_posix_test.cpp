@@ -31,7 +31,7 @@ TEST(StandardInput, EndlessStreamsAreReadOnlyAsFarAsTheirHeadersCallFor) {
         std::string said;
     };
     const Case cases[] = {
-        {"zeros", {}, kExitFailed, "tarnwell: standard input: not a BMP file (it does not begin with \"BM\")\n"},
+        {"zeros", {}, kExitFailed, "tarnwell: standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\n"},
         {"a picture, then zeros", picture, 0, ""},
     };
     constexpr size_t kCeiling = size_t{64} << 20;  // the writer gives up here: the tool read everything

@@ -37,6 +37,19 @@ ENCODES = [
     ("camera_512_g8.bmp", "Kamera grau ä.bmp", ["-q", "75"]),
     ("astronaut_200_c24.bmp", "astronaut colour.bmp", ["-q", "90"]),
 ]
+# Inputs of the other kinds the tool reads, made by ImageMagick from a corpus
+# picture: (ImageMagick's arguments and output, name in the unpacked folder,
+# tool arguments). Each must give the native tool's bytes.
+MADE = [
+    (["-crop", "203x117+60+90", "+repage", "-colors", "16", "-compress", "RLE", "BMP3:{}"], "rle4 203x117.bmp",
+     ["--max-size", "8"]),
+    (["-crop", "203x117+60+90", "+repage", "-define", "bmp:subtype=RGB565", "BMP:{}"], "565.bmp", ["-s", "6"]),
+    (["-crop", "301x97+0+0", "+repage", "-alpha", "set", "-channel", "A", "-evaluate", "set", "60%", "+channel",
+      "-depth", "16", "-interlace", "PNG", "png64:{}"], "rgba16 interlaced.png", ["-q", "80"]),
+    (["-crop", "255x170+20+20", "+repage", "-interlace", "JPEG", "-quality", "85", "jpeg:{}"], "progressive.jpg",
+     ["--max-size", "9"]),
+    (["-colorspace", "gray", "-depth", "16", "pgm:{}"], "grey16.pgm", ["-q", "70"]),
+]
 ASM = "{urn:schemas-microsoft-com:asm.v1}"
 ASM3 = "{urn:schemas-microsoft-com:asm.v3}"
 COMPAT = "{urn:schemas-microsoft-com:compatibility.v1}"
@@ -96,7 +109,7 @@ def check_readme(folder):
     lines = text.split("\r\n")
     if any("\n" in line for line in lines):
         return "README.txt has lines that do not end in CRLF"
-    for needed in (f"Tarnwell {VERSION}", "usage: tarnwell", "encode FILE.bmp", "multiple of 8", "8-bit"):
+    for needed in (f"Tarnwell {VERSION}", "usage: tarnwell", "encode FILE...", "multiple of 8", "8-bit", "PNG"):
         if needed not in text:
             return f"README.txt lacks {needed!r}"
     return None
@@ -107,7 +120,8 @@ def check_licences(folder):
         text = f.read().decode("utf-8")
     for needed in (COPYRIGHT, "based in part on the work of the Independent JPEG Group",
                    "The Modified (3-clause) BSD License", "Thomas G. Lane", "This software is provided 'as-is'",
-                   "MinGW-w64 runtime licensing", "Copyright (c) 2002 Todd C. Miller", "GCC Runtime"):
+                   "MinGW-w64 runtime licensing", "Copyright (c) 2002 Todd C. Miller", "GCC Runtime", "libpng",
+                   "Jean-loup Gailly"):
         if needed not in text:
             return f"LICENSES.txt lacks {needed!r}"
     # Plain text for Notepad: no Markdown markup, no machine-readable copyright file.
@@ -146,10 +160,10 @@ def check_typed_in_cmd(folder):
     return None
 
 
-def check_encode(folder, native, picture, name, options):
-    source = os.path.join(CORPUS, picture)
+def check_encode(folder, native, source, name, options):
     if not os.path.isfile(source):
         return f"{source} is missing: the shared folder must lie beside the clone (../shared)"
+    picture = os.path.basename(source)
     bmp = os.path.join(folder, name)
     shutil.copyfile(source, bmp)
     output = os.path.splitext(picture)[0] + ".jpg"
@@ -347,7 +361,15 @@ def main():
     checks.run("'tarnwell info coins.bmp' typed in cmd runs the tool", check_typed_in_cmd, folder)
     for picture, name, options in ENCODES:
         checks.run(f"tarnwell.com encode {picture} {' '.join(options)} equals the native tool",
-                   check_encode, folder, a.native, picture, name, options)
+                   check_encode, folder, a.native, os.path.join(CORPUS, picture), name, options)
+    made = os.path.join(a.work, "made")
+    os.makedirs(made, exist_ok=True)
+    for k, (convert, name, options) in enumerate(MADE):
+        source = os.path.join(made, f"input{k}" + os.path.splitext(name)[1])
+        args = [x.format(source) for x in convert]
+        subprocess.run(["convert", os.path.join(CORPUS, "coffee_400_c24.bmp")] + args, check=True)
+        checks.run(f"tarnwell.com encode {name} {' '.join(options)} equals the native tool",
+                   check_encode, folder, a.native, source, name, options)
     checks.run("Tarnwell.exe shows its window", check_window, folder, a.driver,
                os.path.join(a.work, "window.png"))
     for name, dpi_aware in (("Tarnwell.exe", True), ("tarnwell.com", False)):

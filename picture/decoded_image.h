@@ -1,0 +1,70 @@
+// A picture decoded from a file of any format the tool reads: its pixels as
+// the coder takes them (bottom-up rows of one grey byte or of blue, green and
+// red, no fill bytes), and the metadata segments a JPEG output keeps.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+// JPEG's own limit on a side.
+constexpr int32_t kMaxImageSide = 65500;
+
+struct DecodedImage {
+    int32_t width = 0;
+    int32_t height = 0;
+    int components = 0;  // 1 grey, 3 colour (blue, green, red in memory)
+    std::unique_ptr<uint8_t[]> pixels;
+    // Whole APPn marker segments (marker, length and body) to copy into the
+    // JPEG file behind its JFIF header: EXIF (APP1) and ICC (APP2).
+    std::vector<std::vector<uint8_t>> segments;
+    size_t RowBytes() const { return static_cast<size_t>(width) * static_cast<size_t>(components); }
+    // Row `y` counted from the top of the picture.
+    uint8_t* TopRow(int32_t y) const { return pixels.get() + static_cast<size_t>(height - 1 - y) * RowBytes(); }
+};
+
+// What the reader is asked for besides the pixels.
+struct ReadRequest {
+    int64_t maxPixels = 0;      // width x height above this is refused before anything is allocated
+    bool grayscale = false;     // code colour as grey (the luminance of each pixel)
+    bool paletteIndex = false;  // an 8-bit BMP's bytes as grey levels, its palette not applied
+    uint8_t background[3] = {255, 255, 255};  // red, green, blue under transparent pixels
+    bool keepMetadata = true;   // EXIF and ICC segments of the input
+};
+
+// The default limit on width x height for pictures of `components` bytes a
+// pixel: 1 GB of pixels in the 32-bit program (2^30 grey pixels, a third of
+// that in colour), so that its 2 GB address space keeps room for the coder;
+// 2^32 pixels elsewhere, more than JPEG's 65500 x 65500.
+int64_t DefaultMaxPixels(int components);
+
+// How a read ended: `ok`, or the reason in the tool's words ("a 2-bit BMP;
+// ..."), without the file's name.
+struct ReadResult {
+    bool ok = false;
+    std::string reason;
+    static ReadResult Done() { return {true, {}}; }
+    static ReadResult Refused(std::string why) { return {false, std::move(why)}; }
+};
+
+// Checks `width` x `height` against the sides JPEG allows and the request's
+// pixel limit for pictures of `components` bytes a pixel; nothing is allocated.
+ReadResult CheckImageSize(int64_t width, int64_t height, int components, const ReadRequest& request);
+
+// CheckImageSize, then the buffer of `components` a pixel. Nothing is
+// allocated when the check fails.
+ReadResult AllocateImage(int64_t width, int64_t height, int components, const ReadRequest& request,
+                         DecodedImage* image);
+
+// The luminance that cjpeg -grayscale codes for a colour pixel.
+inline uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {
+    return static_cast<uint8_t>((19595u * red + 38470u * green + 7471u * blue + 32768u) >> 16);
+}
+
+// Reduces a colour image to grey in place (keeps its buffer).
+void ConvertToGrey(DecodedImage* image);
+
+}  // namespace tarnwell

@@ -1,0 +1,200 @@
+// PNG decoding on libpng. Its errors unwind through png_jmpbuf into the two
+// functions that call it, whose frames hold only plain values, so longjmp
+// skips no C++ destructor.
+#include "picture/png_reader.h"
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "picture/jpeg_reader.h"
+
+namespace tarnwell {
+
+namespace {
+
+// Deflate codes at most 258 bytes in a 1-bit-ish code and a few bits more:
+// no stream inflates more than 1032-fold. A picture that would need more
+// rows than that from the file's bytes cannot be held by it.
+constexpr int64_t kMostInflation = 1032;
+
+struct Source {
+    const uint8_t* data;
+    size_t size;
+    size_t at;
+    char message[200];
+};
+
+void ReadBytes(png_structp png, png_bytep out, size_t n) {
+    Source* s = static_cast<Source*>(png_get_io_ptr(png));
+    if (s->size - s->at < n) png_error(png, "the file ends early");
+    std::memcpy(out, s->data + s->at, n);
+    s->at += n;
+}
+
+void OnError(png_structp png, png_const_charp message) {
+    Source* s = static_cast<Source*>(png_get_io_ptr(png));
+    std::snprintf(s->message, sizeof s->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp) {}
+
+struct Info {
+    png_uint_32 width, height;
+    int bitDepth, colorType, interlace;
+    bool hasTransparency;
+    bool grey;     // grey samples, and no transparency that would show a coloured background
+    int channels;  // of the rows libpng hands back: grey or BGR, with alpha when transparent
+    png_bytep profile;
+    png_uint_32 profileLength;
+};
+
+// Reads the header chunks up to the picture's data; false on an error.
+bool ReadInfo(png_structp png, png_infop info, Info* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_info(png, info);
+    png_get_IHDR(png, info, &out->width, &out->height, &out->bitDepth, &out->colorType, &out->interlace, nullptr,
+                 nullptr);
+    out->hasTransparency = (out->colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS);
+    png_charp name = nullptr;
+    int compression = 0;
+    out->profile = nullptr;
+    out->profileLength = 0;
+    if (png_get_valid(png, info, PNG_INFO_iCCP)) {
+        png_get_iCCP(png, info, &name, &compression, &out->profile, &out->profileLength);
+    }
+    return true;
+}
+
+// Asks for the rows as the picture takes them. libpng allocates its row
+// buffers here, so it comes only after the sides are checked.
+bool SetTransforms(png_structp png, png_infop info, Info* out) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_expand(png);  // palettes, grey under 8 bits and tRNS: 8-bit samples, alpha
+    png_set_scale_16(png);
+    if (!out->grey) png_set_gray_to_rgb(png);
+    png_set_bgr(png);
+    if (out->interlace != PNG_INTERLACE_NONE) png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    out->channels = png_get_channels(png, info);
+    return true;
+}
+
+// Reads every row into `rows` (pointers given top row first); false on an error.
+bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_read_image(png, rows);
+    png_read_end(png, info);
+    return true;
+}
+
+uint8_t Over(unsigned c, unsigned a, unsigned background) {
+    return static_cast<uint8_t>((c * a + background * (255 - a) + 127) / 255);
+}
+
+// One row of `channels` samples (grey or BGR, then alpha) into the output.
+void ComposeRow(const uint8_t* in, int channels, uint32_t width, const ReadRequest& request, int components,
+                uint8_t* out) {
+    const bool alpha = channels == 2 || channels == 4;
+    const int colours = alpha ? channels - 1 : channels;
+    const uint8_t* bg = request.background;  // red, green, blue
+    for (uint32_t x = 0; x < width; ++x, in += channels) {
+        const unsigned a = alpha ? in[colours] : 255;
+        if (colours == 1) {
+            if (components == 1) {
+                out[x] = Over(in[0], a, Luminance(bg[0], bg[1], bg[2]));
+            } else {
+                for (int k = 0; k < 3; ++k) out[3 * x + k] = Over(in[0], a, bg[2 - k]);
+            }
+        } else {
+            for (int k = 0; k < 3; ++k) out[3 * x + k] = Over(in[k], a, bg[2 - k]);
+        }
+    }
+}
+
+struct PngHandles {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    ~PngHandles() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+};
+
+}  // namespace
+
+ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+    // Sides past JPEG's are refused from the header's bytes, before libpng
+    // judges them (a 32-bit libpng calls sides near 2^31 invalid).
+    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+        const auto big32 = [data](size_t at) {
+            return int64_t{data[at]} << 24 | int64_t{data[at + 1]} << 16 | int64_t{data[at + 2]} << 8 | data[at + 3];
+        };
+        const int64_t width = big32(16), height = big32(20);
+        if (width > kMaxImageSide || height > kMaxImageSide) return CheckImageSize(width, height, 1, request);
+    }
+    Source source{data, size, 0, {}};
+    PngHandles h;
+    h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+    if (h.png == nullptr) return ReadResult::Refused("not enough memory to read it");
+    h.info = png_create_info_struct(h.png);
+    if (h.info == nullptr) return ReadResult::Refused("not enough memory to read it");
+    png_set_read_fn(h.png, &source, ReadBytes);
+    png_set_user_limits(h.png, 0x7FFFFFFF, 0x7FFFFFFF);  // the sides are checked below, against JPEG's
+    const bool greyBackground =
+        request.background[0] == request.background[1] && request.background[1] == request.background[2];
+    Info info{};
+    if (!ReadInfo(h.png, h.info, &info)) return ReadResult::Refused(std::string("damaged: ") + source.message);
+    info.grey = (info.colorType & PNG_COLOR_MASK_COLOR) == 0 && (greyBackground || !info.hasTransparency);
+    const bool grey = info.grey;
+    const int components = grey || request.grayscale ? 1 : 3;
+    // What the rows need inflated: a filter byte and the samples of each row,
+    // each pass of an interlaced picture adding a little; far more than the
+    // file can hold is a bomb or a cut file, refused before anything is allocated.
+    const int samples = (info.colorType & PNG_COLOR_MASK_PALETTE) ? 1
+                        : ((info.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1) + ((info.colorType & PNG_COLOR_MASK_ALPHA) ? 1 : 0);
+    const int64_t rowBytes = (int64_t{info.width} * samples * info.bitDepth + 7) / 8;
+    // In 64 bits without overflow: sides below 2^31 and rows below 2^35 bytes.
+    const int64_t mostRowBytes = static_cast<int64_t>(size) * kMostInflation / std::max<int64_t>(info.height, 1);
+    if (rowBytes + 1 > mostRowBytes) {
+        return ReadResult::Refused("incomplete: " + std::to_string(size) + " bytes cannot hold the " +
+                                   std::to_string(info.width) + " x " + std::to_string(info.height) +
+                                   " pixels its header claims");
+    }
+    if (ReadResult sized = CheckImageSize(info.width, info.height, grey ? 1 : 3, request); !sized.ok) return sized;
+    if (!SetTransforms(h.png, h.info, &info)) return ReadResult::Refused(std::string("damaged: ") + source.message);
+    if (ReadResult made = AllocateImage(info.width, info.height, grey ? 1 : 3, request, image); !made.ok) return made;
+    const size_t inRow = size_t{info.width} * static_cast<size_t>(info.channels);
+    const bool direct = info.channels == image->components;
+    // Without transparency libpng writes straight into the picture; otherwise
+    // into a buffer of rows with alpha, composed into the picture afterwards.
+    std::vector<uint8_t> buffer;
+    std::vector<png_bytep> rows(info.height);
+    try {
+        if (!direct) buffer.resize(inRow * info.height);
+    } catch (const std::bad_alloc&) {
+        image->pixels.reset();
+        return ReadResult::Refused("not enough memory for its transparent pixels");
+    }
+    for (png_uint_32 y = 0; y < info.height; ++y) {
+        rows[y] = direct ? image->TopRow(static_cast<int32_t>(y)) : buffer.data() + y * inRow;
+    }
+    if (!ReadRows(h.png, h.info, rows.data())) {
+        image->pixels.reset();
+        return ReadResult::Refused(std::string("damaged: ") + source.message);
+    }
+    if (!direct) {
+        for (png_uint_32 y = 0; y < info.height; ++y) {
+            ComposeRow(rows[y], info.channels, info.width, request, image->components,
+                       image->TopRow(static_cast<int32_t>(y)));
+        }
+    }
+    if (components == 1) ConvertToGrey(image);
+    // A colour profile does not describe the grey a colour picture is made into.
+    if (request.keepMetadata && info.profile != nullptr && (grey || components == 3)) image->segments = IccProfileSegments(info.profile, info.profileLength);
+    return ReadResult::Done();
+}
+
+}  // namespace tarnwell

@@ -1,0 +1,108 @@
+#include "picture/pnm_reader.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace tarnwell {
+
+namespace {
+
+// The header's numbers: whitespace and "#" comments between them.
+struct HeaderScanner {
+    const uint8_t* p;
+    const uint8_t* end;
+    bool Number(int64_t* value) {
+        for (;;) {
+            while (p < end && std::isspace(*p)) ++p;
+            if (p < end && *p == '#') {
+                while (p < end && *p != '\n' && *p != '\r') ++p;
+                continue;
+            }
+            break;
+        }
+        if (p == end || !std::isdigit(*p)) return false;
+        int64_t v = 0;
+        while (p < end && std::isdigit(*p)) {
+            v = v * 10 + (*p++ - '0');
+            if (v > 1000000000) return false;
+        }
+        *value = v;
+        return true;
+    }
+};
+
+}  // namespace
+
+ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+    if (size < 2 || data[0] != 'P') return ReadResult::Refused("not a PGM or PPM file");
+    if (data[1] != '5' && data[1] != '6') {
+        return ReadResult::Refused(std::string("a P") + static_cast<char>(data[1]) +
+                                   " file; of the portable formats binary PGM (P5) and PPM (P6) are read");
+    }
+    const bool colour = data[1] == '6';
+    HeaderScanner scan{data + 2, data + size};
+    int64_t width = 0, height = 0, maxval = 0;
+    if (!scan.Number(&width) || !scan.Number(&height) || !scan.Number(&maxval) || scan.p == scan.end ||
+        !std::isspace(*scan.p)) {
+        return ReadResult::Refused("its header is damaged or incomplete");
+    }
+    ++scan.p;  // the one whitespace byte before the samples
+    if (maxval < 1 || maxval > 65535) return ReadResult::Refused("a maxval of " + std::to_string(maxval) + "; 1 to 65535 are read");
+    const int channels = colour ? 3 : 1;
+    const int sampleBytes = maxval > 255 ? 2 : 1;
+    if (width <= 0 || height <= 0) return ReadResult::Refused("the picture has no pixels (a side of 0)");
+    const int64_t needed = width * height * channels * sampleBytes;  // below 2^62 with sides below 10^9
+    const int64_t held = scan.end - scan.p;
+    if (width <= kMaxImageSide && height <= kMaxImageSide && held < needed) {
+        return ReadResult::Refused("incomplete: it holds " + std::to_string(held) + " of the " + std::to_string(needed) +
+                                   " bytes its pixels need");
+    }
+    if (ReadResult made = AllocateImage(width, height, colour && !request.grayscale ? 3 : 1, request, image); !made.ok) {
+        return made;
+    }
+    std::vector<uint8_t> scale(static_cast<size_t>(maxval) + 1);
+    for (int64_t v = 0; v <= maxval; ++v) scale[static_cast<size_t>(v)] = static_cast<uint8_t>((v * 255 + maxval / 2) / maxval);
+    const uint8_t* p = scan.p;
+    if (maxval == 255 && (!colour || image->components == 3)) {
+        // The common file: its bytes are the samples, only the order of a colour pixel's changes.
+        for (int64_t y = 0; y < height; ++y, p += width * channels) {
+            uint8_t* out = image->TopRow(static_cast<int32_t>(y));
+            if (!colour) {
+                std::memcpy(out, p, static_cast<size_t>(width));
+                continue;
+            }
+            for (int64_t x = 0; x < width; ++x) {
+                out[3 * x] = p[3 * x + 2], out[3 * x + 1] = p[3 * x + 1], out[3 * x + 2] = p[3 * x];
+            }
+        }
+        return ReadResult::Done();
+    }
+    for (int64_t y = 0; y < height; ++y) {
+        uint8_t* out = image->TopRow(static_cast<int32_t>(y));
+        for (int64_t x = 0; x < width; ++x) {
+            uint8_t c[3];
+            for (int k = 0; k < channels; ++k) {
+                const unsigned v = sampleBytes == 2 ? (unsigned{p[0]} << 8 | p[1]) : p[0];
+                p += sampleBytes;
+                if (v > maxval) {
+                    image->pixels.reset();
+                    return ReadResult::Refused("a sample of " + std::to_string(v) + ", above its maxval of " +
+                                               std::to_string(maxval));
+                }
+                c[k] = scale[v];
+            }
+            if (!colour) {
+                out[x] = c[0];
+            } else if (image->components == 1) {
+                out[x] = Luminance(c[0], c[1], c[2]);
+            } else {
+                out[3 * x] = c[2], out[3 * x + 1] = c[1], out[3 * x + 2] = c[0];
+            }
+        }
+    }
+    return ReadResult::Done();
+}
+
+}  // namespace tarnwell

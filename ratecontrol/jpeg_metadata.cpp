@@ -1,0 +1,24 @@
+#include "ratecontrol/jpeg_metadata.h"
+
+namespace tarnwell {
+
+size_t SegmentBytes(const MarkerSegments& segments) {
+    size_t n = 0;
+    for (const std::vector<uint8_t>& s : segments) n += s.size();
+    return n;
+}
+
+void InsertSegments(const MarkerSegments& segments, std::vector<uint8_t>* file) {
+    if (segments.empty() || file->size() < 4) return;
+    size_t at = 2;  // past SOI
+    const std::vector<uint8_t>& f = *file;
+    if (f.size() >= 6 && f[2] == 0xFF && f[3] == 0xE0) at = 4 + (size_t{f[4]} << 8 | f[5]);
+    std::vector<uint8_t> joined;
+    joined.reserve(f.size() + SegmentBytes(segments));
+    joined.insert(joined.end(), f.begin(), f.begin() + static_cast<std::ptrdiff_t>(at));
+    for (const std::vector<uint8_t>& s : segments) joined.insert(joined.end(), s.begin(), s.end());
+    joined.insert(joined.end(), f.begin() + static_cast<std::ptrdiff_t>(at), f.end());
+    file->swap(joined);
+}
+
+}  // namespace tarnwell

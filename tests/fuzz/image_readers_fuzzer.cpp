@@ -1,0 +1,50 @@
+// libFuzzer target: any bytes as a picture for the tool's readers (BMP of
+// every kind, PNG, JPEG, PGM/PPM), known by their first bytes. The first byte
+// also picks the reading's options (grey, palette index, background); a
+// picture read is checked for the buffer its sides need and, when small, is
+// coded once in memory. The limit on pixels keeps any one input within the
+// run's memory limits (-rss_limit_mb, -malloc_limit_mb), which catch any
+// allocation that a file's claims let through.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "picture/image_reader.h"
+#include "ratecontrol/jpeg_encoder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using namespace tarnwell;
+    ReadRequest request;
+    request.maxPixels = int64_t{1} << 22;
+    if (size > 0) {
+        const uint8_t pick = data[size - 1];
+        request.grayscale = (pick & 1) != 0;
+        request.paletteIndex = (pick & 2) != 0;
+        request.keepMetadata = (pick & 4) != 0;
+        request.background[0] = static_cast<uint8_t>(pick * 37);
+    }
+    DecodedImage image;
+    const ReadResult read = ReadImage(data, size, request, &image);
+    if (!read.ok) {
+        if (image.pixels) __builtin_trap();  // a refusal holds no pixels
+        return 0;
+    }
+    if (!image.pixels || image.width <= 0 || image.height <= 0 || (image.components != 1 && image.components != 3)) {
+        __builtin_trap();
+    }
+    // Every byte of the buffer is written by the reader (MemorySanitizer-free check: read them all).
+    const size_t bytes = image.RowBytes() * static_cast<size_t>(image.height);
+    unsigned sum = 0;
+    for (size_t k = 0; k < bytes; ++k) sum += image.pixels[k];
+    if (image.width <= 256 && image.height <= 256) {
+        BITMAPINFOHEADER header{};
+        header.biWidth = image.width;
+        header.biHeight = image.height;
+        header.biBitCount = static_cast<uint16_t>(8 * image.components);
+        std::vector<uint8_t> file;
+        if (EncodeBitmapToBuffer(header, image.pixels.get(), static_cast<int32_t>(sum % 101), &file) <= 0) {
+            __builtin_trap();
+        }
+    }
+    return 0;
+}

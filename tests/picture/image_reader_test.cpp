@@ -1,0 +1,359 @@
+// Hostile and unusual files of every format the tool reads: each is refused
+// with a reason, or read, and nothing a file claims is allocated before the
+// file is found able to hold it.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+#include "files/file_bytes.h"
+#include "picture/image_reader.h"
+#include "picture/picture.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/fake_display.h"
+
+namespace tarnwell::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using test::BitmapRecipe;
+
+void Put32Big(Bytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+
+void Chunk(Bytes& png, const char* type, const Bytes& body) {
+    Put32Big(png, static_cast<uint32_t>(body.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    Put32Big(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+Bytes Deflated(const Bytes& raw) {
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    Bytes out(n);
+    EXPECT_EQ(compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    out.resize(n);
+    return out;
+}
+
+// A PNG of the given header whose IDAT holds `data` (already deflated), with
+// `extra` chunks (type, body) before it.
+Bytes Png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, const Bytes& data,
+          const std::vector<std::pair<const char*, Bytes>>& extra = {}) {
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    Put32Big(header, width);
+    Put32Big(header, height);
+    header.insert(header.end(), {depth, colorType, 0, 0, 0});
+    Chunk(png, "IHDR", header);
+    for (const auto& [type, body] : extra) Chunk(png, type, body);
+    Chunk(png, "IDAT", data);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+// Rows of `rowBytes` samples each behind filter byte 0, every sample `value`.
+Bytes FlatRows(uint32_t rowBytes, uint32_t height, uint8_t value) {
+    Bytes raw;
+    for (uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), rowBytes, value);
+    }
+    return raw;
+}
+
+// A small CMYK JPEG, as print workflows write them.
+Bytes CmykJpeg() {
+    jpeg_compress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &out, &size);
+    cinfo.image_width = 8;
+    cinfo.image_height = 8;
+    cinfo.input_components = 4;
+    cinfo.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<JSAMPLE> row(32, 100);
+    while (cinfo.next_scanline < 8) {
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes file(out, out + size);
+    std::free(out);
+    return file;
+}
+
+// A 24-bit BMP as written by BuildBitmap with its sides set afterwards.
+Bytes BmpClaiming(int32_t width, int32_t height) {
+    Bytes f = BuildBitmap({.width = 16, .height = 16, .bitCount = 24, .clrUsed = 0});
+    std::memcpy(&f[18], &width, 4);
+    std::memcpy(&f[22], &height, 4);
+    return f;
+}
+
+struct Hostile {
+    const char* name;
+    Bytes file;
+    std::string reason;  // the start of the refusal
+    int64_t maxPixels = 0;
+};
+
+TEST(ImageReader, RefusesHostileFilesWithAReason) {
+    const Bytes grey64 = Deflated(FlatRows(64, 64, 90));
+    Bytes badCrc = Png(64, 64, 8, 0, grey64);
+    badCrc[badCrc.size() - 12 - 1] ^= 0x55;  // the last byte of the IDAT's CRC
+    Bytes cutPng = Png(64, 64, 8, 0, grey64);
+    cutPng.resize(cutPng.size() - 20);  // inside the IDAT: no IEND
+    Bytes garbled = grey64;
+    for (size_t k = 2; k < garbled.size(); k += 3) garbled[k] ^= 0xA5;
+    const Bytes cmyk = CmykJpeg();
+    const std::string pnmHeader = "P5\n4 2\n100\n";
+    Bytes pnmHigh(pnmHeader.begin(), pnmHeader.end());
+    pnmHigh.insert(pnmHigh.end(), {1, 2, 3, 101, 5, 6, 7, 8});
+    Bytes pnmCut(pnmHeader.begin(), pnmHeader.end());
+    pnmCut.insert(pnmCut.end(), {1, 2, 3});
+    const std::string p3 = "P3\n1 1\n255\n1 2 3\n";
+    const std::string ppmBig = "P6\n60000 60000\n255\n";
+
+    const Hostile cases[] = {
+        // A 60000 x 60000 PNG of a few KB: its data cannot hold such a picture.
+        {"PNG bomb, 60000 x 60000", Png(60000, 60000, 8, 0, Deflated(FlatRows(60000, 40, 0))),
+         "incomplete: "},
+        {"PNG with a bad CRC", badCrc, "damaged: IDAT: CRC error"},
+        {"PNG cut inside its data", cutPng, "damaged: "},
+        {"PNG whose data does not inflate", Png(64, 64, 8, 0, garbled), "damaged: "},
+        {"PNG wider than JPEG allows", Png(70000, 1, 1, 0, Deflated(FlatRows(8750, 1, 0))), "70000 x 1 pixels; JPEG takes sides of at most 65500"},
+        {"PNG above --max-pixels", Png(64, 64, 8, 0, grey64), "64 x 64 pixels, more than the 4000", 4000},
+        {"BMP claiming 60000 x 60000 in 1 KB", BmpClaiming(60000, 60000), "incomplete: it holds 768 of the"},
+        {"BMP wider than JPEG allows", BmpClaiming(65501, 1), "65501 x 1 pixels; JPEG takes sides"},
+        // Regression (found by the fuzz run): the size of rows this long and
+        // this many overflowed 64 bits before the sides were checked.
+        {"BMP claiming sides near 2^31", BmpClaiming(2147463666, 2147463666), "2147463666 x 2147463666 pixels; JPEG takes"},
+        // Regression: libpng made its row buffers (16 GB for these sides)
+        // before the sides were checked.
+        {"PNG claiming sides near 2^31", Png(0x7FFFFFFF, 0x7FFFFFFF, 16, 6, grey64),
+         "2147483647 x 2147483647 pixels; JPEG takes sides of at most 65500"},
+        {"BMP above --max-pixels", BmpClaiming(16, 16), "16 x 16 pixels, more than the 255", 255},
+        {"JPEG in CMYK", cmyk, "a CMYK JPEG, coloured for print"},
+        {"JPEG cut after its headers", Bytes(cmyk.begin(), cmyk.begin() + 40), "damaged: "},
+        {"PGM sample above its maxval", pnmHigh, "a sample of 101, above its maxval of 100"},
+        {"PGM cut", pnmCut, "incomplete: it holds 3 of the 8 bytes its pixels need"},
+        {"PPM of text samples", Bytes(p3.begin(), p3.end()), "a P3 file; of the portable formats binary PGM (P5) and PPM (P6) are read"},
+        {"PPM claiming 60000 x 60000", Bytes(ppmBig.begin(), ppmBig.end()), "incomplete: it holds 0 of the 10800000000 bytes"},
+        {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
+        {"empty", Bytes{}, "not a picture Tarnwell reads"},
+    };
+    for (const Hostile& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecodedImage image;
+        ReadRequest request;
+        request.maxPixels = c.maxPixels;
+        const ReadResult read = ReadImage(c.file.data(), c.file.size(), request, &image);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.reason.rfind(c.reason, 0), 0u) << read.reason;
+        EXPECT_EQ(image.pixels, nullptr);
+    }
+}
+
+// Transparency is laid over the background; a grey picture stays grey over a
+// grey background and turns colour over a coloured one.
+TEST(ImageReader, LaysTransparencyOverTheBackground) {
+    Bytes raw;
+    raw.insert(raw.end(), {0, 200, 0, 200, 128, 200, 255});  // grey + alpha, 3 pixels: clear, half, opaque
+    const Bytes png = Png(3, 1, 8, 4, Deflated(raw));
+    struct Case {
+        uint8_t background[3];
+        int components;
+        std::vector<uint8_t> pixels;  // grey, or blue, green, red
+    };
+    const Case cases[] = {
+        {{255, 255, 255}, 1, {255, 227, 200}},
+        {{0, 0, 0}, 1, {0, 100, 200}},
+        {{255, 0, 0}, 3, {0, 0, 255, 100, 100, 227, 200, 200, 200}},
+    };
+    for (const Case& c : cases) {
+        DecodedImage image;
+        ReadRequest request;
+        std::memcpy(request.background, c.background, 3);
+        ASSERT_TRUE(ReadImage(png.data(), png.size(), request, &image).ok);
+        ASSERT_EQ(image.components, c.components);
+        EXPECT_EQ(std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + c.pixels.size()), c.pixels);
+    }
+}
+
+// The BMP kinds whose bits are easy to get wrong: 5-6-5 masks widen each
+// field by repeating its top bits, an index past the palette takes entry 0,
+// and the 32-bit alpha channel is opaque when all zero and laid over white
+// otherwise.
+TEST(ImageReader, WidensBitmapFieldsAndKeepsIndicesInsideThePalette) {
+    // 16-bit 5-6-5: one pixel of red 31, green 32, blue 1.
+    Bytes f565 = BuildBitmap({.width = 1, .height = 1, .bitCount = 16, .clrUsed = 0, .compression = 3,
+                              .pixel = [](size_t k) { return static_cast<uint8_t>(k == 0 ? 0x01 : 0xFC); }});
+    const uint32_t masks[3] = {0xF800, 0x07E0, 0x001F};
+    f565.insert(f565.begin() + 54, reinterpret_cast<const uint8_t*>(masks), reinterpret_cast<const uint8_t*>(masks) + 12);
+    const uint32_t offBits = 66;
+    std::memcpy(&f565[10], &offBits, 4);
+    f565.resize(66 + 4);  // the pixel and its row's filling
+    DecodedImage image;
+    ASSERT_TRUE(ReadImage(f565.data(), f565.size(), ReadRequest{}, &image).ok);
+    EXPECT_EQ((std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 3)), (std::vector<uint8_t>{8, 130, 255}));
+
+    // 8-bit with 2 colour entries and pixel bytes 0, 1, 2 and 200.
+    Bytes pal = BuildBitmap({.width = 4, .height = 1, .bitCount = 8, .clrUsed = 2, .colorTableEntries = 2,
+                             .pixel = [](size_t k) { return static_cast<uint8_t>(k < 2 ? k : (k == 2 ? 2 : 200)); }});
+    pal[54] = 10, pal[55] = 20, pal[56] = 30;  // entry 0: blue 10, green 20, red 30
+    pal[58] = 40, pal[59] = 50, pal[60] = 60;
+    DecodedImage colour;
+    ASSERT_TRUE(ReadImage(pal.data(), pal.size(), ReadRequest{}, &colour).ok);
+    ASSERT_EQ(colour.components, 3);
+    EXPECT_EQ((std::vector<uint8_t>(colour.pixels.get(), colour.pixels.get() + 12)),
+              (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 10, 20, 30, 10, 20, 30}));
+    // --palette-index: the bytes themselves, as the window codes them.
+    ReadRequest indices;
+    indices.paletteIndex = true;
+    DecodedImage bytes;
+    ASSERT_TRUE(ReadImage(pal.data(), pal.size(), indices, &bytes).ok);
+    ASSERT_EQ(bytes.components, 1);
+    EXPECT_EQ((std::vector<uint8_t>(bytes.pixels.get(), bytes.pixels.get() + 4)), (std::vector<uint8_t>{0, 1, 2, 200}));
+
+    // 32-bit BI_RGB: alpha 0 everywhere is opaque; alpha 0 and 255 in one picture is not.
+    for (const bool allZero : {true, false}) {
+        Bytes f32 = BuildBitmap({.width = 2, .height = 1, .bitCount = 32, .clrUsed = 0, .pixel = [allZero](size_t k) {
+            const uint8_t pixel[8] = {10, 20, 30, 0, 40, 50, 60, static_cast<uint8_t>(allZero ? 0 : 255)};
+            return pixel[k];
+        }});
+        DecodedImage image32;
+        ASSERT_TRUE(ReadImage(f32.data(), f32.size(), ReadRequest{}, &image32).ok);
+        const std::vector<uint8_t> expected = allZero ? std::vector<uint8_t>{10, 20, 30, 40, 50, 60}
+                                                      : std::vector<uint8_t>{255, 255, 255, 40, 50, 60};
+        EXPECT_EQ((std::vector<uint8_t>(image32.pixels.get(), image32.pixels.get() + 6)), expected);
+    }
+}
+
+// An ICC profile libpng takes: the 128-byte header of an RGB display
+// profile, an empty tag table and bytes that do not compress (libpng reads an
+// iCCP chunk of fewer than 92 bytes as too short).
+Bytes RgbProfile() {
+    Bytes p(400, 0);
+    const auto put = [&p](size_t at, const char* text) { std::memcpy(&p[at], text, 4); };
+    p[2] = 400 >> 8, p[3] = 400 & 0xFF;
+    for (size_t k = 132; k < p.size(); ++k) p[k] = static_cast<uint8_t>((k * k * 2654435761u) >> 13);
+    p[8] = 2, p[9] = 0x10;  // version 2.1
+    put(12, "mntr");
+    put(16, "RGB ");
+    put(20, "XYZ ");
+    put(36, "acsp");
+    const uint8_t d50[12] = {0, 0, 0xF6, 0xD6, 0, 1, 0, 0, 0, 0, 0xD3, 0x2D};
+    std::memcpy(&p[68], d50, 12);
+    return p;
+}
+
+// A PNG's ICC profile goes into the JPEG as APP2 segments; a colour profile
+// is dropped when the picture is made grey, and --strip drops it always.
+TEST(ImageReader, KeepsAPngsIccProfile) {
+    const Bytes profile = RgbProfile();
+    Bytes iccp = {'s', 'R', 'G', 'B', ' ', 'l', 'i', 'k', 'e', 0, 0};
+    const Bytes deflatedProfile = Deflated(profile);
+    iccp.insert(iccp.end(), deflatedProfile.begin(), deflatedProfile.end());
+    const Bytes png = Png(4, 3, 8, 2, Deflated(FlatRows(12, 3, 77)), {{"iCCP", iccp}});
+    DecodedImage image;
+    ASSERT_TRUE(ReadImage(png.data(), png.size(), ReadRequest{}, &image).ok);
+    ASSERT_EQ(image.segments.size(), 1u);
+    const uint8_t head[18] = {0xFF, 0xE2, (2 + 14 + 400) >> 8, (2 + 14 + 400) & 0xFF, 'I', 'C', 'C', '_', 'P',
+                              'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
+    Bytes expected(sizeof head + profile.size());
+    std::memcpy(expected.data(), head, sizeof head);
+    std::memcpy(expected.data() + sizeof head, profile.data(), profile.size());
+    EXPECT_EQ(image.segments[0], expected);
+    for (const bool grey : {true, false}) {
+        ReadRequest request;
+        request.grayscale = grey;
+        request.keepMetadata = grey;  // grey: the profile would be kept but does not fit; else: --strip
+        DecodedImage other;
+        ASSERT_TRUE(ReadImage(png.data(), png.size(), request, &other).ok);
+        EXPECT_TRUE(other.segments.empty());
+    }
+}
+
+// The window and the tool find a square picture's rows in the same place,
+// also when bfOffBits is wrong or bytes follow the rows: the tool codes what
+// the window shows.
+TEST(ImageReader, FindsTheRowsWhereTheWindowFindsThem) {
+    struct Case {
+        const char* name;
+        uint16_t bits;
+        uint32_t offBits;  // 0: as built
+        size_t trailing;
+    };
+    const Case cases[] = {
+        {"as built, 24-bit", 24, 0, 0},   {"as built, 8-bit", 8, 0, 0},
+        {"bfOffBits of 0", 24, 1, 0},     {"bfOffBits past the end", 8, 0xFFFFFF, 0},
+        {"two bytes behind the rows", 24, 0, 2},
+        {"bfOffBits 2 short, 24-bit", 24, 52, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BitmapRecipe recipe{.width = 24, .height = 24, .bitCount = c.bits, .clrUsed = c.bits == 8 ? 256u : 0u};
+        recipe.trailer.assign(c.trailing, 0xEE);
+        Bytes file = BuildBitmap(recipe);
+        if (c.offBits != 0) {
+            const uint32_t offBits = c.offBits == 1 ? 0 : c.offBits;
+            std::memcpy(&file[10], &offBits, 4);
+        }
+        FakeDisplay display;
+        Picture window(OpenBytesForReading(file), "in.bmp", display);
+        ASSERT_TRUE(window.HasPixels());
+        DecodedImage image;
+        ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &image).ok);
+        ASSERT_EQ(image.components, window.bytesPerPixel);
+        EXPECT_EQ(std::memcmp(image.pixels.get(), window.pixels.get(), image.RowBytes() * 24), 0);
+        // The same rows when the reader takes the file's own buffer as the picture's.
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        std::memcpy(buffer.get(), file.data(), file.size());
+        const uint8_t* held = buffer.get();
+        DecodedImage adopted;
+        ASSERT_TRUE(ReadImage(held, file.size(), ReadRequest{}, &adopted, &buffer).ok);
+        EXPECT_EQ(buffer, nullptr);
+        EXPECT_EQ(adopted.pixels.get(), held);
+        EXPECT_EQ(std::memcmp(adopted.pixels.get(), window.pixels.get(), adopted.RowBytes() * 24), 0);
+    }
+}
+
+// Rows with fill bytes: taking the file's buffer gives the pixels that a copy gives.
+TEST(ImageReader, TakesTheFilesBufferAlsoWhenItsRowsAreFilled) {
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        const int32_t width = 21, height = 5;
+        const size_t stride = (static_cast<size_t>(width) * bits / 8 + 3) / 4 * 4;
+        Bytes file = BuildBitmap({.width = static_cast<int32_t>(stride), .height = height, .bitCount = 8,
+                                  .clrUsed = bits == 8 ? 256u : 0u, .colorTableEntries = bits == 8 ? 256 : 0});
+        std::memcpy(&file[18], &width, 4);
+        std::memcpy(&file[28], &bits, 2);
+        DecodedImage copied, adopted;
+        ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &copied).ok);
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        std::memcpy(buffer.get(), file.data(), file.size());
+        const uint8_t* held = buffer.get();
+        ASSERT_TRUE(ReadImage(held, file.size(), ReadRequest{}, &adopted, &buffer).ok);
+        EXPECT_EQ(adopted.pixels.get(), held);
+        ASSERT_EQ(adopted.RowBytes(), copied.RowBytes());
+        EXPECT_EQ(std::memcmp(adopted.pixels.get(), copied.pixels.get(), copied.RowBytes() * height), 0) << bits;
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::test
