@@ -223,7 +223,7 @@ std::string BashCompletion() {
         "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
         "        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
         "    else\n"
-        "        _filedir bmp\n"
+        "        _filedir '@(bmp|dib|png|jpg|jpeg|jpe|jfif|pgm|ppm|pnm)'\n"
         "    fi\n"
         "} &&\n"
         "    complete -F _" TARNWELL_PROGRAM_NAME " " TARNWELL_PROGRAM_NAME "\n";

@@ -12,6 +12,7 @@
 #include "files/file_bytes.h"
 #include "picture/bitmap_layout.h"
 #include "picture/image_reader.h"
+#include "picture/pnm_reader.h"
 
 namespace tarnwell::cli {
 
@@ -91,11 +92,40 @@ uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
     return std::max(fileSize, offBits + 1024 + pixels);
 }
 
+// A PNM header longer than this (comments without end) is not waited for.
+constexpr size_t kMostPnmHeader = size_t{1} << 20;
+
+// How many bytes a PGM/PPM stream whose first bytes are `bytes` holds at the
+// most: its header, read here as far as it goes, and the samples it calls
+// for; only the header when the picture's claimed size is refused, as the
+// reader refuses it before looking at the samples.
+uint64_t PnmStreamBytes(std::FILE* in, std::vector<uint8_t>* bytes, const ReadRequest& request, bool* readFailed) {
+    PnmHeader header;
+    PnmHeaderState state;
+    while ((state = ReadPnmHeader(bytes->data(), bytes->size(), &header)) == PnmHeaderState::kNeedsMore &&
+           bytes->size() < kMostPnmHeader) {
+        const size_t before = bytes->size();
+        if (!ReadMore(in, 4096, bytes)) {
+            *readFailed = true;
+            return 0;
+        }
+        if (bytes->size() == before) break;  // the stream ends inside the header
+    }
+    if (state != PnmHeaderState::kComplete) return 0;
+    const int components = header.colour && !request.grayscale ? 3 : 1;
+    if (header.maxval < 1 || header.maxval > 65535 || header.width <= 0 || header.height <= 0 ||
+        !CheckImageSize(header.width, header.height, components, request).ok) {
+        return header.length;
+    }
+    return header.length + static_cast<uint64_t>(header.pixelBytes);
+}
+
 // Standard input: its first bytes are read first, and a stream whose first
-// bytes are no picture the tool reads is refused there; a BMP is read only as
-// far as its headers call for (what follows is never read), other formats to
-// the end of the stream. False with the reason in the tool's words.
-bool ReadStandardInput(std::FILE* in, std::vector<uint8_t>* bytes, std::string* problem) {
+// bytes are no picture the tool reads is refused there; a BMP or PGM/PPM is
+// read only as far as its headers call for (what follows is never read),
+// other formats to the end of the stream. False with the reason in the
+// tool's words.
+bool ReadStandardInput(std::FILE* in, const ReadRequest& request, std::vector<uint8_t>* bytes, std::string* problem) {
     if (!ReadMore(in, 54, bytes)) {
         *problem = "cannot read";
         return false;
@@ -109,8 +139,19 @@ bool ReadStandardInput(std::FILE* in, std::vector<uint8_t>* bytes, std::string* 
         *problem = kNotAPictureReason;
         return false;
     }
-    const uint64_t most = format == ImageFormat::kBmp ? BitmapStreamBytes(*bytes) : UINT64_MAX;
-    if (most > bytes->size() && !ReadMore(in, most - bytes->size(), bytes)) {
+    bool readFailed = false;
+    uint64_t most = UINT64_MAX;
+    if (format == ImageFormat::kBmp) most = BitmapStreamBytes(*bytes);
+    if (format == ImageFormat::kPnm) most = PnmStreamBytes(in, bytes, request, &readFailed);
+    if (!readFailed && most > bytes->size() && most != UINT64_MAX) {
+        // Known in advance: held once, not grown by doubling.
+        try {
+            bytes->reserve(static_cast<size_t>(std::min<uint64_t>(most, SIZE_MAX)));
+        } catch (const std::exception&) {
+            // Read as it comes: memory that runs out is told by ReadMore.
+        }
+    }
+    if (readFailed || (most > bytes->size() && !ReadMore(in, most - bytes->size(), bytes))) {
         *problem = std::ferror(in) ? "cannot read" : "not enough memory to read it";
         return false;
     }
@@ -172,7 +213,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     std::vector<uint8_t> streamBytes;
     std::string problem;
     if (fromPipe) {
-        ReadStandardInput(standardInput, &streamBytes, &problem);
+        ReadStandardInput(standardInput, ReadRequestFor(options), &streamBytes, &problem);
     } else {
         problem = OpenProblem(input);
         if (problem.empty()) ReadWholeFile(input, &fileBytes, &fileSize, &problem);

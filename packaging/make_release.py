@@ -136,6 +136,7 @@ def main():
     entries = [
         ("Tarnwell.exe", gui),
         ("tarnwell.com", cli),
+        ("tarnwell-cli.exe", cli),
         ("README.txt", windows_text(readme(read(a.usage), a.version))),
         ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.zlib_source, a.png_source, a.mingw_runtime_licence,
                                                a.copyright))),

@@ -35,36 +35,54 @@ struct HeaderScanner {
 
 }  // namespace
 
+PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header) {
+    if (size < 2) return size == 1 && data[0] == 'P' ? PnmHeaderState::kNeedsMore : PnmHeaderState::kDamaged;
+    if (data[0] != 'P' || (data[1] != '5' && data[1] != '6')) return PnmHeaderState::kDamaged;
+    header->colour = data[1] == '6';
+    HeaderScanner scan{data + 2, data + size};
+    if (!scan.Number(&header->width) || !scan.Number(&header->height) || !scan.Number(&header->maxval) ||
+        scan.p == scan.end || !std::isspace(*scan.p)) {
+        // Cut inside the header: more bytes may complete it.
+        return scan.p == scan.end ? PnmHeaderState::kNeedsMore : PnmHeaderState::kDamaged;
+    }
+    header->length = static_cast<size_t>(scan.p + 1 - data);  // with the one whitespace byte before the samples
+    const int64_t sampleBytes = header->maxval > 255 ? 2 : 1;
+    header->pixelBytes = header->width * header->height * (header->colour ? 3 : 1) * sampleBytes;  // below 2^62
+    return PnmHeaderState::kComplete;
+}
+
 ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
     if (size < 2 || data[0] != 'P') return ReadResult::Refused("not a PGM or PPM file");
     if (data[1] != '5' && data[1] != '6') {
         return ReadResult::Refused(std::string("a P") + static_cast<char>(data[1]) +
                                    " file; of the portable formats binary PGM (P5) and PPM (P6) are read");
     }
-    const bool colour = data[1] == '6';
-    HeaderScanner scan{data + 2, data + size};
-    int64_t width = 0, height = 0, maxval = 0;
-    if (!scan.Number(&width) || !scan.Number(&height) || !scan.Number(&maxval) || scan.p == scan.end ||
-        !std::isspace(*scan.p)) {
+    PnmHeader header;
+    if (ReadPnmHeader(data, size, &header) != PnmHeaderState::kComplete) {
         return ReadResult::Refused("its header is damaged or incomplete");
     }
-    ++scan.p;  // the one whitespace byte before the samples
+    const bool colour = header.colour;
+    const int64_t width = header.width, height = header.height, maxval = header.maxval;
     if (maxval < 1 || maxval > 65535) return ReadResult::Refused("a maxval of " + std::to_string(maxval) + "; 1 to 65535 are read");
     const int channels = colour ? 3 : 1;
     const int sampleBytes = maxval > 255 ? 2 : 1;
     if (width <= 0 || height <= 0) return ReadResult::Refused("the picture has no pixels (a side of 0)");
-    const int64_t needed = width * height * channels * sampleBytes;  // below 2^62 with sides below 10^9
-    const int64_t held = scan.end - scan.p;
-    if (width <= kMaxImageSide && height <= kMaxImageSide && held < needed) {
+    // The size claimed is judged before the bytes held, so that a stream read
+    // only as far as an acceptable picture's pixels is refused as its file is.
+    const int components = colour && !request.grayscale ? 3 : 1;
+    if (ReadResult sized = CheckImageSize(width, height, components, request); !sized.ok) return sized;
+    const int64_t needed = header.pixelBytes;
+    const int64_t held = static_cast<int64_t>(size - header.length);
+    if (held < needed) {
         return ReadResult::Refused("incomplete: it holds " + std::to_string(held) + " of the " + std::to_string(needed) +
                                    " bytes its pixels need");
     }
-    if (ReadResult made = AllocateImage(width, height, colour && !request.grayscale ? 3 : 1, request, image); !made.ok) {
+    if (ReadResult made = AllocateImage(width, height, components, request, image); !made.ok) {
         return made;
     }
     std::vector<uint8_t> scale(static_cast<size_t>(maxval) + 1);
     for (int64_t v = 0; v <= maxval; ++v) scale[static_cast<size_t>(v)] = static_cast<uint8_t>((v * 255 + maxval / 2) / maxval);
-    const uint8_t* p = scan.p;
+    const uint8_t* p = data + header.length;
     if (maxval == 255 && (!colour || image->components == 3)) {
         // The common file: its bytes are the samples, only the order of a colour pixel's changes.
         for (int64_t y = 0; y < height; ++y, p += width * channels) {

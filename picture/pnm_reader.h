@@ -9,6 +9,20 @@
 
 namespace tarnwell {
 
+enum class PnmHeaderState { kComplete, kNeedsMore, kDamaged };
+
+struct PnmHeader {
+    bool colour = false;
+    int64_t width = 0, height = 0, maxval = 0;
+    size_t length = 0;       // the header's bytes, up to the first sample
+    int64_t pixelBytes = 0;  // the samples' bytes its numbers call for
+};
+
+// Reads the header of a P5 or P6 file from its first `size` bytes:
+// kNeedsMore when they end inside it, kDamaged when no more bytes can mend it.
+// The numbers are not judged here (ReadPnmImage does).
+PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header);
+
 // Decodes the PGM or PPM file `data[0..size)`. Samples of a maxval other
 // than 255 are scaled to 0..255 and rounded, as cjpeg reads them.
 ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image);

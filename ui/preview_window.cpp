@@ -1,10 +1,13 @@
 #include "ui/preview_window.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <string>
+#include <vector>
 
-#include "ratecontrol/jpeg_decoder.h"
+#include "picture/jpeg_reader.h"
 #include "resources/resource.h"
 #include "ui/app.h"
 #include "ui/scoped_win.h"
@@ -20,7 +23,9 @@ namespace {
 // original picture, which of the two is shown, and the pan.
 struct PreviewState {
     const Picture* picture = nullptr;
-    DecodedPicture jpeg;
+    DecodedImage jpeg;                // bottom-up rows without fill bytes
+    std::unique_ptr<uint8_t[]> paddedRows;  // the same rows padded to whole DWORDs, when they need it
+    const uint8_t* rows = nullptr;          // what StretchDIBits reads: the image's pixels or paddedRows
     std::vector<uint8_t> jpegInfo;  // BITMAPINFOHEADER and 256 RGBQUADs
     std::string title;
     bool showOriginal = false;
@@ -37,16 +42,38 @@ int MouseY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
 
 PreviewState* StateOf(HWND window) { return reinterpret_cast<PreviewState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 
-std::vector<uint8_t> DescribeDecoded(const DecodedPicture& jpeg) {
+// StretchDIBits reads rows of whole DWORDs, the reader gives them without
+// fill bytes. The window previews only squares whose side is a multiple of 8,
+// whose rows are aligned already; a picture of any other width is copied into
+// padded rows rather than shown sheared. False when there is no memory for them.
+bool AlignRowsForGdi(PreviewState* state) {
+    const DecodedImage& jpeg = state->jpeg;
+    const size_t rowBytes = jpeg.RowBytes();
+    if (rowBytes % 4 == 0) {
+        state->rows = jpeg.pixels.get();
+        return true;
+    }
+    const size_t stride = (rowBytes + 3) / 4 * 4;
+    state->paddedRows.reset(new (std::nothrow) uint8_t[stride * static_cast<size_t>(jpeg.height)]());
+    if (state->paddedRows == nullptr) return false;
+    for (int32_t row = 0; row < jpeg.height; ++row) {
+        std::memcpy(state->paddedRows.get() + static_cast<size_t>(row) * stride,
+                    jpeg.pixels.get() + static_cast<size_t>(row) * rowBytes, rowBytes);
+    }
+    state->rows = state->paddedRows.get();
+    return true;
+}
+
+std::vector<uint8_t> DescribeDecoded(const DecodedImage& jpeg) {
     std::vector<uint8_t> info(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD), 0);
     auto* header = reinterpret_cast<BITMAPINFOHEADER*>(info.data());
     header->biSize = sizeof(BITMAPINFOHEADER);
     header->biWidth = jpeg.width;
-    header->biHeight = jpeg.height;  // bottom-up, as the decoder gives it
+    header->biHeight = jpeg.height;  // bottom-up, as the reader gives it
     header->biPlanes = 1;
-    header->biBitCount = static_cast<WORD>(jpeg.bytesPerPixel * 8);
+    header->biBitCount = static_cast<WORD>(jpeg.components * 8);
     header->biCompression = BI_RGB;
-    if (jpeg.bytesPerPixel == 1) {
+    if (jpeg.components == 1) {
         header->biClrUsed = 256;
         auto* colours = reinterpret_cast<RGBQUAD*>(info.data() + sizeof(BITMAPINFOHEADER));
         for (int i = 0; i < 256; ++i) {
@@ -77,7 +104,7 @@ void PaintJpeg(HDC dc, const PreviewState& state, Extent client) {
     if (width <= 0 || height <= 0) return;
     // A bottom-up bitmap's source rectangle is counted from its last row.
     const int fromBottom = state.jpeg.height - state.scrollY - height;
-    StretchDIBits(dc, 0, 0, width, height, state.scrollX, fromBottom, width, height, state.jpeg.pixels.data(),
+    StretchDIBits(dc, 0, 0, width, height, state.scrollX, fromBottom, width, height, state.rows,
                   reinterpret_cast<const BITMAPINFO*>(state.jpegInfo.data()), DIB_RGB_COLORS, SRCCOPY);
 }
 
@@ -209,8 +236,12 @@ RECT PreviewFrame(int width, int height, DWORD style) {
 
 bool ShowPreviewWindow(HWND owner, const Picture& picture, int quality, const std::vector<uint8_t>& file) {
     auto state = std::make_unique<PreviewState>();
-    state->jpeg = DecodeJpeg(file.data(), file.size());
-    if (!state->jpeg.ok() || !RegisterPreviewClass()) return false;
+    ReadRequest request;
+    request.keepMetadata = false;  // only the pixels are shown
+    if (!ReadJpegImage(file.data(), file.size(), request, &state->jpeg).ok || !AlignRowsForGdi(state.get()) ||
+        !RegisterPreviewClass()) {
+        return false;
+    }
     state->picture = &picture;
     state->jpegInfo = DescribeDecoded(state->jpeg);
     state->title = PreviewTitle(quality, static_cast<int64_t>(file.size()));

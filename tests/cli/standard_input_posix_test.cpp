@@ -24,6 +24,10 @@ using Bytes = std::vector<uint8_t>;
 // of zeros, or a picture followed by endless bytes, was never done with.
 TEST(StandardInput, EndlessStreamsAreReadOnlyAsFarAsTheirHeadersCallFor) {
     const Bytes picture = test::BuildBitmap({.width = 64, .height = 64});
+    const std::string ppmHeader = "P6\n# a comment\n64 48\n255\n";
+    Bytes ppm(ppmHeader.begin(), ppmHeader.end());
+    const std::string huge = "P6 65501 1 255\n";
+    ppm.resize(ppm.size() + 64 * 48 * 3, 0x80);
     struct Case {
         const char* name;
         Bytes start;  // then zeros without end
@@ -33,6 +37,9 @@ TEST(StandardInput, EndlessStreamsAreReadOnlyAsFarAsTheirHeadersCallFor) {
     const Case cases[] = {
         {"zeros", {}, kExitFailed, "tarnwell: standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\n"},
         {"a picture, then zeros", picture, 0, ""},
+        {"a PPM, then zeros", ppm, 0, ""},
+        {"a PPM header claiming a side past 65500, then zeros", Bytes(huge.begin(), huge.end()), kExitFailed,
+         "tarnwell: standard input: 65501 x 1 pixels; JPEG takes sides of at most 65500\n"},
     };
     constexpr size_t kCeiling = size_t{64} << 20;  // the writer gives up here: the tool read everything
     for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,67 +125,50 @@ TEST(FileWriterWindows, AFileAnotherProcessHoldsOpen) {
     EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u);
 }
 
-// The Unix name of a Windows path, when running under Wine (null elsewhere).
-std::string UnixName(const std::string& path) {
-    using ToUnix = char* (*)(const wchar_t*);
-    const auto toUnix = reinterpret_cast<ToUnix>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-    if (toUnix == nullptr) return std::string();
-    char* name = toUnix(std::filesystem::path(path).wstring().c_str());
-    if (name == nullptr) return std::string();
-    std::string unix(name);
-    HeapFree(GetProcessHeap(), 0, name);
-    return unix;
+#ifdef TARNWELL_WINE_LINKS
+// Whether anything is at `path`, seen or not: Wine shows a link to nothing
+// to no call, but an exclusive create fails on it (a free name's probe file
+// goes again at once).
+bool SomethingIsAt(const std::string& path) {
+    const HANDLE probe = CreateFileW(std::filesystem::path(path).wstring().c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (probe == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_EXISTS;
+    CloseHandle(probe);
+    return false;
 }
-
-// Runs a Unix program under Wine and returns its exit status.
-DWORD RunUnix(const std::wstring& arguments) {
-    std::wstring line = L"start.exe /wait /unix " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-        return 0xFFFFFFFF;
-    }
-    WaitForSingleObject(process.hProcess, 20000);
-    DWORD status = 0xFFFFFFFF;
-    GetExitCodeProcess(process.hProcess, &status);
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return status;
-}
-
-std::wstring Quoted(const std::string& unix) { return L"\"" + std::filesystem::path(unix).wstring() + L"\""; }
 
 // Regression: under Wine a symbolic link at the output was replaced by a
 // plain file (and the file it led to was lost), and a link to nothing was
 // replaced with success. Wine shows a link as the file it leads to; the
 // writer writes to the final name and refuses a link to nothing, as on
-// POSIX. The links are made by the Unix ln, since Wine's Win32 side makes none.
+// POSIX. The links are Unix ones that the build's test fixture makes with ln
+// (Wine's Win32 side makes none), in a folder on Wine's Z: drive.
 TEST(FileWriterWindows, SymbolicLinksUnderWineAreWrittenThroughOrRefused) {
-    TempDir dir;
-    const std::string folder = UnixName(dir.path());
-    if (folder.empty()) GTEST_SKIP() << "needs Wine, to make Unix links from here";
-    std::filesystem::create_directory(dir.File("elsewhere"));
-    const std::string real = dir.File("elsewhere/real.jpg"), link = dir.File("out.jpg"), dangling = dir.File("none.jpg");
-    WriteFile(real, {1, 2, 3});
-    ASSERT_EQ(RunUnix(L"/bin/ln -s " + Quoted(folder + "/elsewhere/real.jpg") + L" " + Quoted(folder + "/out.jpg")), 0u);
-    ASSERT_EQ(RunUnix(L"/bin/ln -s " + Quoted(folder + "/nowhere.jpg") + L" " + Quoted(folder + "/none.jpg")), 0u);
-    const WriteStatus through = WriteFileAtomically(link, PatternBytes());
-    EXPECT_TRUE(through.ok) << through.reason;
-    EXPECT_EQ(ReadFile(real), PatternBytes());
-    EXPECT_EQ(RunUnix(L"/usr/bin/test -L " + Quoted(folder + "/out.jpg")), 0u) << "the link is gone";
+    std::string folder = std::string("Z:") + TARNWELL_WINE_LINKS;
+    for (char& c : folder) {
+        if (c == '/') c = '\\';
+    }
+    const std::string real = folder + "\\elsewhere\\real.jpg", link = folder + "\\out.jpg",
+                      dangling = folder + "\\none.jpg";
+    ASSERT_EQ(ReadFile(link), (Bytes{'a', 'b', 'c'})) << "the fixture's link is not there";
+    ASSERT_TRUE(SomethingIsAt(dangling)) << "the fixture's link to nothing is not there";
+    // Written through, twice: the second write reaches the file too, so the link stayed a link.
+    for (const Bytes& contents : {PatternBytes(), Bytes(3000, 0x61)}) {
+        const WriteStatus through = WriteFileAtomically(link, contents);
+        EXPECT_TRUE(through.ok) << through.reason;
+        EXPECT_EQ(ReadFile(real), contents);
+    }
     for (const bool replace : {true, false}) {
         const WriteStatus refused = WriteFileAtomically(dangling, PatternBytes(), WriteOptions{.replace = replace});
         EXPECT_FALSE(refused.ok);
         EXPECT_NE(refused.reason.find("does not exist"), std::string::npos) << refused.reason;
-        EXPECT_EQ(RunUnix(L"/usr/bin/test -L " + Quoted(folder + "/none.jpg")), 0u) << "the link is gone";
+        EXPECT_TRUE(SomethingIsAt(dangling)) << "the link is gone";
+        EXPECT_FALSE(std::filesystem::exists(folder + "\\nowhere.jpg"));
     }
-    // Nothing else in the folder: no temporary file, nothing made at "nowhere".
-    EXPECT_EQ(SnapshotOf(dir.path()).size(), 3u);  // out.jpg, elsewhere and elsewhere/real.jpg; none.jpg is unseen
-    // The links go the way they came: the C++ runtime's folder removal does not end on them under Wine.
-    EXPECT_EQ(RunUnix(L"/bin/rm -f " + Quoted(folder + "/none.jpg") + L" " + Quoted(folder + "/out.jpg")), 0u);
+    // out.jpg, elsewhere and elsewhere/real.jpg: no temporary file (none.jpg is unseen).
+    EXPECT_EQ(SnapshotOf(folder).size(), 3u);
 }
+#endif
 
 TEST(FileWriterWindows, ADeviceNameIsRefused) {
     const WriteStatus status = WriteFileAtomically("NUL", PatternBytes());

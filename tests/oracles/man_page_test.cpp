@@ -58,7 +58,7 @@ TEST(BashCompletion, OffersTheCommandsTheirOptionsAndTheNamesAValueTakes) {
     const std::string script = Saved(dir, "completion", cli::BashCompletion());
     const std::string folder = dir.File("work");
     ASSERT_TRUE(RunTool("mkdir -p " + Quoted(folder + "/sub") + " && touch " + Quoted(folder + "/a.bmp") + " " +
-                        Quoted(folder + "/b.txt")));
+                        Quoted(folder + "/b.txt") + " " + Quoted(folder + "/c.PNG")));
     const struct {
         std::string line, offered;
     } cases[] = {
@@ -69,8 +69,8 @@ TEST(BashCompletion, OffersTheCommandsTheirOptionsAndTheNamesAValueTakes) {
         {"tarnwell info --f", "--files-from\n"},  // --force is encode's only
         {"tarnwell curve --s", "--sample-percent\n--seed\n"},
         {"tarnwell encode --out-dir ", "sub\n"},  // folders only
-        {"tarnwell encode ", "a.bmp\nsub\n"},     // pictures (and folders to reach them)
-        {"tarnwell info --files-from ", "a.bmp\nb.txt\nsub\n"},
+        {"tarnwell encode ", "a.bmp\nc.PNG\nsub\n"},  // pictures of any format read (and folders to reach them)
+        {"tarnwell info --files-from ", "a.bmp\nb.txt\nc.PNG\nsub\n"},
         {"tarnwell encode -q ", ""},  // a number: nothing to offer
     };
     for (const auto& c : cases) {

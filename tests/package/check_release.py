@@ -25,7 +25,7 @@ import pefile
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 CORPUS = os.path.normpath(os.path.join(ROOT, "..", "shared", "corpus"))
-ENTRIES = ["Tarnwell.exe", "tarnwell.com", "README.txt", "LICENSES.txt"]
+ENTRIES = ["Tarnwell.exe", "tarnwell.com", "tarnwell-cli.exe", "README.txt", "LICENSES.txt"]
 # DLLs that every Windows since Vista has in its system folder.
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "comctl32.dll", "comdlg32.dll", "shell32.dll",
                "msimg32.dll", "advapi32.dll", "msvcrt.dll"}
@@ -134,8 +134,8 @@ def check_licences(folder):
     return None
 
 
-def check_version_text(folder):
-    r = wine([os.path.join(folder, "tarnwell.com"), "--version"], folder)
+def check_version_text(folder, name="tarnwell.com"):
+    r = wine([os.path.join(folder, name), "--version"], folder)
     out = r.stdout.decode("utf-8", "replace").strip()
     first = out.splitlines()[0] if out else ""
     if r.returncode != 0 or not first.startswith("tarnwell") or VERSION not in first.split():
@@ -349,7 +349,7 @@ def main():
     a.work, a.driver, a.native = (os.path.abspath(x) for x in (a.work, a.driver, a.native))
 
     checks = Checks()
-    checks.run("zip holds the four files", check_entries, a.zip)
+    checks.run("zip holds the five files", check_entries, a.zip)
     shutil.rmtree(a.work, ignore_errors=True)
     folder = os.path.join(a.work, "Tärnwell release")
     os.makedirs(folder)
@@ -358,6 +358,7 @@ def main():
     checks.run("README.txt", check_readme, folder)
     checks.run("LICENSES.txt", check_licences, folder)
     checks.run("tarnwell.com --version", check_version_text, folder)
+    checks.run("tarnwell-cli.exe --version (the same program under its earlier name)", check_version_text, folder, "tarnwell-cli.exe")
     checks.run("'tarnwell info coins.bmp' typed in cmd runs the tool", check_typed_in_cmd, folder)
     for picture, name, options in ENCODES:
         checks.run(f"tarnwell.com encode {picture} {' '.join(options)} equals the native tool",

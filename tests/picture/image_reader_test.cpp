@@ -154,7 +154,12 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
         {"PGM sample above its maxval", pnmHigh, "a sample of 101, above its maxval of 100"},
         {"PGM cut", pnmCut, "incomplete: it holds 3 of the 8 bytes its pixels need"},
         {"PPM of text samples", Bytes(p3.begin(), p3.end()), "a P3 file; of the portable formats binary PGM (P5) and PPM (P6) are read"},
-        {"PPM claiming 60000 x 60000", Bytes(ppmBig.begin(), ppmBig.end()), "incomplete: it holds 0 of the 10800000000 bytes"},
+        // The claimed size is judged first: with a limit that admits it, the
+        // missing samples are told (and nothing is allocated for them).
+        {"PPM claiming 60000 x 60000", Bytes(ppmBig.begin(), ppmBig.end()), "incomplete: it holds 0 of the 10800000000 bytes",
+         4000000000},
+        {"PPM claiming 60000 x 60000 above --max-pixels", Bytes(ppmBig.begin(), ppmBig.end()),
+         "60000 x 60000 pixels, more than the 4000", 4000},
         {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
         {"empty", Bytes{}, "not a picture Tarnwell reads"},
     };

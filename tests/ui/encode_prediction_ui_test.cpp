@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/jpeg_reader.h"
 #include "ratecontrol/encode_picture.h"
-#include "ratecontrol/jpeg_decoder.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
@@ -243,22 +243,25 @@ TEST_F(EncodePredictionTest, PreviewShowsTheCodedFileFlipsPansAndWritesNothing) 
         EncodeBitmapToBuffer(p.infoHeader, p.pixels.get(), 20, &expected);
         original.assign(p.pixels.get(), p.pixels.get() + 1024 * 1024);
     });
-    const DecodedPicture decoded = DecodeJpeg(expected.data(), expected.size());
-    ASSERT_TRUE(decoded.ok());
+    DecodedImage decoded;
+    ASSERT_TRUE(ReadJpegImage(expected.data(), expected.size(), ReadRequest{}, &decoded).ok);
+    ASSERT_EQ(decoded.components, 1);
+    const uint8_t* jpeg = decoded.pixels.get();
+    const int stride = static_cast<int>(decoded.RowBytes());
 
     PressButton(dialog, IDC_PREVIEW_BUTTON);
     HWND preview = WaitForPreview();
     ASSERT_NE(preview, nullptr);
     EXPECT_EQ(WindowText(preview), PreviewTitle(20, static_cast<int64_t>(expected.size())));
     EXPECT_EQ(GetWindow(preview, GW_OWNER), dialog);
-    ASSERT_TRUE(WaitUntil([&] { return PaintedGrey(preview, 3, 3) == PixelGrey(decoded.pixels.data(), decoded.stride, 1024, 3, 3); }));
+    ASSERT_TRUE(WaitUntil([&] { return PaintedGrey(preview, 3, 3) == PixelGrey(jpeg, stride, 1024, 3, 3); }));
     SaveShotIfAsked(session, preview, "28-preview-jpeg.bmp");
     // The JPEG, pixel for pixel, at 1:1.
     int jpegDiffersFromOriginal = 0;
     for (int x = 0; x < 200; x += 7) {
         const int y = 40 + x / 2;
-        EXPECT_EQ(PaintedGrey(preview, x, y), PixelGrey(decoded.pixels.data(), decoded.stride, 1024, x, y)) << x;
-        if (PixelGrey(decoded.pixels.data(), decoded.stride, 1024, x, y) != PixelGrey(original.data(), 1024, 1024, x, y)) {
+        EXPECT_EQ(PaintedGrey(preview, x, y), PixelGrey(jpeg, stride, 1024, x, y)) << x;
+        if (PixelGrey(jpeg, stride, 1024, x, y) != PixelGrey(original.data(), 1024, 1024, x, y)) {
             ++jpegDiffersFromOriginal;
         }
     }
@@ -282,8 +285,8 @@ TEST_F(EncodePredictionTest, PreviewShowsTheCodedFileFlipsPansAndWritesNothing) 
     PostMessageA(preview, WM_LBUTTONUP, 0, MAKELPARAM(150, 150));
     EXPECT_TRUE(WaitUntil([&] {
         UpdateWindow(preview);
-        return PaintedGrey(preview, 0, 0) == PixelGrey(decoded.pixels.data(), decoded.stride, 1024, 50, 50) &&
-               PaintedGrey(preview, 10, 3) == PixelGrey(decoded.pixels.data(), decoded.stride, 1024, 60, 53);
+        return PaintedGrey(preview, 0, 0) == PixelGrey(jpeg, stride, 1024, 50, 50) &&
+               PaintedGrey(preview, 10, 3) == PixelGrey(jpeg, stride, 1024, 60, 53);
     }));
 
     PostMessageA(preview, WM_KEYDOWN, VK_ESCAPE, 0);

@@ -1,11 +1,12 @@
-// DecodeJpeg checked against djpeg on files that cjpeg wrote: every pixel of
-// ours equals djpeg's (same library, same default inverse transform), in the
-// bitmap's bottom-up, blue-first layout.
+// ReadJpegImage checked against djpeg on files that cjpeg wrote: every pixel
+// of ours equals djpeg's (same library, same default inverse transform), in
+// the bitmap's bottom-up, blue-first layout. (PictureFormats compares what the
+// readers give only through a coding at quality 75, which hides small errors.)
 #include <gtest/gtest.h>
 
 #include <sstream>
 
-#include "ratecontrol/jpeg_decoder.h"
+#include "picture/jpeg_reader.h"
 #include "tests/oracles/tools.h"
 #include "tests/support/bitmap_builder.h"
 
@@ -30,7 +31,7 @@ Pnm DjpegPixels(const std::string& jpeg) {
     return pnm;
 }
 
-TEST(JpegDecoderOracle, EqualsDjpegOnCjpegFiles) {
+TEST(JpegReaderOracle, EqualsDjpegOnCjpegFiles) {
     TempDir dir;
     const std::string jpeg = dir.File("theirs.jpg");
     const char* const pictures[] = {"coins_296_g8.bmp", "astronaut_200_c24.bmp"};
@@ -40,22 +41,23 @@ TEST(JpegDecoderOracle, EqualsDjpegOnCjpegFiles) {
             ASSERT_TRUE(RunTool(std::string("cjpeg ") + settings + " -outfile " + Quoted(jpeg) + " " +
                                 Quoted(CorpusFile(name))));
             const std::vector<uint8_t> file = ReadFile(jpeg);
-            const DecodedPicture ours = DecodeJpeg(file.data(), file.size());
+            DecodedImage ours;
+            const ReadResult read = ReadJpegImage(file.data(), file.size(), ReadRequest{}, &ours);
             const Pnm theirs = DjpegPixels(jpeg);
-            ASSERT_TRUE(ours.ok());
+            ASSERT_TRUE(read.ok) << read.reason;
             ASSERT_EQ(ours.width, theirs.width);
             ASSERT_EQ(ours.height, theirs.height);
-            ASSERT_EQ(ours.bytesPerPixel, theirs.channels);
-            ASSERT_EQ(theirs.pixels.size(), static_cast<size_t>(ours.width * ours.height * ours.bytesPerPixel));
+            ASSERT_EQ(ours.components, theirs.channels);
+            ASSERT_EQ(theirs.pixels.size(), static_cast<size_t>(ours.width * ours.height * ours.components));
             size_t differing = 0;
             for (int y = 0; y < ours.height; ++y) {
-                const uint8_t* row = ours.pixels.data() + static_cast<size_t>(ours.height - 1 - y) * ours.stride;
+                const uint8_t* row = ours.TopRow(y);
                 for (int x = 0; x < ours.width; ++x) {
-                    for (int c = 0; c < ours.bytesPerPixel; ++c) {
-                        const int from = ours.bytesPerPixel == 3 ? 2 - c : 0;  // ours blue first
+                    for (int c = 0; c < ours.components; ++c) {
+                        const int from = ours.components == 3 ? 2 - c : 0;  // ours blue first
                         const auto expected = static_cast<uint8_t>(
-                            theirs.pixels[static_cast<size_t>((y * ours.width + x) * ours.bytesPerPixel + c)]);
-                        if (row[x * ours.bytesPerPixel + from] != expected) ++differing;
+                            theirs.pixels[static_cast<size_t>((y * ours.width + x) * ours.components + c)]);
+                        if (row[x * ours.components + from] != expected) ++differing;
                     }
                 }
             }

@@ -1,0 +1,174 @@
+// The same bytes on standard input and in a file: the same result and the
+// same words (the name aside), for every format the tool reads, whole, cut
+// short, or followed by bytes that are no part of the picture.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "cli/cli.h"
+#include "tests/support/bitmap_builder.h"
+
+namespace tarnwell::cli {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+Bytes Joined(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes Cut(Bytes b, size_t less) {
+    b.resize(b.size() - less);
+    return b;
+}
+
+void Put32Big(Bytes& b, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+        c ^= p[i];
+        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
+    }
+    return ~c;
+}
+
+void Chunk(Bytes& png, const char* type, const Bytes& body) {
+    Put32Big(png, static_cast<uint32_t>(body.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    Put32Big(png, Crc32(png.data() + start, png.size() - start));
+}
+
+// An 8-bit grey PNG of `side` x `side` whose zlib data is one stored block.
+Bytes GreyPng(uint32_t side) {
+    Bytes rows;
+    for (uint32_t y = 0; y < side; ++y) {
+        rows.push_back(0);  // no filter
+        for (uint32_t x = 0; x < side; ++x) rows.push_back(static_cast<uint8_t>(x * 7 + y * 3));
+    }
+    Bytes z = {0x78, 0x01, 0x01};
+    const uint16_t n = static_cast<uint16_t>(rows.size());
+    z.insert(z.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
+                       static_cast<uint8_t>(~n >> 8)});
+    z.insert(z.end(), rows.begin(), rows.end());
+    uint32_t a = 1, b = 0;
+    for (uint8_t v : rows) a = (a + v) % 65521, b = (b + a) % 65521;
+    Put32Big(z, b << 16 | a);
+    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes header;
+    Put32Big(header, side);
+    Put32Big(header, side);
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    Chunk(png, "IHDR", header);
+    Chunk(png, "IDAT", z);
+    Chunk(png, "IEND", {});
+    return png;
+}
+
+Bytes Ppm(const std::string& header, size_t sampleBytes) {
+    Bytes b = Text(header);
+    for (size_t i = 0; i < sampleBytes; ++i) b.push_back(static_cast<uint8_t>(i * 13));
+    return b;
+}
+
+struct Said {
+    int status;
+    std::string out, err;
+};
+
+class StandardInputTest : public ::testing::Test {
+protected:
+    // `args` with "%" standing for the input: `input` itself, or "-" with
+    // `stdinPath` as standard input. The input's name is replaced by "NAME".
+    Said Run(std::vector<std::string> args, const std::string& input, const std::string& stdinPath) {
+        for (auto& a : args) {
+            if (a == "%") a = stdinPath.empty() ? input : "-";
+        }
+        const std::string outPath = dir.File("out.txt"), errPath = dir.File("err.txt");
+        std::FILE* in = std::fopen(stdinPath.empty() ? input.c_str() : stdinPath.c_str(), "rb");
+        std::FILE* out = std::fopen(outPath.c_str(), "wb");
+        std::FILE* err = std::fopen(errPath.c_str(), "wb");
+        const int status = RunCli(args, in, out, err);
+        std::fclose(in);
+        std::fclose(out);
+        std::fclose(err);
+        Bytes o = test::ReadFile(outPath);
+        const Bytes e = test::ReadFile(errPath);
+        if (std::FILE* coded = std::fopen(dir.File("out.jpg").c_str(), "rb")) {
+            std::fclose(coded);
+            const Bytes jpg = test::ReadFile(dir.File("out.jpg"));
+            o.insert(o.end(), jpg.begin(), jpg.end());
+            std::remove(dir.File("out.jpg").c_str());
+        }
+        Said said{status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
+        const std::string name = stdinPath.empty() ? input : std::string("standard input");
+        for (std::string* s : {&said.out, &said.err}) {
+            for (size_t at; (at = s->find(name)) != std::string::npos;) s->replace(at, name.size(), "NAME");
+        }
+        return said;
+    }
+    test::TempDir dir;
+};
+
+TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
+    const Bytes junk(5000, 0x5A);
+    const Bytes ppm = Ppm("P6\n# made by hand\n32 16\n255\n", 32 * 16 * 3);
+    const Bytes pgm16 = Ppm("P5 16 16 1000\n", 16 * 16 * 2);
+    Bytes jpeg;
+    {
+        // A JPEG the tool itself writes from a BMP.
+        const std::string bmp = dir.File("p.bmp"), out = dir.File("p.jpg");
+        test::WriteFile(bmp, test::BuildBitmap({.width = 64, .height = 64}));
+        std::FILE* sink = std::fopen(dir.File("sink.txt").c_str(), "wb");
+        ASSERT_EQ(RunCli({"encode", bmp, "-q", "80", "-o", out}, sink, sink), 0);
+        std::fclose(sink);
+        jpeg = test::ReadFile(out);
+        ASSERT_GT(jpeg.size(), 100u);
+    }
+    const Bytes png = GreyPng(40);
+    struct Case {
+        const char* name;
+        Bytes file;
+        Bytes after;  // on the pipe only, after the file's bytes
+    };
+    const Case cases[] = {
+        {"PPM", ppm, {}},
+        {"PPM, then other bytes", ppm, junk},
+        {"PPM cut in its pixels", Cut(ppm, 100), {}},
+        {"PPM cut in its header", Text("P6\n# made by hand\n32 1"), {}},
+        {"PPM with a maxval of 0", Ppm("P6 4 4 0\n", 48), junk},
+        {"PGM of 16-bit samples", pgm16, junk},
+        {"PGM with a header comment longer than the first read", Ppm("P5\n#" + std::string(9000, 'c') + "\n8 8 255\n", 64), {}},
+        {"PPM claiming 4000 x 4000, cut", Ppm("P6 4000 4000 255\n", 10), {}},
+        {"PNG", png, junk},
+        {"PNG cut", Cut(png, 30), {}},
+        {"JPEG", jpeg, junk},
+        {"JPEG cut", Cut(jpeg, jpeg.size() / 2), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = dir.File("input"), piped = dir.File("piped");
+        test::WriteFile(file, c.file);
+        test::WriteFile(piped, Joined(c.file, c.after));
+        for (const std::vector<std::string>& args : {std::vector<std::string>{"info", "%"},
+                                                     std::vector<std::string>{"info", "%", "--max-pixels", "100"},
+                                                     std::vector<std::string>{"encode", "%", "-q", "75", "-o", dir.File("out.jpg")}}) {
+            const Said fromFile = Run(args, file, ""), fromPipe = Run(args, file, piped);
+            EXPECT_EQ(fromPipe.status, fromFile.status) << args[0];
+            EXPECT_EQ(fromPipe.out, fromFile.out) << args[0];
+            EXPECT_EQ(fromPipe.err, fromFile.err) << args[0];
+        }
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::cli
