@@ -9,3 +9,8 @@ int fdatasync(int fd) {
     (void)fd;
     return 0;
 }
+
+int syncfs(int fd) {
+    (void)fd;
+    return 0;
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -40,6 +41,34 @@ std::vector<size_t> LargestFirst(const std::vector<uint64_t>& sizes) {
     return order;
 }
 
+namespace {
+
+// A finished job whose report waits for its file's commit.
+struct Waiting {
+    size_t index;
+    JobReport report;
+};
+
+// Commits the group's files: their contents made durable together, each
+// renamed, each folder flushed once. A file whose commit fails has its
+// report rewritten by the job's `committed`.
+void CommitGroup(std::vector<Waiting>& group) {
+    std::vector<FileWriter*> writers;
+    for (Waiting& w : group) writers.push_back(w.report.pending.get());
+    FileWriter::FlushTogether(writers);
+    std::vector<WriteStatus> statuses;
+    for (Waiting& w : group) statuses.push_back(w.report.pending->Commit());
+    FolderFlushes::Flush();
+    for (size_t k = 0; k < group.size(); ++k) {
+        JobReport& report = group[k].report;
+        report.pending.reset();
+        if (report.committed) report.committed(&report, statuses[k]);
+        report.committed = nullptr;
+    }
+}
+
+}  // namespace
+
 void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
               const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
               const std::vector<size_t>& order) {
@@ -63,22 +92,53 @@ void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigne
         std::fputs(line.c_str(), progress);
         std::fflush(progress);
     };
+    std::mutex waitingLock;  // guards waiting
+    std::mutex commitLock;   // one group commits at a time (each folder flush then covers its own renames)
+    std::vector<Waiting> waiting;
+    std::chrono::steady_clock::time_point oldest;  // when the first of waiting finished
+    // Marks the jobs of `ready` done and delivers what is due.
+    auto finish = [&](std::vector<Waiting>& ready) {
+        std::lock_guard<std::mutex> hold(lock);
+        clearProgress();
+        for (Waiting& w : ready) {
+            reports[w.index] = std::move(w.report);
+            done[w.index] = true;
+            ++finished;
+        }
+        // Deliver the run of finished reports that now follows the last delivered one.
+        for (; delivered < count && done[delivered]; ++delivered) {
+            deliver(delivered, reports[delivered]);
+            reports[delivered] = JobReport{};
+        }
+        if (finished < count) drawProgress();
+    };
     auto work = [&] {
         PixelBufferReuse reuse;  // one picture after another: keep the pixel buffer
         for (size_t k = next++; k < count; k = next++) {
             const size_t i = order.size() == count ? order[k] : k;
-            JobReport report = job(i);
-            std::lock_guard<std::mutex> hold(lock);
-            reports[i] = std::move(report);
-            done[i] = true;
-            clearProgress();
-            ++finished;
-            // Deliver the run of finished reports that now follows the last delivered one.
-            for (; delivered < count && done[delivered]; ++delivered) {
-                deliver(delivered, reports[delivered]);
-                reports[delivered] = JobReport{};
+            std::vector<Waiting> ready, group;
+            ready.push_back({i, job(i)});
+            {
+                std::lock_guard<std::mutex> hold(waitingLock);
+                if (ready.front().report.pending) {
+                    waiting.push_back(std::move(ready.front()));
+                    ready.clear();
+                }
+                const auto now = std::chrono::steady_clock::now();
+                if (waiting.size() == 1) oldest = now;
+                // Once no job is left to start, whoever finishes commits what
+                // waits: every job's end comes here after the last start.
+                if (waiting.size() >= kCommitGroup || next.load() >= count ||
+                    (!waiting.empty() && now - oldest >= kCommitWait)) {
+                    group.swap(waiting);
+                }
             }
-            if (finished < count) drawProgress();
+            if (!group.empty()) {
+                std::lock_guard<std::mutex> hold(commitLock);
+                CommitGroup(group);
+                for (Waiting& w : group) ready.push_back(std::move(w));
+            }
+            if (!ready.empty()) finish(ready);
         }
     };
     std::vector<std::thread> threads;

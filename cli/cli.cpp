@@ -137,18 +137,18 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     // The largest pictures start first, so that the batch does not end waiting for one of them
     // (standard input, of a size not known before it is read, last).
     std::vector<uint64_t> sizes;
-    for (const std::string& input : inputs) {
+    for (const std::string& input : count > 1 ? inputs : std::vector<std::string>()) {
         std::error_code unknown;
         const uintmax_t size =
             input == kStandardStream ? 0 : std::filesystem::file_size(FileSystemPath(input), unknown);
         sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
     // The cores that the batch's pictures leave idle help measure each one.
-    const unsigned workers = WorkerCount(count, options.jobs);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned workers = WorkerCount(count, options.jobs != 0 ? options.jobs : cores);
     SetMeasureThreads(std::max(1u, cores / workers));
     {
-        // Each output folder is flushed once, when the batch is done.
+        // Each output folder is flushed once per group of files committed.
         FolderFlushes folders;
         RunBatch(count, job, workers, deliver, showProgress ? err : nullptr, CommandName(options.command),
                  LargestFirst(sizes));

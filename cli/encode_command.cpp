@@ -2,6 +2,7 @@
 // curve's prediction for a size (-s, as the window's By Size does), or at the
 // highest quality whose whole file fits a size (--max-size).
 #include <cmath>
+#include <memory>
 #include <optional>
 
 #include "cli/commands.h"
@@ -53,20 +54,31 @@ std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture)
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
 bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
 
-// Puts the coded file where it goes: a file, written through the one writer,
-// or standard output, through the report's out, which is delivered in input
-// order like any report. Without --force nothing is replaced, not even a
-// file that appeared at the name after the batch was planned.
+// Why `output` was not written, as the report says it.
+std::string WriteFailure(const std::string& output, const WriteStatus& status) {
+    return output + (status.targetExists ? ": already exists (--force replaces it)" : ": cannot write: " + status.reason);
+}
+
+// Puts the coded file where it goes: a file, written through the one writer
+// under its temporary name and left in the report for the batch to flush and
+// rename together with others, or standard output, through the report's out,
+// which is delivered in input order like any report. Without --force nothing
+// is replaced, not even a file that appeared at the name after the batch was
+// planned (up to the rename itself).
 bool Deliver(const CliOptions& options, const std::string& output, const uint8_t* file, size_t count,
              JobReport* report) {
     if (output == kStandardStream) {
         report->out.assign(file, file + count);
         return true;
     }
-    const WriteStatus written = WriteFileAtomically(output, file, count, WriteOptions{.replace = options.force});
-    if (written.ok) return true;
-    Fail(report, output + (written.targetExists ? ": already exists (--force replaces it)"
-                                                : ": cannot write: " + written.reason));
+    auto writer = std::make_unique<FileWriter>();
+    WriteStatus written = writer->Open(output, WriteOptions{.replace = options.force});
+    if (written.ok) written = writer->Write(file, count);
+    if (written.ok) {
+        report->pending = std::move(writer);
+        return true;
+    }
+    Fail(report, WriteFailure(output, written));
     return false;
 }
 
@@ -284,6 +296,17 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
         WarnWhenFarFromTarget(picture->path, outcome, &report);
     }
     if (options.verbosity == Verbosity::kVerbose) Say(&report, MeasuredText(*picture, outcome, start));
+    if (report.pending) {
+        // The report above holds once the file is committed; otherwise it
+        // gives way to the failure.
+        const bool json = options.json;
+        report.committed = [json, input, output](JobReport* done, const WriteStatus& status) {
+            if (status.ok) return;
+            *done = JobReport{};
+            Fail(done, WriteFailure(output, status));
+            if (json) done->out += ErrorJson(input, *done) + "\n";
+        };
+    }
     return report;
 }
 

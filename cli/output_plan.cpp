@@ -79,11 +79,12 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     const size_t count = options.inputs.size();
     Names inputNames, outputNames;
     Files inputFiles, outputFiles;
+    PathKeys keys;
     inputNames.reserve(count);
     outputNames.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         if (options.inputs[i] == kStandardStream) continue;  // standard input is no file of the batch
-        inputNames.emplace(PathKey(options.inputs[i]), i);
+        inputNames.emplace(keys(options.inputs[i]), i);
         if (const auto id = IdentityOf(options.inputs[i])) inputFiles.emplace(*id, i);
     }
     OutputPlan plan;
@@ -91,7 +92,7 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     plan.refusals.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir, options.suffix);
-        const auto key = PathKey(output);
+        const auto key = keys(output);
         // Links followed: a link or hard link to an input is that input.
         const std::optional<FileIdentity> id = IdentityOf(output);
         std::string refusal;

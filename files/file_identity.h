@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace tarnwell {
 
@@ -29,9 +30,20 @@ struct FileIdentityHash {
 // is there or it cannot be examined.
 std::optional<FileIdentity> IdentityOf(const std::string& path);
 
-// `path` made absolute, with "." and ".." and the links of its existing part
-// resolved; on Windows also in lower case, as file names there do not tell
-// case apart. Two names of one file (that need not exist) give one key.
-std::filesystem::path::string_type PathKey(const std::string& path);
+// The key of a path: `path` made absolute, with "." and ".." and the links
+// of its existing part resolved; on Windows also in lower case, as file names
+// there do not tell case apart. Two names of one file (that need not exist) give one key.
+//
+// For many paths, each folder is resolved once: a batch whose files lie
+// in a few folders examines each folder's links once, not once per file. The
+// last part of a name is taken as it is (a link there is told apart by the
+// file's identity).
+class PathKeys {
+public:
+    std::filesystem::path::string_type operator()(const std::string& path);
+
+private:
+    std::unordered_map<std::filesystem::path::string_type, std::filesystem::path> folders_;
+};
 
 }  // namespace tarnwell

@@ -25,6 +25,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,16 @@ public:
     // Removes the temporary file; the target stays as it was.
     void Abandon();
 
+    // Makes the contents of every writer's file durable together, for a
+    // batch that commits many files at once (each Open and Write done, no
+    // Commit yet): on POSIX one flush of each file system they lie on
+    // (syncfs), instead of one per file; each writer's Commit then only
+    // closes and renames. Where that flush fails or is not available, the
+    // writers are left as they were and each Commit flushes its own file, so
+    // a failure is still told for the file it belongs to. On Windows there is
+    // no cheap whole-volume flush: every Commit flushes its file.
+    static void FlushTogether(std::span<FileWriter* const> writers);
+
     // The temporary file's path while one is open (for tests).
     const std::string& TemporaryPath() const;
 
@@ -92,11 +103,11 @@ inline WriteStatus WriteFileAtomically(const std::string& path, const std::vecto
 }
 
 // While one is alive, a commit on POSIX leaves the flush of its folder to it,
-// and each folder is flushed once when it ends, instead of once per file: a
-// batch that writes a thousand files into one folder flushes it once. Every
-// file's contents are still flushed before its rename, so a crash at any time
+// and each folder is flushed once at each Flush (a batch calls it after each
+// group of commits) and when it ends, instead of once per file. Every file's
+// contents are still flushed before its rename, so a crash at any time
 // leaves each target's old file or its new one, never part of one; what waits
-// for the end is only that a rename outlives a crash. One at a time.
+// for the flush is only that a rename outlives a crash. One at a time.
 class FolderFlushes {
 public:
     FolderFlushes();
@@ -104,7 +115,7 @@ public:
     FolderFlushes(const FolderFlushes&) = delete;
     FolderFlushes& operator=(const FolderFlushes&) = delete;
     // Flushes the folders collected so far; returns how many there were.
-    size_t Flush();
+    static size_t Flush();
 };
 
 // Removes every temporary file that a FileWriter of this process has open.

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "files/file_path.h"
 #include "files/file_writer.h"
@@ -152,6 +154,7 @@ struct FileWriter::State {
     int slot = -1;
     bool flush = true;
     bool replace = true;
+    bool contentsOnDisk = false;  // made durable by FlushTogether
     WriteStatus failed;     // the first failure of a Write
 };
 
@@ -258,7 +261,7 @@ WriteStatus FileWriter::Write(const void* data, size_t count) {
 WriteStatus FileWriter::Commit() {
     if (!state_ || state_->fd < 0) return Failure("no file is open for writing");
     WriteStatus status = state_->failed;
-    if (status.ok && state_->flush && fsync(state_->fd) != 0) status = Failure(errno);
+    if (status.ok && state_->flush && !state_->contentsOnDisk && fsync(state_->fd) != 0) status = Failure(errno);
     // close reports errors that some file systems keep until then.
     if (close(state_->fd) != 0 && status.ok) status = Failure(errno);
     state_->fd = -1;
@@ -290,6 +293,29 @@ void FileWriter::Abandon() {
         UnregisterTemporary(state_->slot);
     }
     state_.reset();
+}
+
+void FileWriter::FlushTogether(std::span<FileWriter* const> writers) {
+    // One descriptor per file system: the first open file found on it.
+    std::vector<std::pair<dev_t, int>> systems;
+    std::vector<State*> states;
+    for (FileWriter* writer : writers) {
+        State* state = writer != nullptr ? writer->state_.get() : nullptr;
+        if (state == nullptr || state->fd < 0 || !state->flush || !state->failed.ok) continue;
+        struct stat seen {};
+        if (fstat(state->fd, &seen) != 0) continue;  // flushed by its own Commit
+        states.push_back(state);
+        bool known = false;
+        for (const auto& system : systems) known = known || system.first == seen.st_dev;
+        if (!known) systems.emplace_back(seen.st_dev, state->fd);
+    }
+    if (states.size() < 2) return;  // one file: its own flush costs no more
+    for (const auto& system : systems) {
+        // A failure (the kernel tells write-back errors here) leaves every
+        // file to its own flush, which tells which file it was.
+        if (syncfs(system.second) != 0) return;
+    }
+    for (State* state : states) state->contentsOnDisk = true;
 }
 
 void RemoveTemporariesInProgress() {

@@ -294,6 +294,9 @@ WriteStatus FileWriter::Commit() {
     const DWORD attributes = state_->replace ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
     const bool existed = attributes != INVALID_FILE_ATTRIBUTES;
     const bool readOnly = existed && (attributes & FILE_ATTRIBUTE_READONLY) != 0;
+    // A folder that appeared at the name since Open is never replaced (a
+    // rename may replace an empty one).
+    if (status.ok && existed && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) status = Failure(ERROR_DIRECTORY);
     if (status.ok && existed) TakeAccessList(state_->file.get(), target);
     if (status.ok && readOnly) SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     bool placed = false;
@@ -348,6 +351,10 @@ void FileWriter::Abandon() {
 void RemoveTemporariesInProgress() { ForEachTemporary(DeleteTemporary, [] { Sleep(1); }); }
 
 // Commits on Windows flush no folder of their own, so there is none to gather.
+// No whole-volume flush as cheap as one per file: each Commit flushes its own
+// file (FlushFileBuffers), as a lone write does.
+void FileWriter::FlushTogether(std::span<FileWriter* const>) {}
+
 FolderFlushes::FolderFlushes() = default;
 FolderFlushes::~FolderFlushes() = default;
 size_t FolderFlushes::Flush() { return 0; }

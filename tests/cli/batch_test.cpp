@@ -3,9 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "files/file_writer.h"
+#include "tests/support/bitmap_builder.h"
+#include "tests/support/disk_snapshot.h"
 
 namespace tarnwell::cli {
 namespace {
@@ -42,6 +48,74 @@ TEST(Batch, WorkerCountFollowsTheRequestAndTheJobs) {
     EXPECT_EQ(WorkerCount(0, 4), 1u);
     EXPECT_GE(WorkerCount(1000), 1u);
     EXPECT_EQ(WorkerCount(1), 1u);
+}
+
+// Jobs that leave their files to the batch's commit: more jobs than one
+// group holds, on several threads. Guards against a report delivered before
+// its file is in place, a commit failure reported as a success or told for
+// another file, a file that appeared meanwhile replaced when it may not be,
+// a file cut short, and a temporary file left behind.
+TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
+    test::TempDir dir;
+    constexpr size_t kJobs = 2 * kCommitGroup + 5;
+    constexpr size_t kBlocked = kCommitGroup + 3;  // its name becomes a folder after its write
+    constexpr size_t kPlanted = 7;  // may not replace; a file appears at its name after its write
+    const std::vector<uint8_t> planted = {7, 7, 7};
+    auto name = [&](size_t i) {
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
+        std::string file = "f";
+        file += std::to_string(i);
+        file += ".jpg";
+        return dir.File(file);
+    };
+    auto contents = [](size_t i) { return std::vector<uint8_t>(1000 + 37 * i, static_cast<uint8_t>(i)); };
+    test::WriteFile(name(5), {9, 9});  // an old file that is replaced whole
+    std::vector<size_t> delivered;
+    RunBatch(
+        kJobs,
+        [&](size_t i) {
+            JobReport report;
+            auto writer = std::make_unique<FileWriter>();
+            const std::vector<uint8_t> bytes = contents(i);
+            EXPECT_TRUE(writer->Open(name(i), WriteOptions{.replace = i != kPlanted}).ok);
+            EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok);
+            if (i == kBlocked) std::filesystem::create_directory(name(i));
+            if (i == kPlanted) test::WriteFile(name(i), planted);
+            report.out = "written";
+            report.pending = std::move(writer);
+            report.committed = [](JobReport* done, const WriteStatus& status) {
+                if (status.ok) return;
+                done->ok = false;
+                done->out.clear();
+                done->err = status.targetExists ? "exists" : status.reason;
+            };
+            return report;
+        },
+        4,
+        [&](size_t i, const JobReport& report) {
+            delivered.push_back(i);
+            EXPECT_FALSE(report.pending);
+            if (i == kBlocked || i == kPlanted) {
+                EXPECT_FALSE(report.ok);
+                EXPECT_EQ(report.out, "");
+                if (i == kBlocked) {
+                    EXPECT_FALSE(report.err.empty() || report.err == "exists") << report.err;
+                } else {
+                    EXPECT_EQ(report.err, "exists");
+                }
+                return;
+            }
+            EXPECT_TRUE(report.ok) << i << ": " << report.err;
+            EXPECT_EQ(report.out, "written");
+            EXPECT_EQ(test::ReadFile(name(i)), contents(i)) << i << " is not in place when reported";
+        },
+        nullptr, "test");
+    ASSERT_EQ(delivered.size(), kJobs);
+    for (size_t i = 0; i < kJobs; ++i) EXPECT_EQ(delivered[i], i);
+    const test::DiskSnapshot files = test::SnapshotOf(dir.path());
+    for (const auto& [file, entry] : files) EXPECT_EQ(file.rfind("f", 0), 0u) << "left behind: " << file;
+    EXPECT_TRUE(std::filesystem::is_directory(name(kBlocked)));
+    EXPECT_EQ(test::ReadFile(name(kPlanted)), planted);  // kept: it may not be replaced
 }
 
 }  // namespace

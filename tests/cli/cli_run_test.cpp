@@ -135,7 +135,9 @@ TEST_F(CliRunTest, NeverReplacesAnInputOrAnExistingFileWithoutForce) {
 
 // Regression: the "already exists" check ran only when the batch was
 // planned, so a file made at an output name afterwards was replaced without
-// --force. Here b.jpg appears once a.jpg is out, while b is still coded.
+// --force. Here b.jpg appears once a's file is being written (its temporary
+// file is there: a batch commits its files together at the end), while b is
+// still coded.
 TEST_F(CliRunTest, AFileThatAppearsDuringTheBatchIsKeptWithoutForce) {
     std::vector<std::string> inputs;
     for (const char* name : {"a.bmp", "b.bmp"}) {
@@ -146,7 +148,13 @@ TEST_F(CliRunTest, AFileThatAppearsDuringTheBatchIsKeptWithoutForce) {
     }
     const std::vector<uint8_t> planted = {7, 7, 7};
     std::thread planter([&] {
-        for (int i = 0; i < 20000 && !FileExists(dir.File("a.jpg")); ++i) {
+        auto writing = [&] {
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+                if (entry.path().extension() == ".tmp" || entry.path().filename() == "a.jpg") return true;
+            }
+            return false;
+        };
+        for (int i = 0; i < 20000 && !writing(); ++i) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
         WriteFile(dir.File("b.jpg"), planted);

@@ -12,10 +12,12 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli/batch.h"
 #include "cli/interrupt.h"
 #include "files/file_writer.h"
 #include "ratecontrol/jpeg_encoder.h"
@@ -148,6 +150,59 @@ TEST(Interrupt, AStoppedBatchLeavesOnlyWholeFiles) {
         checkOutputs();
     }
     EXPECT_GT(stopped, 0) << "the batch always finished before the signal";
+}
+
+// Regression guard for the batch's group commit: files written and waiting
+// for their group's flush and rename are temporary files until then, and a
+// signal in that wait removes every one of them and replaces nothing.
+TEST(Interrupt, FilesWaitingForTheirGroupAreRemoved) {
+    TempDir dir;
+    const Bytes old = {4, 5, 6};
+    WriteFile(dir.File("f0.jpg"), old);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        InstallInterruptCleanup();
+        constexpr size_t kJobs = 8;
+        RunBatch(
+            kJobs,
+            [&](size_t i) {
+                JobReport report;
+                if (i + 1 == kJobs) {
+                    // The others wait for the group, which waits for this job.
+                    const char state = 'y';
+                    if (write(ready[1], &state, 1) != 1) _exit(3);
+                    for (;;) pause();
+                }
+                auto writer = std::make_unique<FileWriter>();
+                const Bytes chunk(50000, static_cast<uint8_t>(i));
+                if (!writer->Open(dir.File("f" + std::to_string(i) + ".jpg")).ok ||
+                    !writer->Write(chunk.data(), chunk.size()).ok) {
+                    _exit(4);
+                }
+                report.pending = std::move(writer);
+                return report;
+            },
+            1, [](size_t, const JobReport&) { _exit(5); }, nullptr, "test");
+        _exit(6);
+    }
+    close(ready[1]);
+    char state = 0;
+    ASSERT_EQ(read(ready[0], &state, 1), 1);
+    close(ready[0]);
+    ASSERT_EQ(state, 'y');
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), 8u);  // f0.jpg and seven temporary files
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    DiskSnapshot expected;
+    expected["f0.jpg"] = SnapshotOf(dir.path())["f0.jpg"];
+    EXPECT_EQ(expected["f0.jpg"].bytes, old);
+    const DiskSnapshot actual = SnapshotOf(dir.path());
+    EXPECT_TRUE(actual == expected) << SnapshotDifference(expected, actual);
 }
 
 }  // namespace
