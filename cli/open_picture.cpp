@@ -10,7 +10,6 @@
 #include "cli/console_display.h"
 #include "cli/report_messages.h"
 #include "files/file_bytes.h"
-#include "picture/bitmap_layout.h"
 #include "picture/image_reader.h"
 #include "picture/pnm_reader.h"
 
@@ -173,35 +172,6 @@ ReadRequest ReadRequestFor(const CliOptions& options) {
 std::optional<int64_t> SideOf(const Picture& picture) {
     if (picture.infoHeader.biWidth != picture.infoHeader.biHeight) return std::nullopt;
     return int64_t{picture.infoHeader.biWidth};
-}
-
-std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info) {
-    switch (layout.fault) {
-        case BitmapFault::kNone:
-            break;
-        case BitmapFault::kUnableToOpen: return "cannot open";
-        case BitmapFault::kNotBitmap: return "not a BMP file (it does not begin with \"BM\")";
-        case BitmapFault::kNotSquare: return "the picture must be square, its side a multiple of 8";
-        case BitmapFault::kCompressed: return "compressed; only uncompressed bitmaps can be read";
-        case BitmapFault::kHeadersCut:
-        case BitmapFault::kHeaderTooLong:
-        case BitmapFault::kIncomplete:
-        case BitmapFault::kTooLarge:
-            return FaultDetail(layout);
-        case BitmapFault::kBitCount:
-            // The check finds it too (a bit count whose pixel array no file holds), with no header loaded.
-            if (layout.bitCount != 0) return FaultDetail(layout);
-            break;
-        case BitmapFault::kNoPixels:
-        case BitmapFault::kOutOfMemory:
-            break;
-    }
-    // A picture the tool cannot use, told by what its header says.
-    if (info.biWidth == 0) return "the picture has no pixels (0 x 0)";
-    if (info.biBitCount != 8 && info.biBitCount != 16 && info.biBitCount != 24) {
-        return "a " + std::to_string(info.biBitCount) + "-bit picture; only 8, 16 and 24-bit pictures can be read";
-    }
-    return "the picture could not be loaded (not enough memory)";
 }
 
 std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,

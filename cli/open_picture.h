@@ -39,11 +39,4 @@ ReadRequest ReadRequestFor(const CliOptions& options);
 // The side of a square picture; none for another.
 std::optional<int64_t> SideOf(const Picture& picture);
 
-// The tool's words for why a file's pixels cannot be read, from the reader's
-// fault code and figures ("not a BMP file (it does not begin with "BM")",
-// "incomplete: it holds 100 of the 4096 bytes its pixels need"); a picture
-// the tool cannot use (no pixels, its bit count, no memory) is told by what
-// `info`, its header as loaded, says.
-std::string FaultReason(const BitmapLayout& layout, const BITMAPINFOHEADER& info);
-
 }  // namespace tarnwell::cli
