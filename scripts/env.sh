@@ -69,6 +69,17 @@ prepare_wine() {
 # on their way out.
 stop_wine() {
   wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
+  # The server's folder for this prefix, server-<device>-<inode> in hex, which
+  # Wine makes in a wine-XXXXXX folder of the temporary folder and leaves there.
+  [ -d "$WINEPREFIX" ] || return 0
+  local key dir
+  key=$(stat -c '%d %i' "$WINEPREFIX" | { read -r d i; printf 'server-%x-%x' "$d" "$i"; })
+  for dir in "${TMPDIR:-/tmp}"/wine-*/"$key" "${TMPDIR:-/tmp}/.wine-$(id -u)/$key"; do
+    [ -d "$dir" ] || continue
+    rm -rf "$dir"
+    rmdir "$(dirname "$dir")" 2>/dev/null || true
+  done
 }
 
 # The native Release tree of the Debian package: the tool only, source paths
