@@ -8,22 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/seed_folders.h"
 #include "tests/support/bitmap_builder.h"
 
 using tarnwell::test::BitmapRecipe;
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_bitmap_seeds SEED_FOLDER CORPUS_FOLDER\n");
-        return 2;
-    }
-    std::error_code error;
-    std::filesystem::remove_all(argv[1], error);
-    std::filesystem::remove_all(argv[2], error);
-    if (!std::filesystem::create_directories(argv[1]) || !std::filesystem::create_directories(argv[2])) {
-        std::fprintf(stderr, "cannot make %s or %s\n", argv[1], argv[2]);
-        return 1;
-    }
+    if (const int status = MakeSeedFolders(argc, argv, "make_bitmap_seeds"); status != 0) return status;
     // Every bit count with every header size the reader meets, then layouts
     // of their own: short colour tables, colour masks, compression, stored
     // sizes, bytes behind the array, sides that are not accepted.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ratecontrol/jpeg_encoder.h"
+#include "tests/fuzz/seed_folders.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace {
@@ -82,17 +83,7 @@ Bytes Pnm(const char* magic, int maxval, int channels) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: make_image_seeds SEED_FOLDER CORPUS_FOLDER\n");
-        return 2;
-    }
-    std::error_code error;
-    std::filesystem::remove_all(argv[1], error);
-    std::filesystem::remove_all(argv[2], error);
-    if (!std::filesystem::create_directories(argv[1]) || !std::filesystem::create_directories(argv[2])) {
-        std::fprintf(stderr, "cannot make %s or %s\n", argv[1], argv[2]);
-        return 1;
-    }
+    if (const int status = MakeSeedFolders(argc, argv, "make_image_seeds"); status != 0) return status;
     std::vector<Bytes> seeds;
     using tarnwell::test::BitmapRecipe;
     for (const uint16_t bits : {1, 4, 8, 16, 24, 32}) {
