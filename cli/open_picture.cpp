@@ -10,6 +10,7 @@
 #include "cli/console_display.h"
 #include "cli/report_messages.h"
 #include "files/file_bytes.h"
+#include "picture/bitmap_header.h"
 #include "picture/image_reader.h"
 #include "picture/pnm_reader.h"
 
@@ -56,12 +57,6 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, s
 }
 
 
-uint32_t Little32(const std::vector<uint8_t>& b, size_t at) {
-    return at + 4 <= b.size() ? uint32_t{b[at]} | uint32_t{b[at + 1]} << 8 | uint32_t{b[at + 2]} << 16 |
-                                    uint32_t{b[at + 3]} << 24
-                              : 0;
-}
-
 // Appends up to `count` more bytes of `in` to `bytes`; false on a read error
 // or when memory runs out.
 bool ReadMore(std::FILE* in, uint64_t count, std::vector<uint8_t>* bytes) {
@@ -79,15 +74,18 @@ bool ReadMore(std::FILE* in, uint64_t count, std::vector<uint8_t>* bytes) {
     return !std::ferror(in);
 }
 
-// How many bytes a BMP stream whose first 54 bytes are `b` holds at the most:
-// its headers' file size, or where its pixels end, whichever is further.
+// How many bytes a BMP stream whose first bytes are `b` holds at the most:
+// its headers' file size, or where its pixels end, whichever is further. The
+// bound is taken from the stored fields of the classic 54-byte layout; the
+// stream's length is not known yet.
 uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
-    const uint64_t fileSize = Little32(b, 2), offBits = Little32(b, 10);
-    const int64_t width = static_cast<int32_t>(Little32(b, 18)), height = static_cast<int32_t>(Little32(b, 22));
-    const uint64_t bits = Little32(b, 28) & 0xFFFF, compression = Little32(b, 30), sizeImage = Little32(b, 34);
-    const uint64_t rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    const uint64_t stride = width > 0 && width <= 65500 ? (static_cast<uint64_t>(width) * bits + 31) / 32 * 4 : 0;
-    const uint64_t pixels = compression == 1 || compression == 2 ? sizeImage : stride * std::min<uint64_t>(rows, 65500);
+    const BitmapHeader h = ParseBitmapHeader(b.data(), b.size(), INT64_MAX);
+    const uint64_t fileSize = h.file.bfSize, offBits = h.file.bfOffBits;
+    const int64_t width = h.info.biWidth, height = h.info.biHeight;
+    const uint64_t bits = h.info.biBitCount, rows = static_cast<uint64_t>(height < 0 ? -height : height);
+    const uint64_t stride = width > 0 && width <= kMaxImageSide ? (static_cast<uint64_t>(width) * bits + 31) / 32 * 4 : 0;
+    const bool runs = h.info.biCompression == kCompressionRle8 || h.info.biCompression == kCompressionRle4;
+    const uint64_t pixels = runs ? h.info.biSizeImage : stride * std::min<uint64_t>(rows, kMaxImageSide);
     return std::max(fileSize, offBits + 1024 + pixels);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "picture/bitmap_header.h"
 #include "picture/bitmap_headers.h"
 
 namespace tarnwell {
@@ -35,10 +36,6 @@ struct BitmapLayout {
     int64_t pixelsHeld = 0;   // how many of its bytes the file holds from there
     int bitCount = 0;         // biBitCount, for the messages
 };
-
-// biCompression values the reader knows by name.
-constexpr uint32_t kCompressionNone = 0;       // BI_RGB
-constexpr uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS: plain pixels with colour masks
 
 constexpr int64_t kHeadersBytes = sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER);
 

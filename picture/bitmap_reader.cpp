@@ -1,6 +1,6 @@
 #include "picture/bitmap_reader.h"
 
-#include "picture/bitmap_layout.h"
+#include "picture/bitmap_header.h"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,6 @@
 namespace tarnwell {
 
 namespace {
-
-constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitFields = 3, kJpeg = 4, kPng = 5, kAlphaBitFields = 6;
 
 uint32_t U16(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8; }
 uint32_t U32(const uint8_t* p) { return U16(p) | U16(p + 2) << 16; }
@@ -48,126 +46,15 @@ struct Mask {
     }
 };
 
-struct Header {
-    int64_t width = 0;
-    int64_t height = 0;  // rows stored; positive
-    bool topDown = false;
-    int bits = 0;
-    uint32_t compression = kRgb;
-    bool os2 = false;
-    int entryBytes = 4;        // a palette entry: 3 bytes behind the 12-byte header, 4 otherwise
-    int64_t paletteStart = 0;  // file offset
-    int paletteEntries = 0;
+// The colour masks of a 16 or 32-bit picture.
+struct Masks {
     Mask red, green, blue, alpha;
-    bool hasAlpha = false;
-    int64_t tableEnd = 0;      // file offset just past the palette or the colour masks
-    int64_t pixelOffset = 0;
+    explicit Masks(const BitmapHeader& h)
+        : red(Mask::Of(h.masks[0])), green(Mask::Of(h.masks[1])), blue(Mask::Of(h.masks[2])),
+          alpha(Mask::Of(h.masks[3])) {}
 };
 
-std::string Bits(int bits) { return "a " + std::to_string(bits) + "-bit BMP"; }
-
-// Reads the headers, the masks and where the palette and pixels are.
-ReadResult ParseHeader(const uint8_t* data, size_t size, Header* h) {
-    if (size < 2 || data[0] != 'B' || data[1] != 'M') return ReadResult::Refused("not a BMP file");
-    const auto cut = [size](uint64_t headers) {
-        return ReadResult::Refused("incomplete: it holds " + std::to_string(size) + " of the " +
-                                   std::to_string(headers) + " bytes of its headers");
-    };
-    if (size < 18) return cut(54);
-    const uint32_t infoSize = U32(data + 14);
-    const uint32_t offBits = U32(data + 10);
-    if (14 + static_cast<uint64_t>(infoSize) > size) {
-        if (infoSize <= 124) return cut(14 + uint64_t{infoSize});
-        return ReadResult::Refused("invalid: its header claims to be " + std::to_string(infoSize) +
-                                   " bytes long, but the file holds only " + std::to_string(size) + " bytes");
-    }
-    if (infoSize < 12 || (infoSize > 12 && infoSize < 16)) {
-        return ReadResult::Refused("invalid: its header has an unknown length (" + std::to_string(infoSize) + " bytes)");
-    }
-    const uint8_t* info = data + 14;
-    int64_t signedHeight = 0;
-    if (infoSize == 12) {  // OS/2 1.x and Windows 2.x: 16-bit sides, 3-byte palette entries
-        h->width = U16(info + 4);
-        signedHeight = U16(info + 6);
-        h->bits = static_cast<int>(U16(info + 10));
-        h->entryBytes = 3;
-        h->os2 = true;
-    } else {
-        h->width = static_cast<int32_t>(U32(info + 4));
-        signedHeight = static_cast<int32_t>(U32(info + 8));
-        h->bits = static_cast<int>(U16(info + 14));
-        h->compression = infoSize >= 20 ? U32(info + 16) : kRgb;
-        h->os2 = infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124;
-    }
-    const uint32_t clrUsed = infoSize >= 36 ? U32(info + 32) : 0;
-    h->topDown = signedHeight < 0;
-    h->height = signedHeight < 0 ? -signedHeight : signedHeight;
-    if (h->width == 0 || h->height == 0) {
-        return ReadResult::Refused("the picture has no pixels (" + std::to_string(h->width) + " x " +
-                                   std::to_string(signedHeight) + ")");
-    }
-    if (h->width < 0) return ReadResult::Refused("invalid: a width of " + std::to_string(h->width));
-
-    if (h->os2 && h->compression == 3) return ReadResult::Refused("an OS/2 BMP coded with Huffman codes; these are not read");
-    if (h->os2 && h->compression == 4) return ReadResult::Refused("an OS/2 BMP of 24-bit runs; these are not read");
-    switch (h->compression) {
-        case kRgb: case kRle8: case kRle4: case kBitFields: case kAlphaBitFields: break;
-        case kJpeg: return ReadResult::Refused("a BMP holding a JPEG picture; read the JPEG itself");
-        case kPng: return ReadResult::Refused("a BMP holding a PNG picture; read the PNG itself");
-        default: return ReadResult::Refused("a BMP of an unknown compression (" + std::to_string(h->compression) + ")");
-    }
-    const int b = h->bits;
-    if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) {
-        return ReadResult::Refused(Bits(b) + "; BMPs of 1, 4, 8, 16, 24 and 32 bits are read");
-    }
-    if ((h->compression == kRle8 && b != 8) || (h->compression == kRle4 && b != 4)) {
-        return ReadResult::Refused(Bits(b) + " that claims " + (b == 8 ? "4" : "8") + "-bit runs");
-    }
-    const bool masked = h->compression == kBitFields || h->compression == kAlphaBitFields;
-    if (masked && b != 16 && b != 32) return ReadResult::Refused(Bits(b) + " with colour masks");
-    if ((h->compression == kRle8 || h->compression == kRle4) && h->topDown) {
-        return ReadResult::Refused("a run-length coded BMP with top-down rows, which no such file may have");
-    }
-
-    int64_t tableStart = 14 + int64_t{infoSize};
-    if (b == 16) {
-        h->red = Mask::Of(0x7C00), h->green = Mask::Of(0x03E0), h->blue = Mask::Of(0x001F);
-    } else if (b == 32) {
-        h->red = Mask::Of(0xFF0000), h->green = Mask::Of(0xFF00), h->blue = Mask::Of(0xFF);
-        h->alpha = Mask::Of(0xFF000000u);
-        h->hasAlpha = true;
-    }
-    if (masked) {
-        // A 40-byte header is followed by the masks; longer ones hold them.
-        const int maskCount = h->compression == kAlphaBitFields ? 4 : 3;
-        const uint8_t* masks = data + 54;
-        if (infoSize == 40) {
-            if (size < 54 + 4u * maskCount) return ReadResult::Refused("incomplete: the file ends inside its colour masks");
-            tableStart += 4 * maskCount;
-        } else if (infoSize < 40 + 4u * maskCount) {
-            return ReadResult::Refused("its header is too short for the colour masks it claims");
-        }
-        h->red = Mask::Of(U32(masks)), h->green = Mask::Of(U32(masks + 4)), h->blue = Mask::Of(U32(masks + 8));
-        const bool alphaField = maskCount == 4 || infoSize >= 56;
-        h->alpha = Mask::Of(alphaField ? U32(masks + 12) : 0);
-        h->hasAlpha = h->alpha.mask != 0;
-    }
-    h->paletteStart = tableStart;
-    if (b <= 8) {
-        const int64_t most = int64_t{1} << b;
-        const int64_t claimed = clrUsed == 0 || clrUsed > most ? most : clrUsed;
-        // Only the entries the file holds ahead of the pixels count.
-        const int64_t end = offBits > tableStart && offBits <= size ? offBits : static_cast<int64_t>(size);
-        const int64_t held = std::max<int64_t>(0, (end - tableStart) / h->entryBytes);
-        h->paletteEntries = static_cast<int>(std::min(claimed, held));
-        if (h->paletteEntries == 0) return ReadResult::Refused(Bits(b) + " without a palette");
-    }
-    h->tableEnd = tableStart + int64_t{h->paletteEntries} * h->entryBytes;
-    h->pixelOffset = offBits >= h->tableEnd && offBits < size ? int64_t{offBits} : h->tableEnd;
-    return ReadResult::Done();
-}
-
-std::vector<Color> ReadPalette(const uint8_t* data, const Header& h) {
+std::vector<Color> ReadPalette(const uint8_t* data, const BitmapHeader& h) {
     std::vector<Color> palette(static_cast<size_t>(h.paletteEntries));
     for (int i = 0; i < h.paletteEntries; ++i) {
         const uint8_t* e = data + h.paletteStart + int64_t{i} * h.entryBytes;  // blue, green, red
@@ -269,24 +156,24 @@ uint8_t Over(uint8_t c, uint8_t a, uint8_t background) {
 
 // One stored row of 16, 24 or 32-bit pixels as blue, green, red; the alpha
 // of each pixel into `alpha` when the picture has an alpha channel.
-void DecodeDirectRow(const uint8_t* row, int64_t width, const Header& h, uint8_t* out, uint8_t* alpha) {
+void DecodeDirectRow(const uint8_t* row, int64_t width, int bits, const Masks& m, uint8_t* out, uint8_t* alpha) {
     for (int64_t x = 0; x < width; ++x) {
-        if (h.bits == 24) {
+        if (bits == 24) {
             std::memcpy(out + 3 * x, row + 3 * x, 3);
             continue;
         }
-        const uint32_t v = h.bits == 16 ? U16(row + 2 * x) : U32(row + 4 * x);
-        out[3 * x] = h.blue.Extract(v);
-        out[3 * x + 1] = h.green.Extract(v);
-        out[3 * x + 2] = h.red.Extract(v);
-        if (alpha != nullptr) alpha[x] = h.alpha.Extract(v);
+        const uint32_t v = bits == 16 ? U16(row + 2 * x) : U32(row + 4 * x);
+        out[3 * x] = m.blue.Extract(v);
+        out[3 * x + 1] = m.green.Extract(v);
+        out[3 * x + 2] = m.red.Extract(v);
+        if (alpha != nullptr) alpha[x] = m.alpha.Extract(v);
     }
 }
 
 // The file's buffer as the picture's pixels: its rows moved to its front,
 // their fill bytes dropped. Each row goes to a place no later than its own,
 // and the rows go in order, so no row is overwritten before it is moved.
-ReadResult Adopt(const Header& h, int64_t stride, int components, const ReadRequest& request,
+ReadResult Adopt(const BitmapHeader& h, int64_t stride, int components, const ReadRequest& request,
                  std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
     if (ReadResult sized = CheckImageSize(h.width, h.height, components, request); !sized.ok) return sized;
     const size_t rowBytes = static_cast<size_t>(h.width * components);
@@ -314,26 +201,19 @@ bool IsIdentity(const PaletteMap& map) {
 
 ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                            std::unique_ptr<uint8_t[]>* file) {
-    Header h;
-    if (ReadResult parsed = ParseHeader(data, size, &h); !parsed.ok) return parsed;
-    const bool runs = h.compression == kRle8 || h.compression == kRle4;
+    const BitmapHeader h = ParseBitmapHeader(data, size, static_cast<int64_t>(size));
+    if (!h.refusal.empty()) return ReadResult::Refused(h.refusal);
+    const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
     // Sides past JPEG's are refused before any size is worked out from them.
     if (h.width > kMaxImageSide || h.height > kMaxImageSide) return CheckImageSize(h.width, h.height, 1, request);
-    const int64_t stride = ((h.width * h.bits + 31) / 32) * 4;
-    if (!runs) {
-        // Where plain rows start follows the window's rule, so that both read
-        // the same pixels of a file whose bfOffBits is wrong.
-        const int64_t needed = stride * h.height;
-        h.pixelOffset = PixelArrayOffset(static_cast<int64_t>(size), U32(data + 10), h.tableEnd, needed);
-    }
-    const int64_t held = static_cast<int64_t>(size) - h.pixelOffset;
-    if (!runs && held / stride < h.height) {
-        return ReadResult::Refused("incomplete: it holds " + std::to_string(std::max<int64_t>(held, 0)) + " of the " +
+    const int64_t stride = h.stride;
+    if (!runs && h.pixelsHeld / stride < h.height) {
+        return ReadResult::Refused("incomplete: it holds " + std::to_string(h.pixelsHeld) + " of the " +
                                    std::to_string(stride * h.height) + " bytes its pixels need");
     }
     const uint8_t* pixels = data + h.pixelOffset;
 
-    const bool asStored = file != nullptr && file->get() == data && h.compression == kRgb && !h.topDown;
+    const bool asStored = file != nullptr && file->get() == data && h.compression == kCompressionNone && !h.topDown;
     if (asStored && h.bits == 24 && !request.grayscale) return Adopt(h, stride, 3, request, file, image);
     if (h.bits <= 8) {
         const PaletteMap map = MakePaletteMap(ReadPalette(data, h), h.bits, request);
@@ -343,7 +223,7 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
         if (runs) {
             std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[static_cast<size_t>(h.width * h.height)]());
             if (!indices) return ReadResult::Refused("not enough memory for its pixels");
-            if (!DecodeRuns(pixels, data + size, h.width, h.height, h.compression == kRle4, indices.get())) {
+            if (!DecodeRuns(pixels, data + size, h.width, h.height, h.compression == kCompressionRle4, indices.get())) {
                 image->pixels.reset();
                 return ReadResult::Refused("incomplete: its run-length coded pixels end early");
             }
@@ -363,8 +243,10 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
 
     if (ReadResult made = AllocateImage(h.width, h.height, 3, request, image); !made.ok) return made;
     const size_t rowBytes = image->RowBytes();
+    const Masks masks(h);
+    const bool hasAlpha = h.masks[3] != 0;
     std::vector<uint8_t> alpha;
-    if (h.hasAlpha) {
+    if (hasAlpha) {
         try {
             alpha.resize(static_cast<size_t>(h.width * h.height));
         } catch (const std::bad_alloc&) {
@@ -374,11 +256,11 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
     }
     for (int64_t r = 0; r < h.height; ++r) {
         const int64_t y = h.topDown ? h.height - 1 - r : r;
-        DecodeDirectRow(pixels + r * stride, h.width, h, image->pixels.get() + static_cast<size_t>(y) * rowBytes,
-                        h.hasAlpha ? alpha.data() + y * h.width : nullptr);
+        DecodeDirectRow(pixels + r * stride, h.width, h.bits, masks, image->pixels.get() + static_cast<size_t>(y) * rowBytes,
+                        hasAlpha ? alpha.data() + y * h.width : nullptr);
     }
     // An alpha channel of zeros is a writer's unused fourth byte: opaque.
-    if (h.hasAlpha && std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 0; })) {
+    if (hasAlpha && std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 0; })) {
         uint8_t* p = image->pixels.get();
         for (size_t i = 0; i < alpha.size(); ++i) {
             p[3 * i] = Over(p[3 * i], alpha[i], request.background[2]);
