@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/file_bytes.h"
-#include "picture/bitmap_stream.h"
+#include "picture/bitmap_header.h"
 #include "picture/pixel_buffer.h"
 #include "picture/picture.h"
 
@@ -19,19 +19,12 @@ namespace {
 
 constexpr int kColorMaskBytes = 12;  // red, green and blue masks of a BI_BITFIELDS picture
 
-struct Headers {
-    BITMAPFILEHEADER file{};
-    BITMAPINFOHEADER info{};
-};
-
-// Reads the two headers; bytes the file does not hold stay zero.
-Headers ReadHeaders(std::FILE* f) {
+// The headers of the open file `f`, from its first 54 bytes: the window
+// reads the stored fields of the classic layout, nothing further.
+BitmapHeader ReadHeaders(std::FILE* f) {
     uint8_t raw[kHeadersBytes];
-    ReadAt(f, 0, raw, sizeof raw);
-    Headers h;
-    std::memcpy(&h.file, raw, sizeof h.file);
-    std::memcpy(&h.info, raw + sizeof h.file, sizeof h.info);
-    return h;
+    const size_t got = ReadAt(f, 0, raw, sizeof raw);
+    return ParseBitmapHeader(raw, got, FileSize(f));
 }
 
 // Fills the colour entries of the BITMAPINFO. An 8-bit file's 256 entries sit
@@ -75,8 +68,8 @@ BitmapLayout CheckBitmapStream(FilePtr f) {
         unopened.fault = BitmapFault::kUnableToOpen;
         return unopened;
     }
-    const Headers h = ReadHeaders(f.get());
-    return InspectBitmap(h.file, h.info, FileSize(f.get()));
+    const BitmapHeader h = ReadHeaders(f.get());
+    return InspectBitmap(h.file, h.info, h.fileSize);
 }
 
 bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display) {
@@ -87,16 +80,15 @@ bool IsAcceptableBitmapStream(FilePtr f, const char* path, Display& display) {
 }
 
 BitmapHandle Picture::LoadBitmapFile() {
-    if (streamed_) return LoadStreamedBitmap();
     FilePtr f = source_ ? std::move(source_) : OpenForReading(path.c_str());
     if (!f) {
         fileLayout.fault = BitmapFault::kUnableToOpen;
         return nullptr;
     }
-    const Headers h = ReadHeaders(f.get());
+    const BitmapHeader h = ReadHeaders(f.get());
     // Everything the headers claim is checked against the file before
     // anything is allocated; the file may have changed since the check.
-    fileLayout = InspectForLoad(h.file, h.info, FileSize(f.get()));
+    fileLayout = InspectForLoad(h.file, h.info, h.fileSize);
     TakeHeaders(h.file, h.info);
     if (fileLayout.fault == BitmapFault::kNotBitmap) return nullptr;
     if (fileLayout.fault != BitmapFault::kNone && fileLayout.fault != BitmapFault::kBitCount &&
@@ -118,15 +110,6 @@ BitmapHandle Picture::LoadBitmapFile() {
     ReadAt(f.get(), fileLayout.pixelOffset, pixels.get(), pixelBytes);
     f.reset();
     return MakeDeviceBitmap(colorEntries.data());
-}
-
-BitmapHandle Picture::LoadStreamedBitmap() {
-    std::unique_ptr<StreamedBitmap> streamed = std::move(streamed_);
-    fileLayout = streamed->loaded;
-    TakeHeaders(streamed->fileHeader, streamed->infoHeader);
-    if (fileLayout.fault != BitmapFault::kNone || !streamed->pixels) return nullptr;
-    pixels = std::move(streamed->pixels);
-    return MakeDeviceBitmap(streamed->colorEntries);
 }
 
 void Picture::TakeHeaders(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info) {

@@ -61,8 +61,9 @@ struct BitmapHeader {
 
 // Reads the headers of the file whose first `count` bytes are `bytes` and
 // whose length is `fileSize` (at least `count`; a stream not yet read to its
-// end passes INT64_MAX). Bytes past `count` read as zero: a caller that needs
-// only the stored fields passes the first 54 bytes.
+// end passes INT64_MAX; -1, a length that cannot be told, is refused by the
+// tool's reading). Bytes past `count` read as zero: a caller that needs only
+// the stored fields passes the first 54 bytes.
 BitmapHeader ParseBitmapHeader(const uint8_t* bytes, size_t count, int64_t fileSize);
 
 

@@ -52,18 +52,6 @@ Picture::Picture(DecodedImage image, const char* name, int samplePercent, Displa
     if (bytesPerPixel == 1) StartWorker();
 }
 
-Picture::Picture(StreamedBitmap source, const char* name, int samplePercent, Display& display)
-    : path(name ? name : ""), streamed_(std::make_unique<StreamedBitmap>(std::move(source))), display_(display) {
-    deviceBitmap = LoadBitmapFile();
-    if (HasPixels()) SampleRectangles(samplePercent);
-    if (bytesPerPixel == 1) StartWorker();
-}
-
-Picture::Picture(StreamedBitmap source, const char* name, Display& display)
-    : path(name ? name : ""), streamed_(std::make_unique<StreamedBitmap>(std::move(source))), display_(display) {
-    deviceBitmap = LoadBitmapFile();
-}
-
 Picture::~Picture() {
     worker_.Stop();  // a closed picture's curve is not needed
     ReleaseDisplayObjects();

@@ -12,7 +12,6 @@
 #include "picture/bitmap_headers.h"
 #include "picture/bitmap_layout.h"
 #include "picture/decoded_image.h"
-#include "picture/bitmap_stream.h"
 #include "picture/display.h"
 #include "files/file_bytes.h"
 #include "ratecontrol/curve_worker.h"
@@ -57,10 +56,6 @@ public:
     // from 1 to 100 it is sampled and, when grey, its worker started; with 0
     // it is only held, as for coding by quality.
     Picture(DecodedImage image, const char* name, int samplePercent, Display& display);
-    // The same from a bitmap read from a stream that cannot seek (standard
-    // input): its pixel buffer becomes the picture's.
-    Picture(StreamedBitmap source, const char* name, int samplePercent, Display& display);
-    Picture(StreamedBitmap source, const char* name, Display& display);
     ~Picture();  // waits for the worker, then releases everything it holds
     Picture(const Picture&) = delete;
     Picture& operator=(const Picture&) = delete;
@@ -124,14 +119,12 @@ public:
     std::vector<std::vector<uint8_t>> segments;
 
 private:
-    BitmapHandle LoadStreamedBitmap();
     void TakeHeaders(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);
     BitmapHandle MakeDeviceBitmap(const uint8_t* colorEntries);
     void StartWorker();
     void ReleaseDisplayObjects();
 
     FilePtr source_;  // read by LoadBitmapFile instead of opening `path`, when given
-    std::unique_ptr<StreamedBitmap> streamed_;  // taken by LoadBitmapFile instead of any file, when given
     Display& display_;
     bool ownsPalette_ = false;
     // Last, so that it goes first: no worker outlives what it reads.

@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes as a BMP file, read from the file and as a
-// stream (standard input), which must give the same picture. The open-time check runs first;
+// libFuzzer target: any bytes as a BMP file, read by the window and by the
+// tool, which must agree on the pictures both read. The open-time check runs first;
 // a file it accepts becomes a whole Picture (load, sampling, worker), is
 // sampled again at a percentage taken from the input, has its red and blue
 // exchanged and, when small enough, is coded once in memory. Any other file
@@ -19,7 +19,7 @@
 #include <unistd.h>
 
 #include "picture/bitmap_file.h"
-#include "picture/bitmap_stream.h"
+#include "picture/bitmap_reader.h"
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/support/fake_display.h"
@@ -79,35 +79,30 @@ void ExercisePicture(tarnwell::Picture& picture, const uint8_t* data, size_t siz
     picture.WaitForWorker();
 }
 
-// The same bytes read as a stream, headers first: a picture exactly when
-// the file is one (it passes the check and loads), with the same pixels. The
-// faults are the file's too, except where the stream stopped at headers that
-// already ruled the picture out (not square, compressed, a bit count, a size
-// beyond what the program holds, no pixels): it cannot tell that the file
-// would have ended early, inside its header or its pixels, and the file's
-// load leaves squareness and compression to the check.
-void CompareWithStream(const char* path, tarnwell::test::FakeDisplay& display) {
-    using tarnwell::BitmapFault;
-    tarnwell::Picture fromFile(path, display);
-    const bool fileIsPicture = tarnwell::IsAcceptableBitmapFile(path, display) && fromFile.HasPixels();
-    display.messages.clear();
-    std::FILE* in = std::fopen(path, "rb");
-    if (in == nullptr) return;
-    tarnwell::StreamedBitmap streamed = tarnwell::ReadBitmapStream(in);
-    std::fclose(in);
-    const BitmapFault checked = streamed.checked.fault;
-    tarnwell::Picture fromStream(std::move(streamed), "standard input", display);
-    const BitmapFault loaded = fromStream.fileLayout.fault;
-    const bool streamIsPicture = checked == BitmapFault::kNone && fromStream.HasPixels();
-    if (fileIsPicture != streamIsPicture) std::abort();
-    if (fileIsPicture &&
-        std::memcmp(fromFile.pixels.get(), fromStream.pixels.get(), fromFile.infoHeader.biSizeImage) != 0) {
+uint32_t Little32(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+
+// A picture the window loaded is one the tool reads too, with the same
+// pixels, when both read its header alike: a Windows header (whose first 40
+// bytes mean to the tool what they mean to the window), 24 bits, or 8 bits
+// read with the bytes as their grey levels, as the window codes them, whose
+// bfOffBits does not cut the colour table short (there the tool keeps only
+// the entries ahead of it and looks for the rows behind them).
+void CompareWithTool(const tarnwell::Picture& window, const uint8_t* data, size_t size) {
+    if (!window.HasPixels() || (window.bytesPerPixel != 1 && window.bytesPerPixel != 3)) return;
+    const uint32_t infoSize = Little32(data + 14), offBits = Little32(data + 10);
+    if (infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124) return;
+    const int64_t tableStart = 14 + int64_t{infoSize};
+    if (window.bytesPerPixel == 1 && offBits > tableStart && offBits < tarnwell::ColorTableEnd(window.infoHeader, tableStart)) {
+        return;
+    }
+    tarnwell::ReadRequest request;
+    request.paletteIndex = true;
+    tarnwell::DecodedImage image;
+    if (!tarnwell::ReadBitmapImage(data, size, request, &image).ok) std::abort();
+    if (image.components != window.bytesPerPixel || image.width != window.infoHeader.biWidth ||
+        std::memcmp(image.pixels.get(), window.pixels.get(), window.infoHeader.biSizeImage) != 0) {
         std::abort();
     }
-    const bool decidedByHeaders = checked == BitmapFault::kNotSquare || checked == BitmapFault::kCompressed ||
-                                  loaded == BitmapFault::kTooLarge || loaded == BitmapFault::kBitCount ||
-                                  loaded == BitmapFault::kNoPixels;
-    if (!decidedByHeaders && loaded != fromFile.fileLayout.fault) std::abort();
 }
 
 }  // namespace
@@ -120,6 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     tarnwell::test::FakeDisplay display;
     if (tarnwell::IsAcceptableBitmapFile(path, display)) {
         tarnwell::Picture picture(path, 15, display);
+        CompareWithTool(picture, data, size);
         ExercisePicture(picture, data, size);
     } else {
         // Constructed empty (no path), then loaded: no sampling of a picture
@@ -130,6 +126,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (picture.HasPixels() && picture.fileLayout.fault != tarnwell::BitmapFault::kNone) std::abort();
     }
     if (display.LiveBitmaps() != 0 || display.LivePalettes() != 0) std::abort();  // a display object leaked
-    CompareWithStream(path, display);
     return 0;
 }

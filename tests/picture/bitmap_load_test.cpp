@@ -34,17 +34,6 @@ std::unique_ptr<Opened> OpenBytes(const TempDir& dir, const std::vector<uint8_t>
     return opened;
 }
 
-// The same bytes read as a stream that is never sought (standard input).
-std::unique_ptr<Opened> OpenStreamed(const TempDir& dir, const std::vector<uint8_t>& bytes) {
-    const std::string path = dir.File("streamed.bmp");
-    WriteFile(path, bytes);
-    auto opened = std::make_unique<Opened>();
-    std::FILE* in = std::fopen(path.c_str(), "rb");
-    opened->picture = std::make_unique<Picture>(ReadBitmapStream(in), "standard input", 15, opened->display);
-    std::fclose(in);
-    return opened;
-}
-
 using Bytes = std::vector<uint8_t>;
 
 Bytes Tail(const Bytes& file, size_t n) { return Bytes(file.end() - static_cast<std::ptrdiff_t>(n), file.end()); }
@@ -138,77 +127,20 @@ TEST(LoadBitmapFile, ReadsThePixelArray) {
             std::memcpy(file.data() + 22, &c.recipe.height, 4);
         }
         if (c.edit) c.edit(file);
-        // A file on disk, and the same bytes as a stream: the same picture.
-        for (const bool streamed : {false, true}) {
-            SCOPED_TRACE(streamed ? "streamed" : "file");
-            const auto opened = streamed ? OpenStreamed(dir, file) : OpenBytes(dir, file);
-            const Picture& p = *opened->picture;
-            EXPECT_EQ(p.bytesPerPixel, c.bytesPerPixel);
-            // A stream is not read past headers that claim more than the program
-            // holds, so it cannot tell that it would have ended early.
-            const bool claimTooLarge = streamed && huge && c.fault == BitmapFault::kIncomplete;
-            EXPECT_EQ(p.fileLayout.fault, claimTooLarge ? BitmapFault::kTooLarge : c.fault);
-            if (c.bytesPerPixel == 0) {
-                EXPECT_EQ(p.pixels, nullptr);
-                EXPECT_EQ(p.deviceBitmap, nullptr);
-                EXPECT_EQ(p.sampleCount, 0);
-                EXPECT_FALSE(p.IsMeasuring());
-                continue;
-            }
-            EXPECT_EQ(p.infoHeader.biSizeImage, c.sizeImage);
-            EXPECT_EQ(opened->Pixels(), c.pixels ? c.pixels(file) : BitmapPixels(c.recipe));
-            EXPECT_NE(p.deviceBitmap, nullptr);
+        const auto opened = OpenBytes(dir, file);
+        const Picture& p = *opened->picture;
+        EXPECT_EQ(p.bytesPerPixel, c.bytesPerPixel);
+        EXPECT_EQ(p.fileLayout.fault, c.fault);
+        if (c.bytesPerPixel == 0) {
+            EXPECT_EQ(p.pixels, nullptr);
+            EXPECT_EQ(p.deviceBitmap, nullptr);
+            EXPECT_EQ(p.sampleCount, 0);
+            EXPECT_FALSE(p.IsMeasuring());
+            continue;
         }
-    }
-}
-
-// Regression: standard input was read to its end before any check (a stream
-// of zeros grew without bound, a picture followed by gigabytes was read
-// whole). The headers are read first and then only what they call for.
-TEST(ReadBitmapStream, ReadsOnlyWhatTheHeadersCallFor) {
-    TempDir dir;
-    const Bytes megabyte(1 << 20, 0);
-    struct Case {
-        const char* name;
-        Bytes bytes;
-        int64_t readTo;  // where the stream stands afterwards; -1: at its end
-        BitmapFault fault;
-    };
-    auto withTail = [&](Bytes b) {
-        b.insert(b.end(), megabyte.begin(), megabyte.end());
-        return b;
-    };
-    Bytes offsetInHeader = withTail(BuildBitmap({}));
-    SetOffBits(offsetInHeader, 0);
-    const Case cases[] = {
-        {"zeros", megabyte, 54, BitmapFault::kNotBitmap},
-        {"a picture, then a megabyte", withTail(BuildBitmap({})), 1078 + 256, BitmapFault::kNone},
-        {"a 24-bit picture, then a megabyte", withTail(BuildBitmap({.bitCount = 24, .clrUsed = 0})), 54 + 768,
-         BitmapFault::kNone},
-        {"not square, then a megabyte", withTail(BuildBitmap({.width = 16, .height = 24})), 54,
-         BitmapFault::kNotSquare},
-        {"compressed, then a megabyte", withTail(BuildBitmap({.compression = 1})), 54, BitmapFault::kCompressed},
-        {"32-bit, then a megabyte", withTail(BuildBitmap({.bitCount = 32, .clrUsed = 0})), 54,
-         BitmapFault::kBitCount},
-        // Without a usable offset the array is the stream's last bytes: read to the end, keeping 256 of them.
-        {"offset 0, then a megabyte", offsetInHeader, -1, BitmapFault::kNone},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string path = dir.File("stream.bin");
-        WriteFile(path, c.bytes);
-        std::FILE* in = std::fopen(path.c_str(), "rb");
-        ASSERT_NE(in, nullptr);
-        const StreamedBitmap read = ReadBitmapStream(in);
-        const int64_t at = static_cast<int64_t>(std::ftell(in));
-        std::fclose(in);
-        EXPECT_EQ(at, c.readTo < 0 ? static_cast<int64_t>(c.bytes.size()) : c.readTo);
-        EXPECT_EQ(read.loaded.fault, c.fault);
-        EXPECT_EQ(read.pixels != nullptr, c.fault == BitmapFault::kNone);
-        if (read.pixels != nullptr) {
-            const Bytes pixels(read.pixels.get(), read.pixels.get() + read.loaded.sizeImage);
-            EXPECT_EQ(pixels, From(c.bytes, static_cast<size_t>(read.loaded.pixelOffset), 256 * read.infoHeader.biBitCount / 8));
-        }
+        EXPECT_EQ(p.infoHeader.biSizeImage, c.sizeImage);
+        EXPECT_EQ(opened->Pixels(), c.pixels ? c.pixels(file) : BitmapPixels(c.recipe));
+        EXPECT_NE(p.deviceBitmap, nullptr);
     }
 }
 
