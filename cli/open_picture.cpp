@@ -121,10 +121,12 @@ uint64_t PnmStreamBytes(std::FILE* in, std::vector<uint8_t>* bytes, const ReadRe
 
 // Standard input: its first bytes are read first, and a stream whose first
 // bytes are no picture the tool reads is refused there; a BMP or PGM/PPM is
-// read only as far as its headers call for (what follows is never read),
-// other formats to the end of the stream. False with the reason in the
+// read only as far as its headers call for (what follows is never read). A
+// PNG or JPEG is read no further than its first bytes here: its decoder
+// reads the rest as it needs it (`*streamed`). False with the reason in the
 // tool's words.
-bool ReadStandardInput(std::FILE* in, const ReadRequest& request, std::vector<uint8_t>* bytes, std::string* problem) {
+bool ReadStandardInput(std::FILE* in, const ReadRequest& request, std::vector<uint8_t>* bytes, bool* streamed,
+                       std::string* problem) {
     if (!ReadMore(in, 54, bytes)) {
         *problem = "cannot read";
         return false;
@@ -138,6 +140,8 @@ bool ReadStandardInput(std::FILE* in, const ReadRequest& request, std::vector<ui
         *problem = kNotAPictureReason;
         return false;
     }
+    *streamed = IsStreamedFormat(format);
+    if (*streamed) return true;
     bool readFailed = false;
     uint64_t most = UINT64_MAX;
     if (format == ImageFormat::kBmp) most = BitmapStreamBytes(*bytes);
@@ -181,9 +185,10 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     std::unique_ptr<uint8_t[]> fileBytes;
     size_t fileSize = 0;
     std::vector<uint8_t> streamBytes;
+    bool streamed = false;
     std::string problem;
     if (fromPipe) {
-        ReadStandardInput(standardInput, ReadRequestFor(options), &streamBytes, &problem);
+        ReadStandardInput(standardInput, ReadRequestFor(options), &streamBytes, &streamed, &problem);
     } else {
         problem = OpenProblem(input);
         if (problem.empty()) ReadWholeFile(input, &fileBytes, &fileSize, &problem);
@@ -193,8 +198,15 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
         return nullptr;
     }
     DecodedImage image;
-    const ReadResult read = fromPipe ? ReadImage(streamBytes.data(), streamBytes.size(), ReadRequestFor(options), &image)
-                                     : ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
+    ReadResult read;
+    if (streamed) {
+        ByteInput stream(standardInput, std::move(streamBytes));
+        read = ReadStreamedImage(stream, ReadRequestFor(options), &image);
+    } else if (fromPipe) {
+        read = ReadImage(streamBytes.data(), streamBytes.size(), ReadRequestFor(options), &image);
+    } else {
+        read = ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
+    }
     fileBytes.reset();  // what the reader did not take as its pixels is not needed once decoded
     streamBytes = std::vector<uint8_t>();
     if (!read.ok) {
