@@ -31,11 +31,8 @@ Bytes Png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, con
 
 // Rows of `rowBytes` samples each behind filter byte 0, every sample `value`.
 Bytes FlatRows(uint32_t rowBytes, uint32_t height, uint8_t value) {
-    Bytes raw;
-    for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rowBytes, value);
-    }
+    Bytes raw(size_t{height} * (rowBytes + 1), value);
+    for (uint32_t y = 0; y < height; ++y) raw[size_t{y} * (rowBytes + 1)] = 0;
     return raw;
 }
 
