@@ -17,23 +17,24 @@ namespace tarnwell::cli {
 
 namespace {
 
-// Why `path` cannot be read as a file, with the system's reason; empty when
-// it can.
-std::string OpenProblem(const std::string& path) {
-    int problem = 0;
-    if (OpenForReading(path.c_str(), &problem)) return "";
+// Why a file could not be opened, from the system's reason for it.
+std::string OpenProblem(int problem) {
     if (problem == EISDIR) return "cannot open: it is a folder";
     if (problem == ENODEV) return "cannot open: not a regular file";
     return "cannot open: " + std::generic_category().message(problem);
 }
 
-
 // The whole file at `path` in `bytes` (`size` of them); false, with the
-// reason, when it cannot be read. The buffer is not filled first: a reader
-// may keep it as the picture's.
+// reason, when it cannot be read. The file is opened once, and the buffer
+// is not filled first: a reader may keep it as the picture's.
 bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, std::string* problem) {
-    FilePtr f = OpenForReading(path.c_str());
-    const int64_t length = f ? FileSize(f.get()) : -1;
+    int openProblem = 0;
+    FilePtr f = OpenForReading(path.c_str(), &openProblem);
+    if (!f) {
+        *problem = OpenProblem(openProblem);
+        return false;
+    }
+    const int64_t length = FileSize(f.get());
     if (length < 0) {
         *problem = "cannot open";
         return false;
@@ -190,8 +191,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     if (fromPipe) {
         ReadStandardInput(standardInput, ReadRequestFor(options), &streamBytes, &streamed, &problem);
     } else {
-        problem = OpenProblem(input);
-        if (problem.empty()) ReadWholeFile(input, &fileBytes, &fileSize, &problem);
+        ReadWholeFile(input, &fileBytes, &fileSize, &problem);
     }
     if (!problem.empty()) {
         Fail(report, name + ": " + problem);
