@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "cli/cli_options.h"
 #include "cli/console_display.h"
 #include "cli/report_messages.h"
+#include "files/byte_input.h"
 #include "files/file_bytes.h"
 #include "picture/image_reader.h"
 #include "picture/pnm_reader.h"
@@ -63,23 +65,6 @@ uint32_t Little32(const std::vector<uint8_t>& b, size_t at) {
                               : 0;
 }
 
-// Appends up to `count` more bytes of `in` to `bytes`; false on a read error
-// or when memory runs out.
-bool ReadMore(std::FILE* in, uint64_t count, std::vector<uint8_t>* bytes) {
-    uint8_t chunk[65536];
-    try {
-        while (count > 0) {
-            const size_t n = std::fread(chunk, 1, static_cast<size_t>(std::min<uint64_t>(count, sizeof chunk)), in);
-            if (n == 0) break;
-            bytes->insert(bytes->end(), chunk, chunk + n);
-            count -= n;
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return !std::ferror(in);
-}
-
 // How many bytes a BMP stream whose first 54 bytes are `b` holds at the most:
 // its headers' file size, or where its pixels end, whichever is further.
 uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
@@ -95,21 +80,18 @@ uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
 // A PNM header longer than this (comments without end) is not waited for.
 constexpr size_t kMostPnmHeader = size_t{1} << 20;
 
-// How many bytes a PGM/PPM stream whose first bytes are `bytes` holds at the
-// most: its header, read here as far as it goes, and the samples it calls
-// for; only the header when the picture's claimed size is refused, as the
-// reader refuses it before looking at the samples.
-uint64_t PnmStreamBytes(std::FILE* in, std::vector<uint8_t>* bytes, const ReadRequest& request, bool* readFailed) {
+// How many bytes a PGM/PPM stream holds at the most: its header, read here
+// as far as it goes, and the samples it calls for; only the header when the
+// picture's claimed size is refused, as the reader refuses it before
+// looking at the samples.
+uint64_t PnmStreamBytes(ByteInput& stream, const ReadRequest& request) {
     PnmHeader header;
     PnmHeaderState state;
-    while ((state = ReadPnmHeader(bytes->data(), bytes->size(), &header)) == PnmHeaderState::kNeedsMore &&
-           bytes->size() < kMostPnmHeader) {
-        const size_t before = bytes->size();
-        if (!ReadMore(in, 4096, bytes)) {
-            *readFailed = true;
-            return 0;
-        }
-        if (bytes->size() == before) break;  // the stream ends inside the header
+    while ((state = ReadPnmHeader(stream.Start(), static_cast<size_t>(stream.Known()), &header)) ==
+               PnmHeaderState::kNeedsMore &&
+           stream.Known() < kMostPnmHeader) {
+        const uint64_t before = stream.Known();
+        if (!stream.Holds(before + 4096) && stream.Known() == before) break;  // the stream ends inside the header
     }
     if (state != PnmHeaderState::kComplete) return 0;
     const int components = header.colour && !request.grayscale ? 3 : 1;
@@ -121,41 +103,34 @@ uint64_t PnmStreamBytes(std::FILE* in, std::vector<uint8_t>* bytes, const ReadRe
 }
 
 // Standard input: its first bytes are read first, and a stream whose first
-// bytes are no picture the tool reads is refused there; a BMP or PGM/PPM is
-// read only as far as its headers call for (what follows is never read). A
-// PNG or JPEG is read no further than its first bytes here: its decoder
-// reads the rest as it needs it (`*streamed`). False with the reason in the
-// tool's words.
-bool ReadStandardInput(std::FILE* in, const ReadRequest& request, std::vector<uint8_t>* bytes, bool* streamed,
+// bytes are no picture the tool reads is refused there. A BMP or PGM/PPM is
+// then read only as far as its headers call for (what follows is never
+// read), and `stream` holds those bytes from its start. A PNG or JPEG is read
+// no further than its first bytes here: its decoder reads the rest as it
+// needs it (`*streamed`). False with the reason in the tool's words.
+bool ReadStandardInput(std::FILE* in, const ReadRequest& request, ByteInput& stream, bool* streamed,
                        std::string* problem) {
-    if (!ReadMore(in, 54, bytes)) {
+    stream.Holds(54);
+    if (stream.Failed()) {
         *problem = "cannot read";
         return false;
     }
-    if (bytes->empty()) {
+    if (stream.Known() == 0) {
         *problem = "nothing to read (standard input is empty)";
         return false;
     }
-    const ImageFormat format = SniffImageFormat(bytes->data(), bytes->size());
+    const size_t first = static_cast<size_t>(stream.Known());
+    const ImageFormat format = SniffImageFormat(stream.Start(), first);
     if (format == ImageFormat::kUnknown) {
         *problem = kNotAPictureReason;
         return false;
     }
     *streamed = IsStreamedFormat(format);
     if (*streamed) return true;
-    bool readFailed = false;
-    uint64_t most = UINT64_MAX;
-    if (format == ImageFormat::kBmp) most = BitmapStreamBytes(*bytes);
-    if (format == ImageFormat::kPnm) most = PnmStreamBytes(in, bytes, request, &readFailed);
-    if (!readFailed && most > bytes->size() && most != UINT64_MAX) {
-        // Known in advance: held once, not grown by doubling.
-        try {
-            bytes->reserve(static_cast<size_t>(std::min<uint64_t>(most, SIZE_MAX)));
-        } catch (const std::exception&) {
-            // Read as it comes: memory that runs out is told by ReadMore.
-        }
-    }
-    if (readFailed || (most > bytes->size() && !ReadMore(in, most - bytes->size(), bytes))) {
+    const std::vector<uint8_t> head(stream.Start(), stream.Start() + first);
+    const uint64_t most = format == ImageFormat::kBmp ? BitmapStreamBytes(head) : PnmStreamBytes(stream, request);
+    stream.Holds(most);
+    if (stream.Failed()) {
         *problem = std::ferror(in) ? "cannot read" : "not enough memory to read it";
         return false;
     }
@@ -185,11 +160,12 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     const bool fromPipe = input == kStandardStream;
     std::unique_ptr<uint8_t[]> fileBytes;
     size_t fileSize = 0;
-    std::vector<uint8_t> streamBytes;
+    std::optional<ByteInput> stream;
     bool streamed = false;
     std::string problem;
     if (fromPipe) {
-        ReadStandardInput(standardInput, ReadRequestFor(options), &streamBytes, &streamed, &problem);
+        stream.emplace(standardInput, std::vector<uint8_t>());
+        ReadStandardInput(standardInput, ReadRequestFor(options), *stream, &streamed, &problem);
     } else {
         ReadWholeFile(input, &fileBytes, &fileSize, &problem);
     }
@@ -200,15 +176,15 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     DecodedImage image;
     ReadResult read;
     if (streamed) {
-        ByteInput stream(standardInput, std::move(streamBytes));
-        read = ReadStreamedImage(stream, ReadRequestFor(options), &image);
+        read = ReadStreamedImage(*stream, ReadRequestFor(options), &image);
     } else if (fromPipe) {
-        read = ReadImage(streamBytes.data(), streamBytes.size(), ReadRequestFor(options), &image);
+        read = ReadImage(stream->Start(), static_cast<size_t>(stream->Known()), ReadRequestFor(options), &image);
     } else {
         read = ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
     }
-    fileBytes.reset();  // what the reader did not take as its pixels is not needed once decoded
-    streamBytes = std::vector<uint8_t>();
+    // What the reader did not take as its pixels is not needed once decoded.
+    fileBytes.reset();
+    stream.reset();
     if (!read.ok) {
         Fail(report, name + ": " + read.reason);
         return nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <new>
 
 namespace tarnwell {
@@ -42,6 +43,15 @@ bool ByteInput::Holds(uint64_t count) {
         start_ = at_;
         buffer_.clear();
         size_ = 0;
+    }
+    if (!ended_ && count - start_ > buffer_.capacity()) {
+        // Known in advance: held once, not grown by doubling; without the
+        // memory for it, read as it comes.
+        try {
+            buffer_.reserve(static_cast<size_t>(std::min<uint64_t>(count - start_, SIZE_MAX)));
+            data_ = buffer_.data();
+        } catch (const std::exception&) {
+        }
     }
     while (!ended_ && Known() < count) ReadAhead(static_cast<size_t>(std::min<uint64_t>(count - Known(), kChunkBytes)));
     return Known() >= count;
