@@ -71,8 +71,8 @@ const char* GroupTitle(OptionGroup group) {
 const char* const kCommonNotes =
     "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
     "A FILE of - is standard input: its first bytes are read first (a stream that\n"
-    "is no picture is refused there), then a BMP, PGM or PPM only as far as its\n"
-    "headers call for, a PNG or JPEG to the end of the stream.\n"
+    "is no picture is refused there), then the picture and no further: a BMP, PGM\n"
+    "or PPM as far as its headers call for, a PNG or JPEG as its decoder takes it.\n"
     TARNWELL_PROGRAM_NAME ".com, the Windows build, expands * and ? in its file names\n"
     "itself (not within quotes) and takes names in any language.\n";
 

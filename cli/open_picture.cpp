@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <system_error>
 
 #include "cli/cli_options.h"
 #include "cli/console_display.h"
 #include "cli/report_messages.h"
+#include "files/byte_input.h"
 #include "files/file_bytes.h"
 #include "picture/bitmap_header.h"
 #include "picture/image_reader.h"
@@ -18,23 +20,24 @@ namespace tarnwell::cli {
 
 namespace {
 
-// Why `path` cannot be read as a file, with the system's reason; empty when
-// it can.
-std::string OpenProblem(const std::string& path) {
-    int problem = 0;
-    if (OpenForReading(path.c_str(), &problem)) return "";
+// Why a file could not be opened, from the system's reason for it.
+std::string OpenProblem(int problem) {
     if (problem == EISDIR) return "cannot open: it is a folder";
     if (problem == ENODEV) return "cannot open: not a regular file";
     return "cannot open: " + std::generic_category().message(problem);
 }
 
-
 // The whole file at `path` in `bytes` (`size` of them); false, with the
-// reason, when it cannot be read. The buffer is not filled first: a reader
-// may keep it as the picture's.
+// reason, when it cannot be read. The file is opened once, and the buffer
+// is not filled first: a reader may keep it as the picture's.
 bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, std::string* problem) {
-    FilePtr f = OpenForReading(path.c_str());
-    const int64_t length = f ? FileSize(f.get()) : -1;
+    int openProblem = 0;
+    FilePtr f = OpenForReading(path.c_str(), &openProblem);
+    if (!f) {
+        *problem = OpenProblem(openProblem);
+        return false;
+    }
+    const int64_t length = FileSize(f.get());
     if (length < 0) {
         *problem = "cannot open";
         return false;
@@ -57,23 +60,6 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, s
 }
 
 
-// Appends up to `count` more bytes of `in` to `bytes`; false on a read error
-// or when memory runs out.
-bool ReadMore(std::FILE* in, uint64_t count, std::vector<uint8_t>* bytes) {
-    uint8_t chunk[65536];
-    try {
-        while (count > 0) {
-            const size_t n = std::fread(chunk, 1, static_cast<size_t>(std::min<uint64_t>(count, sizeof chunk)), in);
-            if (n == 0) break;
-            bytes->insert(bytes->end(), chunk, chunk + n);
-            count -= n;
-        }
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-    return !std::ferror(in);
-}
-
 // How many bytes a BMP stream whose first bytes are `b` holds at the most:
 // its headers' file size, or where its pixels end, whichever is further. The
 // bound is taken from the stored fields of the classic 54-byte layout; the
@@ -92,21 +78,18 @@ uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
 // A PNM header longer than this (comments without end) is not waited for.
 constexpr size_t kMostPnmHeader = size_t{1} << 20;
 
-// How many bytes a PGM/PPM stream whose first bytes are `bytes` holds at the
-// most: its header, read here as far as it goes, and the samples it calls
-// for; only the header when the picture's claimed size is refused, as the
-// reader refuses it before looking at the samples.
-uint64_t PnmStreamBytes(std::FILE* in, std::vector<uint8_t>* bytes, const ReadRequest& request, bool* readFailed) {
+// How many bytes a PGM/PPM stream holds at the most: its header, read here
+// as far as it goes, and the samples it calls for; only the header when the
+// picture's claimed size is refused, as the reader refuses it before
+// looking at the samples.
+uint64_t PnmStreamBytes(ByteInput& stream, const ReadRequest& request) {
     PnmHeader header;
     PnmHeaderState state;
-    while ((state = ReadPnmHeader(bytes->data(), bytes->size(), &header)) == PnmHeaderState::kNeedsMore &&
-           bytes->size() < kMostPnmHeader) {
-        const size_t before = bytes->size();
-        if (!ReadMore(in, 4096, bytes)) {
-            *readFailed = true;
-            return 0;
-        }
-        if (bytes->size() == before) break;  // the stream ends inside the header
+    while ((state = ReadPnmHeader(stream.Start(), static_cast<size_t>(stream.Known()), &header)) ==
+               PnmHeaderState::kNeedsMore &&
+           stream.Known() < kMostPnmHeader) {
+        const uint64_t before = stream.Known();
+        if (!stream.Holds(before + 4096) && stream.Known() == before) break;  // the stream ends inside the header
     }
     if (state != PnmHeaderState::kComplete) return 0;
     const int components = header.colour && !request.grayscale ? 3 : 1;
@@ -118,37 +101,34 @@ uint64_t PnmStreamBytes(std::FILE* in, std::vector<uint8_t>* bytes, const ReadRe
 }
 
 // Standard input: its first bytes are read first, and a stream whose first
-// bytes are no picture the tool reads is refused there; a BMP or PGM/PPM is
-// read only as far as its headers call for (what follows is never read),
-// other formats to the end of the stream. False with the reason in the
-// tool's words.
-bool ReadStandardInput(std::FILE* in, const ReadRequest& request, std::vector<uint8_t>* bytes, std::string* problem) {
-    if (!ReadMore(in, 54, bytes)) {
+// bytes are no picture the tool reads is refused there. A BMP or PGM/PPM is
+// then read only as far as its headers call for (what follows is never
+// read), and `stream` holds those bytes from its start. A PNG or JPEG is read
+// no further than its first bytes here: its decoder reads the rest as it
+// needs it (`*streamed`). False with the reason in the tool's words.
+bool ReadStandardInput(std::FILE* in, const ReadRequest& request, ByteInput& stream, bool* streamed,
+                       std::string* problem) {
+    stream.Holds(54);
+    if (stream.Failed()) {
         *problem = "cannot read";
         return false;
     }
-    if (bytes->empty()) {
+    if (stream.Known() == 0) {
         *problem = "nothing to read (standard input is empty)";
         return false;
     }
-    const ImageFormat format = SniffImageFormat(bytes->data(), bytes->size());
+    const size_t first = static_cast<size_t>(stream.Known());
+    const ImageFormat format = SniffImageFormat(stream.Start(), first);
     if (format == ImageFormat::kUnknown) {
         *problem = kNotAPictureReason;
         return false;
     }
-    bool readFailed = false;
-    uint64_t most = UINT64_MAX;
-    if (format == ImageFormat::kBmp) most = BitmapStreamBytes(*bytes);
-    if (format == ImageFormat::kPnm) most = PnmStreamBytes(in, bytes, request, &readFailed);
-    if (!readFailed && most > bytes->size() && most != UINT64_MAX) {
-        // Known in advance: held once, not grown by doubling.
-        try {
-            bytes->reserve(static_cast<size_t>(std::min<uint64_t>(most, SIZE_MAX)));
-        } catch (const std::exception&) {
-            // Read as it comes: memory that runs out is told by ReadMore.
-        }
-    }
-    if (readFailed || (most > bytes->size() && !ReadMore(in, most - bytes->size(), bytes))) {
+    *streamed = IsStreamedFormat(format);
+    if (*streamed) return true;
+    const std::vector<uint8_t> head(stream.Start(), stream.Start() + first);
+    const uint64_t most = format == ImageFormat::kBmp ? BitmapStreamBytes(head) : PnmStreamBytes(stream, request);
+    stream.Holds(most);
+    if (stream.Failed()) {
         *problem = std::ferror(in) ? "cannot read" : "not enough memory to read it";
         return false;
     }
@@ -178,23 +158,31 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     const bool fromPipe = input == kStandardStream;
     std::unique_ptr<uint8_t[]> fileBytes;
     size_t fileSize = 0;
-    std::vector<uint8_t> streamBytes;
+    std::optional<ByteInput> stream;
+    bool streamed = false;
     std::string problem;
     if (fromPipe) {
-        ReadStandardInput(standardInput, ReadRequestFor(options), &streamBytes, &problem);
+        stream.emplace(standardInput, std::vector<uint8_t>());
+        ReadStandardInput(standardInput, ReadRequestFor(options), *stream, &streamed, &problem);
     } else {
-        problem = OpenProblem(input);
-        if (problem.empty()) ReadWholeFile(input, &fileBytes, &fileSize, &problem);
+        ReadWholeFile(input, &fileBytes, &fileSize, &problem);
     }
     if (!problem.empty()) {
         Fail(report, name + ": " + problem);
         return nullptr;
     }
     DecodedImage image;
-    const ReadResult read = fromPipe ? ReadImage(streamBytes.data(), streamBytes.size(), ReadRequestFor(options), &image)
-                                     : ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
-    fileBytes.reset();  // what the reader did not take as its pixels is not needed once decoded
-    streamBytes = std::vector<uint8_t>();
+    ReadResult read;
+    if (streamed) {
+        read = ReadStreamedImage(*stream, ReadRequestFor(options), &image);
+    } else if (fromPipe) {
+        read = ReadImage(stream->Start(), static_cast<size_t>(stream->Known()), ReadRequestFor(options), &image);
+    } else {
+        read = ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
+    }
+    // What the reader did not take as its pixels is not needed once decoded.
+    fileBytes.reset();
+    stream.reset();
     if (!read.ok) {
         Fail(report, name + ": " + read.reason);
         return nullptr;

@@ -1,5 +1,6 @@
 #include "picture/image_reader.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "picture/bitmap_reader.h"
@@ -28,6 +29,18 @@ ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& reques
         case ImageFormat::kJpeg: return ReadJpegImage(data, size, request, image);
         case ImageFormat::kPnm: return ReadPnmImage(data, size, request, image);
         case ImageFormat::kUnknown: break;
+    }
+    return ReadResult::Refused(kNotAPictureReason);
+}
+
+bool IsStreamedFormat(ImageFormat format) { return format == ImageFormat::kPng || format == ImageFormat::kJpeg; }
+
+ReadResult ReadStreamedImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
+    input.Holds(8);
+    switch (SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), 8)))) {
+        case ImageFormat::kPng: return ReadPngImage(input, request, image);
+        case ImageFormat::kJpeg: return ReadJpegImage(input, request, image);
+        default: break;
     }
     return ReadResult::Refused(kNotAPictureReason);
 }

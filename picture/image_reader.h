@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "files/byte_input.h"
 #include "picture/decoded_image.h"
 
 namespace tarnwell {
@@ -22,5 +23,14 @@ constexpr const char* kNotAPictureReason = "not a picture Tarnwell reads (BMP, P
 // buffer (ReadBitmapImage); what it leaves is the caller's to free.
 ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                      std::unique_ptr<uint8_t[]>* file = nullptr);
+
+// Whether pictures of `format` are decoded as their bytes come
+// (ReadStreamedImage), so that a stream is read only as far as the picture
+// goes: PNG and JPEG. The others are decoded from bytes in memory.
+bool IsStreamedFormat(ImageFormat format);
+
+// Decodes a picture of a streamed format from `input`, read no further than
+// the picture's end; the same result as ReadImage of the same bytes.
+ReadResult ReadStreamedImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
 }  // namespace tarnwell

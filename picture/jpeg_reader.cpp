@@ -1,6 +1,8 @@
 // JPEG decoding on libjpeg-turbo. Its errors unwind through a jmp_buf into
 // the two functions that call it, whose frames hold only plain values, so
-// longjmp skips no C++ destructor.
+// longjmp skips no C++ destructor. The decoder takes its bytes from a
+// ByteInput as it needs them and stops at the end of the picture: a stream
+// is read no further than the chunk that holds it.
 #include "picture/jpeg_reader.h"
 
 #include <algorithm>
@@ -23,6 +25,7 @@ struct ErrorManager {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool endedEarly;
+    bool decoding;  // past the headers: data that ends early ends the decoding
 };
 
 void OnError(j_common_ptr cinfo) {
@@ -33,26 +36,83 @@ void OnError(j_common_ptr cinfo) {
 
 void OnMessage(j_common_ptr cinfo, int level) {
     ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
-    // Coded data that stops short is filled in by the decoder: a damaged
-    // picture, never coded as if it were whole.
-    if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF && !err->endedEarly) {
+    // Coded data that stops short, at the end of the input or at a marker
+    // (an end-of-image marker behind a cut, say), is filled in by the
+    // decoder: a damaged picture, never coded as if it were whole. Once the
+    // headers are read, nothing more comes of it: the decoding stops there
+    // rather than fill in a picture that may claim thousands of rows more
+    // than the file holds.
+    const int code = cinfo->err->msg_code;
+    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && !err->endedEarly) {
         err->endedEarly = true;
         (*cinfo->err->format_message)(cinfo, err->message);
+        if (err->decoding) std::longjmp(err->jump, 1);
     }
 }
+
+// The decoder's source: the input's bytes as they come, a chunk at a time
+// copied into `buffer` (kSourceChunk bytes), so that the input may move what
+// it holds. At the end of the input it is handed an end-of-image marker,
+// with the warning that the data ended early, as libjpeg's own sources do.
+struct Source {
+    jpeg_source_mgr pub;
+    ByteInput* input;
+    JOCTET* buffer;
+};
+
+constexpr size_t kSourceChunk = size_t{1} << 16;
+const JOCTET kEndOfImage[2] = {0xFF, JPEG_EOI};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr cinfo) {
+    Source* source = reinterpret_cast<Source*>(cinfo->src);
+    const size_t n = source->input->Read(source->buffer, kSourceChunk);
+    if (n == 0) {
+        WARNMS(cinfo, JWRN_JPEG_EOF);
+        source->pub.next_input_byte = kEndOfImage;
+        source->pub.bytes_in_buffer = 2;
+    } else {
+        source->pub.next_input_byte = source->buffer;
+        source->pub.bytes_in_buffer = n;
+    }
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr cinfo, long count) {
+    jpeg_source_mgr* src = cinfo->src;
+    if (count <= 0) return;
+    while (static_cast<unsigned long>(count) > src->bytes_in_buffer) {
+        count -= static_cast<long>(src->bytes_in_buffer);
+        FillInputBuffer(cinfo);
+        if (src->next_input_byte == kEndOfImage) return;  // the input ended: the marker stays to be read
+    }
+    src->next_input_byte += count;
+    src->bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
 
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
+    Source source;
 };
 
 constexpr unsigned kApp1 = JPEG_APP0 + 1, kApp2 = JPEG_APP0 + 2;
 
 // Reads the headers, keeping the APP1 and APP2 segments; false on an error.
-bool ReadHeader(Decoder* d, const uint8_t* data, size_t size, bool keepMetadata) {
+bool ReadHeader(Decoder* d, ByteInput* input, JOCTET* buffer, bool keepMetadata) {
     if (setjmp(d->err.jump)) return false;
     jpeg_create_decompress(&d->cinfo);
-    jpeg_mem_src(&d->cinfo, data, static_cast<unsigned long>(size));
+    d->source.pub.init_source = InitSource;
+    d->source.pub.fill_input_buffer = FillInputBuffer;
+    d->source.pub.skip_input_data = SkipInputData;
+    d->source.pub.resync_to_restart = jpeg_resync_to_restart;
+    d->source.pub.term_source = TermSource;
+    d->source.input = input;
+    d->source.buffer = buffer;
+    d->cinfo.src = &d->source.pub;
     if (keepMetadata) {
         jpeg_save_markers(&d->cinfo, kApp1, 0xFFFF);
         jpeg_save_markers(&d->cinfo, kApp2, 0xFFFF);
@@ -64,6 +124,7 @@ bool ReadHeader(Decoder* d, const uint8_t* data, size_t size, bool keepMetadata)
 // Decodes into `pixels` (bottom-up rows of `components` bytes a pixel).
 bool Decode(Decoder* d, uint8_t* pixels, int components) {
     if (setjmp(d->err.jump)) return false;
+    d->err.decoding = true;
     jpeg_decompress_struct* cinfo = &d->cinfo;
     cinfo->out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
     jpeg_start_decompress(cinfo);
@@ -74,6 +135,21 @@ bool Decode(Decoder* d, uint8_t* pixels, int components) {
     }
     jpeg_finish_decompress(cinfo);
     return true;
+}
+
+// The fewest bytes a Huffman-coded JPEG of the headers read can be: every
+// 8 x 8 block of every component has a DC code of one bit or more, in a
+// sequential scan and in a progressive file's first DC scan alike.
+// (Arithmetic coding can spend less than a bit on a block.) A file far too
+// short for its sides is refused before the decoder allocates the picture,
+// and a stream is read ahead as far as that takes, a few MB at the most,
+// to tell.
+uint64_t FewestBytes(const jpeg_decompress_struct& cinfo) {
+    uint64_t blocks = 0;
+    for (int i = 0; i < cinfo.num_components; ++i) {
+        blocks += uint64_t{cinfo.comp_info[i].width_in_blocks} * cinfo.comp_info[i].height_in_blocks;
+    }
+    return (blocks + 7) / 8;
 }
 
 bool StartsWith(const jpeg_saved_marker_ptr m, const char* text, size_t n) {
@@ -110,6 +186,11 @@ std::vector<std::vector<uint8_t>> IccProfileSegments(const uint8_t* profile, siz
 }
 
 ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+    ByteInput input(data, size);
+    return ReadJpegImage(input, request, image);
+}
+
+ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
     Decoder d;
     std::memset(&d, 0, sizeof d);
     d.cinfo.err = jpeg_std_error(&d.err.pub);
@@ -119,13 +200,24 @@ ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& re
         Decoder* d;
         ~Destroy() { jpeg_destroy_decompress(&d->cinfo); }
     } destroy{&d};
-    if (!ReadHeader(&d, data, size, request.keepMetadata)) return ReadResult::Refused(std::string("damaged: ") + d.err.message);
+    std::vector<JOCTET> buffer(kSourceChunk);
+    if (!ReadHeader(&d, &input, buffer.data(), request.keepMetadata)) {
+        return ReadResult::Refused(input.Failed() ? std::string("cannot read") : std::string("damaged: ") + d.err.message);
+    }
     const J_COLOR_SPACE space = d.cinfo.jpeg_color_space;
     if (space == JCS_CMYK || space == JCS_YCCK) {
         return ReadResult::Refused(std::string("a ") + (space == JCS_CMYK ? "CMYK" : "YCCK") +
                                    " JPEG, coloured for print; only grey and RGB (YCbCr) pictures are read");
     }
     const int components = space == JCS_GRAYSCALE || request.grayscale ? 1 : 3;
+    const uint32_t width = d.cinfo.image_width, height = d.cinfo.image_height;
+    if (width <= static_cast<uint32_t>(kMaxImageSide) && height <= static_cast<uint32_t>(kMaxImageSide) &&
+        !d.cinfo.arith_code && !input.Holds(FewestBytes(d.cinfo))) {
+        if (input.Failed()) return ReadResult::Refused("cannot read");
+        return ReadResult::Refused("incomplete: " + std::to_string(input.Known()) + " bytes cannot hold the " +
+                                   std::to_string(width) + " x " + std::to_string(height) +
+                                   " pixels its header claims");
+    }
     // The size is checked before the decoder allocates anything for the picture.
     if (ReadResult made = AllocateImage(d.cinfo.image_width, d.cinfo.image_height, space == JCS_GRAYSCALE ? 1 : 3,
                                         request, image);
@@ -141,13 +233,18 @@ ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& re
                          (components == 3 || space == JCS_GRAYSCALE);
         if (exif || icc) segments.push_back(Segment(m->marker, m->data, m->data_length));
     }
-    if (!Decode(&d, image->pixels.get(), image->components)) {
+    const bool decoded = Decode(&d, image->pixels.get(), image->components);
+    if (input.Failed()) {
         image->pixels.reset();
-        return ReadResult::Refused(std::string("damaged: ") + d.err.message);
+        return ReadResult::Refused("cannot read");
     }
     if (d.err.endedEarly) {
         image->pixels.reset();
         return ReadResult::Refused(std::string("incomplete: ") + d.err.message);
+    }
+    if (!decoded) {
+        image->pixels.reset();
+        return ReadResult::Refused(std::string("damaged: ") + d.err.message);
     }
     if (components == 1) ConvertToGrey(image);
     image->segments = std::move(segments);

@@ -1,11 +1,12 @@
 // The reader of JPEG files through libjpeg-turbo: baseline and progressive,
-// grey and colour, with restart markers; it decodes from bytes in memory and
-// keeps the EXIF and ICC segments for the output.
+// grey and colour, with restart markers; it decodes from bytes in memory or
+// from a stream, and keeps the EXIF and ICC segments for the output.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "files/byte_input.h"
 #include "picture/decoded_image.h"
 
 namespace tarnwell {
@@ -13,6 +14,9 @@ namespace tarnwell {
 // Decodes the JPEG file `data[0..size)`. CMYK and YCCK files are refused, as
 // is a file whose coded data ends early.
 ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image);
+// The same from `input`, read no further than the end of the picture (and
+// the rest of the chunk that holds it).
+ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
 // APP2 segments that carry `profile` as ICC profiles are carried in JPEG
 // files ("ICC_PROFILE", sequence number, count, then up to 65519 bytes).

@@ -1,6 +1,7 @@
-// PNG decoding on libpng. Its errors unwind through png_jmpbuf into the two
+// PNG decoding on libpng. Its errors unwind through png_jmpbuf into the
 // functions that call it, whose frames hold only plain values, so longjmp
-// skips no C++ destructor.
+// skips no C++ destructor. libpng asks for the bytes as it needs them and
+// stops at the end of the picture: a stream is read no further.
 #include "picture/png_reader.h"
 
 #include <png.h>
@@ -20,20 +21,16 @@ namespace {
 // Deflate codes at most 258 bytes in a 1-bit-ish code and a few bits more:
 // no stream inflates more than 1032-fold. A picture that would need more
 // rows than that from the file's bytes cannot be held by it.
-constexpr int64_t kMostInflation = 1032;
+constexpr uint64_t kMostInflation = 1032;
 
 struct Source {
-    const uint8_t* data;
-    size_t size;
-    size_t at;
+    ByteInput* input;
     char message[200];
 };
 
 void ReadBytes(png_structp png, png_bytep out, size_t n) {
     Source* s = static_cast<Source*>(png_get_io_ptr(png));
-    if (s->size - s->at < n) png_error(png, "the file ends early");
-    std::memcpy(out, s->data + s->at, n);
-    s->at += n;
+    if (s->input->Read(out, n) < n) png_error(png, "the file ends early");
 }
 
 void OnError(png_structp png, png_const_charp message) {
@@ -43,6 +40,21 @@ void OnError(png_structp png, png_const_charp message) {
 }
 
 void OnWarning(png_structp, png_const_charp) {}
+
+// Why libpng stopped: the input that could not be read, or what it found.
+ReadResult Damaged(const Source& source) {
+    if (source.input->Failed()) return ReadResult::Refused("cannot read");
+    return ReadResult::Refused(std::string("damaged: ") + source.message);
+}
+
+// The fewest bytes a PNG of these sides can be: its rows inflated, each a
+// filter byte and its samples, come from at most kMostInflation times as
+// many bytes. In 64 bits without overflow for sides below 2^31.
+uint64_t FewestBytes(uint64_t width, uint64_t height, int samples, int bitDepth) {
+    const uint64_t rowBytes = (width * static_cast<uint64_t>(samples) * static_cast<uint64_t>(bitDepth) + 7) / 8 + 1;
+    if (height != 0 && rowBytes > UINT64_MAX / height) return UINT64_MAX;
+    return (rowBytes * height + kMostInflation - 1) / kMostInflation;
+}
 
 struct Info {
     png_uint_32 width, height;
@@ -126,16 +138,22 @@ struct PngHandles {
 }  // namespace
 
 ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+    ByteInput input(data, size);
+    return ReadPngImage(input, request, image);
+}
+
+ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
     // Sides past JPEG's are refused from the header's bytes, before libpng
     // judges them (a 32-bit libpng calls sides near 2^31 invalid).
-    if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0) {
+    if (input.Holds(24) && std::memcmp(input.Start() + 12, "IHDR", 4) == 0) {
+        const uint8_t* data = input.Start();
         const auto big32 = [data](size_t at) {
             return int64_t{data[at]} << 24 | int64_t{data[at + 1]} << 16 | int64_t{data[at + 2]} << 8 | data[at + 3];
         };
         const int64_t width = big32(16), height = big32(20);
         if (width > kMaxImageSide || height > kMaxImageSide) return CheckImageSize(width, height, 1, request);
     }
-    Source source{data, size, 0, {}};
+    Source source{&input, {}};
     PngHandles h;
     h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (h.png == nullptr) return ReadResult::Refused("not enough memory to read it");
@@ -146,25 +164,25 @@ ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& req
     const bool greyBackground =
         request.background[0] == request.background[1] && request.background[1] == request.background[2];
     Info info{};
-    if (!ReadInfo(h.png, h.info, &info)) return ReadResult::Refused(std::string("damaged: ") + source.message);
+    if (!ReadInfo(h.png, h.info, &info)) return Damaged(source);
     info.grey = (info.colorType & PNG_COLOR_MASK_COLOR) == 0 && (greyBackground || !info.hasTransparency);
     const bool grey = info.grey;
     const int components = grey || request.grayscale ? 1 : 3;
     // What the rows need inflated: a filter byte and the samples of each row,
     // each pass of an interlaced picture adding a little; far more than the
-    // file can hold is a bomb or a cut file, refused before anything is allocated.
+    // file can hold is a bomb or a cut file, refused before anything is
+    // allocated. A stream is read ahead as far as that takes (a few MB at
+    // the most) to tell, as a file's length tells at once.
     const int samples = (info.colorType & PNG_COLOR_MASK_PALETTE) ? 1
                         : ((info.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1) + ((info.colorType & PNG_COLOR_MASK_ALPHA) ? 1 : 0);
-    const int64_t rowBytes = (int64_t{info.width} * samples * info.bitDepth + 7) / 8;
-    // In 64 bits without overflow: sides below 2^31 and rows below 2^35 bytes.
-    const int64_t mostRowBytes = static_cast<int64_t>(size) * kMostInflation / std::max<int64_t>(info.height, 1);
-    if (rowBytes + 1 > mostRowBytes) {
-        return ReadResult::Refused("incomplete: " + std::to_string(size) + " bytes cannot hold the " +
+    if (!input.Holds(FewestBytes(info.width, info.height, samples, info.bitDepth))) {
+        if (input.Failed()) return ReadResult::Refused("cannot read");
+        return ReadResult::Refused("incomplete: " + std::to_string(input.Known()) + " bytes cannot hold the " +
                                    std::to_string(info.width) + " x " + std::to_string(info.height) +
                                    " pixels its header claims");
     }
     if (ReadResult sized = CheckImageSize(info.width, info.height, grey ? 1 : 3, request); !sized.ok) return sized;
-    if (!SetTransforms(h.png, h.info, &info)) return ReadResult::Refused(std::string("damaged: ") + source.message);
+    if (!SetTransforms(h.png, h.info, &info)) return Damaged(source);
     if (ReadResult made = AllocateImage(info.width, info.height, grey ? 1 : 3, request, image); !made.ok) return made;
     const size_t inRow = size_t{info.width} * static_cast<size_t>(info.channels);
     const bool direct = info.channels == image->components;
@@ -183,7 +201,7 @@ ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& req
     }
     if (!ReadRows(h.png, h.info, rows.data())) {
         image->pixels.reset();
-        return ReadResult::Refused(std::string("damaged: ") + source.message);
+        return Damaged(source);
     }
     if (!direct) {
         for (png_uint_32 y = 0; y < info.height; ++y) {

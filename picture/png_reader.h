@@ -1,11 +1,12 @@
 // The reader of PNG files through libpng: every colour type and bit depth,
 // interlaced or not, palettes with transparency; it decodes from bytes in
-// memory and keeps an embedded ICC profile for the output.
+// memory or from a stream, and keeps an embedded ICC profile for the output.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "files/byte_input.h"
 #include "picture/decoded_image.h"
 
 namespace tarnwell {
@@ -16,5 +17,7 @@ namespace tarnwell {
 // background. A size the file's data cannot hold, bad CRCs of the picture's
 // chunks, and data that ends early or does not inflate are refused.
 ReadResult ReadPngImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image);
+// The same from `input`, read no further than the end of the picture.
+ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
 }  // namespace tarnwell

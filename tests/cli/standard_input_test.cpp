@@ -9,6 +9,7 @@
 
 #include "cli/cli.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/png_builder.h"
 
 namespace tarnwell::cli {
 namespace {
@@ -27,50 +28,21 @@ Bytes Cut(Bytes b, size_t less) {
     return b;
 }
 
-void Put32Big(Bytes& b, uint32_t v) {
-    for (int shift = 24; shift >= 0; shift -= 8) b.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-uint32_t Crc32(const uint8_t* p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
-
-void Chunk(Bytes& png, const char* type, const Bytes& body) {
-    Put32Big(png, static_cast<uint32_t>(body.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), body.begin(), body.end());
-    Put32Big(png, Crc32(png.data() + start, png.size() - start));
-}
-
-// An 8-bit grey PNG of `side` x `side` whose zlib data is one stored block.
+// An 8-bit grey PNG of `side` x `side`.
 Bytes GreyPng(uint32_t side) {
     Bytes rows;
     for (uint32_t y = 0; y < side; ++y) {
         rows.push_back(0);  // no filter
         for (uint32_t x = 0; x < side; ++x) rows.push_back(static_cast<uint8_t>(x * 7 + y * 3));
     }
-    Bytes z = {0x78, 0x01, 0x01};
-    const uint16_t n = static_cast<uint16_t>(rows.size());
-    z.insert(z.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
-                       static_cast<uint8_t>(~n >> 8)});
-    z.insert(z.end(), rows.begin(), rows.end());
-    uint32_t a = 1, b = 0;
-    for (uint8_t v : rows) a = (a + v) % 65521, b = (b + a) % 65521;
-    Put32Big(z, b << 16 | a);
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    Put32Big(header, side);
-    Put32Big(header, side);
-    header.insert(header.end(), {8, 0, 0, 0, 0});
-    Chunk(png, "IHDR", header);
-    Chunk(png, "IDAT", z);
-    Chunk(png, "IEND", {});
+    return test::BuildPng(side, side, 8, 0, test::Deflated(rows));
+}
+
+// A PNG whose header claims `width` x `height` grey pixels and whose data
+// ends there: no IDAT, no IEND.
+Bytes ClaimingPng(uint32_t width, uint32_t height) {
+    Bytes png = test::BuildPng(width, height, 8, 0, {});
+    png.resize(8 + 25);  // the signature and IHDR
     return png;
 }
 
@@ -116,6 +88,16 @@ protected:
         }
         return said;
     }
+    // A JPEG the tool itself writes from a BMP of `side` x `side`.
+    Bytes Jpeg(int side) {
+        const std::string bmp = dir.File("p.bmp"), out = dir.File("p.jpg");
+        test::WriteFile(bmp, test::BuildBitmap({.width = side, .height = side}));
+        std::FILE* sink = std::fopen(dir.File("sink.txt").c_str(), "wb");
+        const int status = RunCli({"encode", bmp, "-q", "80", "-o", out}, sink, sink);
+        std::fclose(sink);
+        return status == 0 ? test::ReadFile(out) : Bytes();
+    }
+
     test::TempDir dir;
 };
 
@@ -123,17 +105,8 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
     const Bytes junk(5000, 0x5A);
     const Bytes ppm = Ppm("P6\n# made by hand\n32 16\n255\n", 32 * 16 * 3);
     const Bytes pgm16 = Ppm("P5 16 16 1000\n", 16 * 16 * 2);
-    Bytes jpeg;
-    {
-        // A JPEG the tool itself writes from a BMP.
-        const std::string bmp = dir.File("p.bmp"), out = dir.File("p.jpg");
-        test::WriteFile(bmp, test::BuildBitmap({.width = 64, .height = 64}));
-        std::FILE* sink = std::fopen(dir.File("sink.txt").c_str(), "wb");
-        ASSERT_EQ(RunCli({"encode", bmp, "-q", "80", "-o", out}, sink, sink), 0);
-        std::fclose(sink);
-        jpeg = test::ReadFile(out);
-        ASSERT_GT(jpeg.size(), 100u);
-    }
+    const Bytes jpeg = Jpeg(64);
+    ASSERT_GT(jpeg.size(), 100u);
     const Bytes png = GreyPng(40);
     struct Case {
         const char* name;
@@ -151,6 +124,7 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
         {"PPM claiming 4000 x 4000, cut", Ppm("P6 4000 4000 255\n", 10), {}},
         {"PNG", png, junk},
         {"PNG cut", Cut(png, 30), {}},
+        {"PNG claiming 60000 x 60000", ClaimingPng(60000, 60000), {}},
         {"JPEG", jpeg, junk},
         {"JPEG cut", Cut(jpeg, jpeg.size() / 2), {}},
     };
@@ -167,6 +141,44 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
             EXPECT_EQ(fromPipe.out, fromFile.out) << args[0];
             EXPECT_EQ(fromPipe.err, fromFile.err) << args[0];
         }
+    }
+}
+
+// Guards against reading a pipe to its end before decoding: a picture
+// followed by endless bytes was held whole, and never ended. What the tool
+// takes from standard input is the picture, and at most one read's chunk
+// more; the stream's position afterwards tells how far it went.
+TEST_F(StandardInputTest, ReadsNoFurtherThanThePicture) {
+    constexpr size_t kChunk = 65536, kTail = 4 * kChunk;
+    const Bytes bmp = test::BuildBitmap({.width = 64, .height = 64});
+    const Bytes jpeg = Jpeg(256);
+    ASSERT_GT(jpeg.size(), 1000u);
+    const struct {
+        const char* name;
+        Bytes picture;
+        bool coded;
+    } cases[] = {
+        {"BMP", bmp, true},
+        {"PPM", Ppm("P6 32 16 255\n", 32 * 16 * 3), true},
+        {"PNG", GreyPng(100), true},
+        {"PNG cut in its data", Cut(GreyPng(100), GreyPng(100).size() / 2), false},
+        {"JPEG", jpeg, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What follows the picture on the pipe: zeros. (A JPEG cut short
+        // would take them as its coded data, as it would in a file.)
+        const std::string piped = dir.File("piped");
+        test::WriteFile(piped, Joined(c.picture, Bytes(kTail, 0)));
+        std::FILE* in = std::fopen(piped.c_str(), "rb");
+        std::FILE* sink = std::fopen(dir.File("sink.txt").c_str(), "wb");
+        const int status = RunCli({"encode", "-", "-q", "75", "-o", dir.File("out.jpg")}, in, sink, sink);
+        const long at = std::ftell(in);
+        std::fclose(sink);
+        std::fclose(in);
+        std::remove(dir.File("out.jpg").c_str());
+        EXPECT_EQ(status == 0, c.coded);
+        EXPECT_LE(static_cast<size_t>(at), c.picture.size() + kChunk);
     }
 }
 

@@ -4,11 +4,17 @@
 // picture read is checked for the buffer its sides need and, when small, is
 // coded once in memory. The limit on pixels keeps any one input within the
 // run's memory limits (-rss_limit_mb, -malloc_limit_mb), which catch any
-// allocation that a file's claims let through.
+// allocation that a file's claims let through. A PNG or JPEG is also
+// decoded from a stream of the same bytes, as standard input is, and must
+// give the same result.
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "files/byte_input.h"
+#include "files/file_bytes.h"
 #include "picture/image_reader.h"
 #include "ratecontrol/jpeg_encoder.h"
 
@@ -25,6 +31,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     DecodedImage image;
     const ReadResult read = ReadImage(data, size, request, &image);
+    if (IsStreamedFormat(SniffImageFormat(data, size))) {
+        FilePtr stream = OpenBytesForReading(std::vector<uint8_t>(data, data + size));
+        std::vector<uint8_t> first(std::min<size_t>(size, 54));
+        if (!stream || std::fread(first.data(), 1, first.size(), stream.get()) != first.size()) __builtin_trap();
+        ByteInput input(stream.get(), std::move(first));
+        DecodedImage streamed;
+        const ReadResult fromStream = ReadStreamedImage(input, request, &streamed);
+        if (fromStream.ok != read.ok || fromStream.reason != read.reason) __builtin_trap();
+        if (read.ok && (streamed.width != image.width || streamed.height != image.height ||
+                        streamed.components != image.components || streamed.segments != image.segments ||
+                        std::memcmp(streamed.pixels.get(), image.pixels.get(), image.RowBytes() * image.height) != 0)) {
+            __builtin_trap();
+        }
+    }
     if (!read.ok) {
         if (image.pixels) __builtin_trap();  // a refusal holds no pixels
         return 0;

@@ -1,8 +1,6 @@
 // Writes the seed files of the picture readers' fuzz run into the folder
 // named first and makes the (empty) working corpus folder named second: a
 // small picture of each format and kind the readers take.
-#include <zlib.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,22 +11,11 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/fuzz/seed_folders.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/png_builder.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-void Put32Big(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-
-void Chunk(Bytes& png, const char* type, const Bytes& body) {
-    Put32Big(png, static_cast<uint32_t>(body.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), body.begin(), body.end());
-    Put32Big(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
-}
 
 // A 9 x 7 PNG of the colour type and bit depth, its samples a ramp.
 Bytes Png(uint8_t depth, uint8_t colorType, bool interlaced) {
@@ -39,25 +26,13 @@ Bytes Png(uint8_t depth, uint8_t colorType, bool interlaced) {
         raw.push_back(static_cast<uint8_t>(y % 5));  // every filter
         for (uint32_t k = 0; k < rowBytes; ++k) raw.push_back(static_cast<uint8_t>(k * 29 + y * 7));
     }
-    uLongf n = compressBound(static_cast<uLong>(raw.size()));
-    Bytes deflated(n);
-    compress2(deflated.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9);
-    deflated.resize(n);
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    Put32Big(header, width);
-    Put32Big(header, height);
-    header.insert(header.end(), {depth, colorType, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
-    Chunk(png, "IHDR", header);
+    std::vector<std::pair<const char*, Bytes>> chunks;
     if (colorType == 3) {
         Bytes palette;
         for (int i = 0; i < (1 << depth); ++i) palette.insert(palette.end(), {uint8_t(i * 7), uint8_t(255 - i), uint8_t(i * 3)});
-        Chunk(png, "PLTE", palette);
-        Chunk(png, "tRNS", {0, 128, 255});
+        chunks = {{"PLTE", palette}, {"tRNS", {0, 128, 255}}};
     }
-    Chunk(png, "IDAT", deflated);
-    Chunk(png, "IEND", {});
-    return png;
+    return tarnwell::test::BuildPng(width, height, depth, colorType, tarnwell::test::Deflated(raw), chunks, interlaced);
 }
 
 Bytes Jpeg(uint16_t bits) {

@@ -3,8 +3,6 @@
 // file is found able to hold it.
 #include <gtest/gtest.h>
 
-#include <zlib.h>
-
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -18,6 +16,7 @@
 #include "picture/picture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/png_builder.h"
 
 namespace tarnwell::test {
 namespace {
@@ -25,54 +24,21 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using test::BitmapRecipe;
 
-void Put32Big(Bytes& b, uint32_t v) {
-    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
-}
-
-void Chunk(Bytes& png, const char* type, const Bytes& body) {
-    Put32Big(png, static_cast<uint32_t>(body.size()));
-    const size_t start = png.size();
-    png.insert(png.end(), type, type + 4);
-    png.insert(png.end(), body.begin(), body.end());
-    Put32Big(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
-}
-
-Bytes Deflated(const Bytes& raw) {
-    uLongf n = compressBound(static_cast<uLong>(raw.size()));
-    Bytes out(n);
-    EXPECT_EQ(compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
-    out.resize(n);
-    return out;
-}
-
-// A PNG of the given header whose IDAT holds `data` (already deflated), with
-// `extra` chunks (type, body) before it.
 Bytes Png(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, const Bytes& data,
           const std::vector<std::pair<const char*, Bytes>>& extra = {}) {
-    Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    Bytes header;
-    Put32Big(header, width);
-    Put32Big(header, height);
-    header.insert(header.end(), {depth, colorType, 0, 0, 0});
-    Chunk(png, "IHDR", header);
-    for (const auto& [type, body] : extra) Chunk(png, type, body);
-    Chunk(png, "IDAT", data);
-    Chunk(png, "IEND", {});
-    return png;
+    return BuildPng(width, height, depth, colorType, data, extra);
 }
 
 // Rows of `rowBytes` samples each behind filter byte 0, every sample `value`.
 Bytes FlatRows(uint32_t rowBytes, uint32_t height, uint8_t value) {
-    Bytes raw;
-    for (uint32_t y = 0; y < height; ++y) {
-        raw.push_back(0);
-        raw.insert(raw.end(), rowBytes, value);
-    }
+    Bytes raw(size_t{height} * (rowBytes + 1), value);
+    for (uint32_t y = 0; y < height; ++y) raw[size_t{y} * (rowBytes + 1)] = 0;
     return raw;
 }
 
-// A small CMYK JPEG, as print workflows write them.
-Bytes CmykJpeg() {
+// A JPEG of `side` x `side` that libjpeg writes from `components` samples a
+// pixel in `space`; the samples vary, so that every block has data.
+Bytes LibjpegFile(J_COLOR_SPACE space, int components, JDIMENSION side) {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr err;
     cinfo.err = jpeg_std_error(&err);
@@ -80,14 +46,15 @@ Bytes CmykJpeg() {
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = 8;
-    cinfo.image_height = 8;
-    cinfo.input_components = 4;
-    cinfo.in_color_space = JCS_CMYK;
+    cinfo.image_width = side;
+    cinfo.image_height = side;
+    cinfo.input_components = components;
+    cinfo.in_color_space = space;
     jpeg_set_defaults(&cinfo);
     jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(32, 100);
-    while (cinfo.next_scanline < 8) {
+    std::vector<JSAMPLE> row(side * static_cast<size_t>(components));
+    while (cinfo.next_scanline < side) {
+        for (size_t k = 0; k < row.size(); ++k) row[k] = static_cast<JSAMPLE>(k * 37 + cinfo.next_scanline * 11);
         JSAMPROW r = row.data();
         jpeg_write_scanlines(&cinfo, &r, 1);
     }
@@ -96,6 +63,21 @@ Bytes CmykJpeg() {
     Bytes file(out, out + size);
     std::free(out);
     return file;
+}
+
+// A small CMYK JPEG, as print workflows write them.
+Bytes CmykJpeg() { return LibjpegFile(JCS_CMYK, 4, 8); }
+
+// `jpeg` with the sides in its frame header set to `side` x `side`.
+Bytes JpegClaiming(Bytes jpeg, uint16_t side) {
+    for (size_t at = 2; at + 9 < jpeg.size(); at += 2 + (jpeg[at + 2] << 8 | jpeg[at + 3])) {
+        if (jpeg[at + 1] == 0xC0) {  // baseline frame: length, precision, height, width
+            jpeg[at + 5] = jpeg[at + 7] = static_cast<uint8_t>(side >> 8);
+            jpeg[at + 6] = jpeg[at + 8] = static_cast<uint8_t>(side);
+            break;
+        }
+    }
+    return jpeg;
 }
 
 // A 24-bit BMP as written by BuildBitmap with its sides set afterwards.
@@ -122,6 +104,9 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
     Bytes garbled = grey64;
     for (size_t k = 2; k < garbled.size(); k += 3) garbled[k] ^= 0xA5;
     const Bytes cmyk = CmykJpeg();
+    Bytes cutThenEnd = LibjpegFile(JCS_GRAYSCALE, 1, 128);
+    cutThenEnd.resize(cutThenEnd.size() / 2);
+    cutThenEnd.insert(cutThenEnd.end(), {0xFF, 0xD9});
     const std::string pnmHeader = "P5\n4 2\n100\n";
     Bytes pnmHigh(pnmHeader.begin(), pnmHeader.end());
     pnmHigh.insert(pnmHigh.end(), {1, 2, 3, 101, 5, 6, 7, 8});
@@ -151,6 +136,13 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
         {"BMP above --max-pixels", BmpClaiming(16, 16), "16 x 16 pixels, more than the 255", 255},
         {"JPEG in CMYK", cmyk, "a CMYK JPEG, coloured for print"},
         {"JPEG cut after its headers", Bytes(cmyk.begin(), cmyk.begin() + 40), "damaged: "},
+        // Regression: the decoder filled in the rows behind the cut, and the
+        // half picture was coded as if it were whole.
+        {"JPEG cut, an end marker behind the cut", cutThenEnd, "incomplete: Corrupt JPEG data: premature end"},
+        // Regression: a few hundred bytes claiming this size took 3.5 GB and
+        // seconds before the data was found missing.
+        {"JPEG claiming 60000 x 60000", JpegClaiming(LibjpegFile(JCS_GRAYSCALE, 1, 8), 60000),
+         "incomplete: ", 4000000000},
         {"PGM sample above its maxval", pnmHigh, "a sample of 101, above its maxval of 100"},
         {"PGM cut", pnmCut, "incomplete: it holds 3 of the 8 bytes its pixels need"},
         {"PPM of text samples", Bytes(p3.begin(), p3.end()), "a P3 file; of the portable formats binary PGM (P5) and PPM (P6) are read"},

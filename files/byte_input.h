@@ -1,0 +1,63 @@
+// The bytes of one input, read in order by a decoder: all of them in memory
+// (a file read whole), or a stream that cannot seek (standard input), read
+// only as far as the decoder asks, so that what follows a picture on a pipe
+// is never read and never held.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+namespace tarnwell {
+
+class ByteInput {
+public:
+    // `data[0..size)`, not copied: it must outlive the input.
+    ByteInput(const uint8_t* data, size_t size);
+    // The stream `in`, whose first bytes, already read from it, are `first`.
+    ByteInput(std::FILE* in, std::vector<uint8_t> first);
+
+    ByteInput(const ByteInput&) = delete;
+    ByteInput& operator=(const ByteInput&) = delete;
+
+    // Whether the input holds `count` bytes or more from its start. A stream
+    // is read ahead to tell, up to `count` bytes, and the bytes read ahead
+    // are kept for the reads to come; an input that ends first has told its
+    // length.
+    bool Holds(uint64_t count);
+    // The input's first bytes, as many as Holds has made sure of, before
+    // anything has been read from them (all of them in memory).
+    const uint8_t* Start() const { return data_; }
+    // How many bytes the input is known to hold: its length once it has
+    // ended (or in memory), otherwise how many have been read so far.
+    uint64_t Known() const { return start_ + size_; }
+
+    // Copies the next `count` bytes to `out`; fewer only at the end.
+    size_t Read(uint8_t* out, size_t count);
+
+    // True when reading the stream failed (an error, not its end) or memory
+    // for the bytes read ahead ran out.
+    bool Failed() const { return failed_; }
+
+private:
+    // The next bytes, at most `most` of them, without copying: `*bytes`
+    // points to them until the next call. Returns 0 at the end.
+    size_t Next(const uint8_t** bytes, size_t most);
+    // Reads up to `count` more bytes of the stream onto the end of the
+    // buffer.
+    void ReadAhead(size_t count);
+
+    std::FILE* in_ = nullptr;
+    // A stream's bytes read and not yet passed by, or just handed out: those
+    // at stream offsets [start_, start_ + size_).
+    std::vector<uint8_t> buffer_;
+    const uint8_t* data_ = nullptr;  // the buffer's bytes, or the bytes in memory
+    uint64_t start_ = 0;
+    uint64_t size_ = 0;
+    uint64_t at_ = 0;  // the next byte's offset from the start
+    bool ended_ = false;
+    bool failed_ = false;
+};
+
+}  // namespace tarnwell

@@ -1,0 +1,55 @@
+// A stream read through ByteInput gives its bytes in order, whatever the
+// decoder's mix of reads and look-aheads, and tells its length as a file's
+// bytes in memory do.
+#include "files/byte_input.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "files/file_bytes.h"
+
+namespace tarnwell {
+namespace {
+
+TEST(ByteInput, AStreamReadsAsTheSameBytesInMemory) {
+    std::vector<uint8_t> bytes(300000);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 7 + k / 251);
+    // Steps: a positive number reads that many bytes, a negative one asks
+    // whether the input holds that many from its start.
+    const std::vector<std::vector<long>> plans = {
+        {-24, 33, 100000, -250000, 70000, 200000},  // a look-ahead past what was read, as the PNG check does
+        {-299999, -300000, -300001, 300000, 1},      // a look-ahead to the end and past it
+        {70000, -70001, 65536, 65536, -300000, 99999},  // a look-ahead when all that was read is passed by
+        {5, 300000},
+    };
+    for (const std::vector<long>& plan : plans) {
+        SCOPED_TRACE(plan.front());
+        FilePtr stream = OpenBytesForReading(bytes);
+        ASSERT_TRUE(stream);
+        std::vector<uint8_t> first(54);
+        ASSERT_EQ(std::fread(first.data(), 1, first.size(), stream.get()), first.size());
+        ByteInput fromStream(stream.get(), first);
+        ByteInput inMemory(bytes.data(), bytes.size());
+        std::vector<uint8_t> readFromStream, readInMemory;
+        for (const long step : plan) {
+            if (step < 0) {
+                const bool holds = static_cast<size_t>(-step) <= bytes.size();
+                EXPECT_EQ(fromStream.Holds(static_cast<uint64_t>(-step)), holds) << step;
+                EXPECT_EQ(inMemory.Holds(static_cast<uint64_t>(-step)), holds) << step;
+                continue;
+            }
+            for (auto [input, out] : {std::pair{&fromStream, &readFromStream}, std::pair{&inMemory, &readInMemory}}) {
+                const size_t before = out->size();
+                out->resize(before + static_cast<size_t>(step));
+                out->resize(before + input->Read(out->data() + before, static_cast<size_t>(step)));
+            }
+        }
+        EXPECT_EQ(readFromStream, readInMemory);
+        EXPECT_EQ(readFromStream, std::vector<uint8_t>(bytes.begin(), bytes.begin() + readFromStream.size()));
+        EXPECT_FALSE(fromStream.Failed());
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell

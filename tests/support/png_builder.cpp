@@ -1,0 +1,45 @@
+#include "tests/support/png_builder.h"
+
+#include <zlib.h>
+
+namespace tarnwell::test {
+
+namespace {
+
+void Put32Big(PngBytes& b, uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) b.push_back(static_cast<uint8_t>(v >> s));
+}
+
+}  // namespace
+
+void PngChunk(PngBytes& png, const char* type, const PngBytes& body) {
+    Put32Big(png, static_cast<uint32_t>(body.size()));
+    const size_t start = png.size();
+    png.insert(png.end(), type, type + 4);
+    png.insert(png.end(), body.begin(), body.end());
+    Put32Big(png, static_cast<uint32_t>(crc32(0, png.data() + start, static_cast<uInt>(png.size() - start))));
+}
+
+PngBytes Deflated(const PngBytes& raw) {
+    uLongf n = compressBound(static_cast<uLong>(raw.size()));
+    PngBytes out(n);
+    if (compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return {};
+    out.resize(n);
+    return out;
+}
+
+PngBytes BuildPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, const PngBytes& data,
+                  const std::vector<std::pair<const char*, PngBytes>>& extra, bool interlaced) {
+    PngBytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    PngBytes header;
+    Put32Big(header, width);
+    Put32Big(header, height);
+    header.insert(header.end(), {depth, colorType, 0, 0, static_cast<uint8_t>(interlaced ? 1 : 0)});
+    PngChunk(png, "IHDR", header);
+    for (const auto& [type, body] : extra) PngChunk(png, type, body);
+    PngChunk(png, "IDAT", data);
+    PngChunk(png, "IEND", {});
+    return png;
+}
+
+}  // namespace tarnwell::test
