@@ -27,7 +27,7 @@ ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& reques
         case ImageFormat::kBmp: return ReadBitmapImage(data, size, request, image, file);
         case ImageFormat::kPng: return ReadPngImage(data, size, request, image);
         case ImageFormat::kJpeg: return ReadJpegImage(data, size, request, image);
-        case ImageFormat::kPnm: return ReadPnmImage(data, size, request, image);
+        case ImageFormat::kPnm: return ReadPnmImage(data, size, request, image, file);
         case ImageFormat::kUnknown: break;
     }
     return ReadResult::Refused(kNotAPictureReason);

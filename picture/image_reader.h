@@ -20,7 +20,7 @@ constexpr const char* kNotAPictureReason = "not a picture Tarnwell reads (BMP, P
 
 // Decodes `data[0..size)` with the reader its first bytes call for. When
 // `file` is given it owns `data`, and the reader may take it as the picture's
-// buffer (ReadBitmapImage); what it leaves is the caller's to free.
+// buffer (ReadBitmapImage, ReadPnmImage); what it leaves is the caller's to free.
 ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                      std::unique_ptr<uint8_t[]>* file = nullptr);
 

@@ -1,5 +1,6 @@
 #include "picture/pnm_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -33,6 +34,35 @@ struct HeaderScanner {
     }
 };
 
+// The file's buffer as the picture's pixels, for samples that are their own
+// bytes: the rows swapped in pairs where they lie, so that they go bottom-up,
+// a colour pixel's samples put in blue, green, red order, and the rows moved
+// in one piece to the buffer's front. A large picture is held once, not twice.
+void AdoptRows(const PnmHeader& header, std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
+    const int channels = header.colour ? 3 : 1;
+    const size_t rowBytes = static_cast<size_t>(header.width) * static_cast<size_t>(channels);
+    const size_t height = static_cast<size_t>(header.height);
+    uint8_t* rows = file->get() + header.length;
+    for (size_t y = 0; y < (height + 1) / 2; ++y) {
+        uint8_t* top = rows + y * rowBytes;
+        uint8_t* bottom = rows + (height - 1 - y) * rowBytes;
+        if (!header.colour) {
+            std::swap_ranges(top, top + rowBytes, bottom);  // the middle row with itself: unchanged
+            continue;
+        }
+        for (size_t x = 0; x < rowBytes; x += 3) {
+            const uint8_t r = top[x], g = top[x + 1], b = top[x + 2];
+            top[x] = bottom[x + 2], top[x + 1] = bottom[x + 1], top[x + 2] = bottom[x];
+            bottom[x] = b, bottom[x + 1] = g, bottom[x + 2] = r;  // the middle row: its own samples turned
+        }
+    }
+    std::memmove(file->get(), rows, rowBytes * height);
+    image->pixels = std::move(*file);
+    image->width = static_cast<int32_t>(header.width);
+    image->height = static_cast<int32_t>(header.height);
+    image->components = channels;
+}
+
 }  // namespace
 
 PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header) {
@@ -51,7 +81,8 @@ PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header
     return PnmHeaderState::kComplete;
 }
 
-ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
+ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                        std::unique_ptr<uint8_t[]>* file) {
     if (size < 2 || data[0] != 'P') return ReadResult::Refused("not a PGM or PPM file");
     if (data[1] != '5' && data[1] != '6') {
         return ReadResult::Refused(std::string("a P") + static_cast<char>(data[1]) +
@@ -76,6 +107,10 @@ ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& req
     if (held < needed) {
         return ReadResult::Refused("incomplete: it holds " + std::to_string(held) + " of the " + std::to_string(needed) +
                                    " bytes its pixels need");
+    }
+    if (maxval == 255 && components == channels && file != nullptr && file->get() == data) {
+        AdoptRows(header, file, image);
+        return ReadResult::Done();
     }
     if (ReadResult made = AllocateImage(width, height, components, request, image); !made.ok) {
         return made;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "picture/decoded_image.h"
 
@@ -25,6 +26,9 @@ PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header
 
 // Decodes the PGM or PPM file `data[0..size)`. Samples of a maxval other
 // than 255 are scaled to 0..255 and rounded, as cjpeg reads them.
-ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image);
+// When `file` is given it owns `data`, and a picture of 8-bit samples coded
+// as they are takes that buffer as its pixels, its rows rearranged in place.
+ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                        std::unique_ptr<uint8_t[]>* file = nullptr);
 
 }  // namespace tarnwell

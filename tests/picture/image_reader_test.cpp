@@ -352,5 +352,39 @@ TEST(ImageReader, TakesTheFilesBufferAlsoWhenItsRowsAreFilled) {
     }
 }
 
+// A PGM or PPM of 8-bit samples takes the file's buffer, its rows turned
+// bottom-up in place (an odd count keeps a middle row that only its samples'
+// order changes in); the pixels are those a copy gives.
+TEST(ImageReader, TakesTheFilesBufferForPlainPortableSamples) {
+    const struct {
+        const char* header;
+        size_t samples;
+        bool grayscale;
+        bool taken;
+    } cases[] = {
+        {"P6 7 5 255\n", 7 * 5 * 3, false, true},
+        {"P6\n# four rows\n3 4\n255\n", 3 * 4 * 3, false, true},
+        {"P5 7 5 255\n", 7 * 5, false, true},
+        {"P6 7 5 255\n", 7 * 5 * 3, true, false},  // made grey: a buffer of its own
+        {"P5 7 5 100\n", 7 * 5, false, false},     // scaled samples
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.header);
+        Bytes file(c.header, c.header + std::strlen(c.header));
+        for (size_t k = 0; k < c.samples; ++k) file.push_back(static_cast<uint8_t>(k * 7 % 101));
+        ReadRequest request;
+        request.grayscale = c.grayscale;
+        DecodedImage copied, adopted;
+        ASSERT_TRUE(ReadImage(file.data(), file.size(), request, &copied).ok);
+        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        std::memcpy(buffer.get(), file.data(), file.size());
+        const uint8_t* held = buffer.get();
+        ASSERT_TRUE(ReadImage(held, file.size(), request, &adopted, &buffer).ok);
+        EXPECT_EQ(adopted.pixels.get() == held, c.taken);
+        ASSERT_EQ(adopted.RowBytes() * adopted.height, copied.RowBytes() * copied.height);
+        EXPECT_EQ(std::memcmp(adopted.pixels.get(), copied.pixels.get(), copied.RowBytes() * copied.height), 0);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::test
