@@ -112,13 +112,22 @@ void UnpackRow(const uint8_t* row, int64_t width, int bits, uint8_t* indices) {
     }
 }
 
-// The run-length coded pixels into `indices` (bottom-up rows, zero where the
-// coding leaves pixels out). False when the data ends before the end-of-picture
-// code while pixels are still to come.
-bool DecodeRuns(const uint8_t* p, const uint8_t* end, int64_t width, int64_t height, bool fourBit, uint8_t* indices) {
+// The run-length coded pixels into the picture's bottom-up rows of
+// `rowBytes`, each index through `map`; the rows must already hold entry 0
+// where the coding leaves pixels out. False when the data ends before the
+// end-of-picture code while pixels are still to come.
+bool DecodeRuns(const uint8_t* p, const uint8_t* end, int64_t width, int64_t height, bool fourBit,
+                const PaletteMap& map, uint8_t* rows, size_t rowBytes) {
     int64_t x = 0, y = 0;
     auto put = [&](uint8_t v) {
-        if (x < width && y < height) indices[y * width + x] = v;
+        if (x < width && y < height) {
+            uint8_t* out = rows + static_cast<size_t>(y) * rowBytes;
+            if (map.components == 1) {
+                out[x] = map.bytes[v];
+            } else {
+                std::memcpy(out + 3 * x, &map.bytes[3 * size_t{v}], 3);
+            }
+        }
         ++x;
     };
     while (y < height) {
@@ -221,14 +230,16 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
         if (ReadResult made = AllocateImage(h.width, h.height, map.components, request, image); !made.ok) return made;
         const size_t rowBytes = image->RowBytes();
         if (runs) {
-            std::unique_ptr<uint8_t[]> indices(new (std::nothrow) uint8_t[static_cast<size_t>(h.width * h.height)]());
-            if (!indices) return ReadResult::Refused("not enough memory for its pixels");
-            if (!DecodeRuns(pixels, data + size, h.width, h.height, h.compression == kCompressionRle4, indices.get())) {
+            // Pixels the coding leaves out take entry 0; the runs are mapped
+            // straight into the rows, with no buffer of indices the picture's size.
+            const std::vector<uint8_t> zeros(static_cast<size_t>(h.width), 0);
+            for (int64_t y = 0; y < h.height; ++y) {
+                MapRow(zeros.data(), h.width, map, image->pixels.get() + static_cast<size_t>(y) * rowBytes);
+            }
+            if (!DecodeRuns(pixels, data + size, h.width, h.height, h.compression == kCompressionRle4, map,
+                            image->pixels.get(), rowBytes)) {
                 image->pixels.reset();
                 return ReadResult::Refused("incomplete: its run-length coded pixels end early");
-            }
-            for (int64_t y = 0; y < h.height; ++y) {
-                MapRow(indices.get() + y * h.width, h.width, map, image->pixels.get() + static_cast<size_t>(y) * rowBytes);
             }
         } else {
             std::vector<uint8_t> indices(static_cast<size_t>(h.width));
