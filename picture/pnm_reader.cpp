@@ -63,6 +63,41 @@ void AdoptRows(const PnmHeader& header, std::unique_ptr<uint8_t[]>* file, Decode
     image->components = channels;
 }
 
+// The samples from `p` on, of kBytes bytes each (big-endian) and kChannels a
+// pixel, scaled through `scale` into the picture's rows: grey, colour, or
+// colour made grey. False at the first sample above the maxval, whose value
+// goes to `*above`. Made for each kind of sample, so that the loop for each
+// pixel holds no test of the kind.
+template <int kBytes, int kChannels>
+bool ScaleRows(const uint8_t* p, const PnmHeader& header, const std::vector<uint8_t>& scale, DecodedImage* image,
+               unsigned* above) {
+    const unsigned maxval = static_cast<unsigned>(header.maxval);
+    const bool grey = image->components == 1;
+    for (int64_t y = 0; y < header.height; ++y) {
+        uint8_t* out = image->TopRow(static_cast<int32_t>(y));
+        for (int64_t x = 0; x < header.width; ++x, p += kBytes * kChannels) {
+            unsigned v[kChannels];
+            bool over = false;
+            for (int k = 0; k < kChannels; ++k) {
+                v[k] = kBytes == 2 ? (unsigned{p[2 * k]} << 8 | p[2 * k + 1]) : p[k];
+                over |= v[k] > maxval;
+            }
+            if (over) {
+                *above = *std::find_if(v, v + kChannels, [maxval](unsigned s) { return s > maxval; });
+                return false;
+            }
+            if constexpr (kChannels == 1) {
+                out[x] = scale[v[0]];
+            } else if (grey) {
+                out[x] = Luminance(scale[v[0]], scale[v[1]], scale[v[2]]);
+            } else {
+                out[3 * x] = scale[v[2]], out[3 * x + 1] = scale[v[1]], out[3 * x + 2] = scale[v[0]];
+            }
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header) {
@@ -132,28 +167,15 @@ ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& req
         }
         return ReadResult::Done();
     }
-    for (int64_t y = 0; y < height; ++y) {
-        uint8_t* out = image->TopRow(static_cast<int32_t>(y));
-        for (int64_t x = 0; x < width; ++x) {
-            uint8_t c[3];
-            for (int k = 0; k < channels; ++k) {
-                const unsigned v = sampleBytes == 2 ? (unsigned{p[0]} << 8 | p[1]) : p[0];
-                p += sampleBytes;
-                if (v > maxval) {
-                    image->pixels.reset();
-                    return ReadResult::Refused("a sample of " + std::to_string(v) + ", above its maxval of " +
-                                               std::to_string(maxval));
-                }
-                c[k] = scale[v];
-            }
-            if (!colour) {
-                out[x] = c[0];
-            } else if (image->components == 1) {
-                out[x] = Luminance(c[0], c[1], c[2]);
-            } else {
-                out[3 * x] = c[2], out[3 * x + 1] = c[1], out[3 * x + 2] = c[0];
-            }
-        }
+    unsigned above = 0;
+    const bool scaled = sampleBytes == 2 ? (colour ? ScaleRows<2, 3>(p, header, scale, image, &above)
+                                                   : ScaleRows<2, 1>(p, header, scale, image, &above))
+                                         : (colour ? ScaleRows<1, 3>(p, header, scale, image, &above)
+                                                   : ScaleRows<1, 1>(p, header, scale, image, &above));
+    if (!scaled) {
+        image->pixels.reset();
+        return ReadResult::Refused("a sample of " + std::to_string(above) + ", above its maxval of " +
+                                   std::to_string(maxval));
     }
     return ReadResult::Done();
 }
