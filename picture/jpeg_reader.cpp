@@ -152,6 +152,20 @@ uint64_t FewestBytes(const jpeg_decompress_struct& cinfo) {
     return (blocks + 7) / 8;
 }
 
+// Why the decoder stopped with an error: the input that could not be read,
+// memory the decoder could not have (a progressive picture holds all its
+// coefficients, twice the bytes of its pixels for each component), or what
+// it found wrong with the file.
+ReadResult Stopped(const Decoder& d, const ByteInput& input) {
+    if (input.Failed()) return ReadResult::Refused("cannot read");
+    const int code = d.err.pub.msg_code;
+    if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE) {
+        return ReadResult::Refused("not enough memory to decode its " + std::to_string(d.cinfo.image_width) + " x " +
+                                   std::to_string(d.cinfo.image_height) + " pixels");
+    }
+    return ReadResult::Refused(std::string("damaged: ") + d.err.message);
+}
+
 bool StartsWith(const jpeg_saved_marker_ptr m, const char* text, size_t n) {
     return m->data_length >= n && std::memcmp(m->data, text, n) == 0;
 }
@@ -202,7 +216,7 @@ ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedIm
     } destroy{&d};
     std::vector<JOCTET> buffer(kSourceChunk);
     if (!ReadHeader(&d, &input, buffer.data(), request.keepMetadata)) {
-        return ReadResult::Refused(input.Failed() ? std::string("cannot read") : std::string("damaged: ") + d.err.message);
+        return Stopped(d, input);
     }
     const J_COLOR_SPACE space = d.cinfo.jpeg_color_space;
     if (space == JCS_CMYK || space == JCS_YCCK) {
@@ -234,17 +248,13 @@ ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedIm
         if (exif || icc) segments.push_back(Segment(m->marker, m->data, m->data_length));
     }
     const bool decoded = Decode(&d, image->pixels.get(), image->components);
-    if (input.Failed()) {
-        image->pixels.reset();
-        return ReadResult::Refused("cannot read");
-    }
-    if (d.err.endedEarly) {
+    if (d.err.endedEarly && !input.Failed()) {
         image->pixels.reset();
         return ReadResult::Refused(std::string("incomplete: ") + d.err.message);
     }
     if (!decoded) {
         image->pixels.reset();
-        return ReadResult::Refused(std::string("damaged: ") + d.err.message);
+        return Stopped(d, input);
     }
     if (components == 1) ConvertToGrey(image);
     image->segments = std::move(segments);

@@ -325,6 +325,33 @@ def check_deb_runs(deb, root, native):
     return None
 
 
+def check_deb_memory(root, work):
+    """The .deb's tool (a release build, unlike the sanitized native one) under
+    ever tighter limits on its address space: a progressive JPEG, whose decoder
+    holds every coefficient, is coded or refused for want of memory, and the
+    refusal says so; it once said the file was damaged."""
+    import resource
+    tool = os.path.join(root, "usr/bin/tarnwell")
+    side = 3000
+    pgm = b"P5 %d %d 255\n" % (side, side) + bytes((x * 7 + y) & 255 for y in range(side) for x in range(side))
+    jpeg = os.path.join(work, "progressive 3000.jpg")
+    with open(jpeg, "wb") as out:
+        subprocess.run(["cjpeg", "-progressive", "-quality", "60"], input=pgm, stdout=out, check=True)
+    said_memory = False
+    for megabytes in range(8, 129, 4):
+        def limit(b=megabytes << 20):
+            resource.setrlimit(resource.RLIMIT_AS, (b, b))
+        if subprocess.run([tool, "--version"], capture_output=True, preexec_fn=limit).returncode != 0:
+            continue  # too tight for the program to start at all
+        r = subprocess.run([tool, "info", jpeg], capture_output=True, text=True, preexec_fn=limit)
+        if r.returncode == 0:
+            return None if said_memory else f"read at every limit from 8 MB up: none was too tight to test"
+        if "not enough memory" not in r.stderr:
+            return f"under {megabytes} MB: exit {r.returncode}: {r.stderr.strip()}"
+        said_memory = said_memory or "not enough memory to decode" in r.stderr
+    return "still refused under 128 MB" if said_memory else "the decoder never ran short"
+
+
 def check_imports(folder, name):
     pe = pefile.PE(os.path.join(folder, name))
     dlls = sorted(e.dll.decode().lower() for e in pe.DIRECTORY_ENTRY_IMPORT)
@@ -383,6 +410,7 @@ def main():
         checks.run(".deb Depends names the packages of the libraries it links", check_deb_control, a.deb, root)
         checks.run(".deb's tool runs: --version, an encode equal to the native tool's, man -l",
                    check_deb_runs, a.deb, root, a.native)
+        checks.run(".deb's tool says when memory runs out decoding a progressive JPEG", check_deb_memory, root, a.work)
     return checks.summary()
 
 
