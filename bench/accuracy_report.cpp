@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_pictures.h"
 #include "cli/console_display.h"
 #include "picture/picture.h"
 #include "ratecontrol/random.h"
@@ -22,14 +23,6 @@ const char* const kPictures[] = {"camera_512_g8.bmp", "camera_360_g8.bmp", "moon
                                  "astronaut_512_g8.bmp", "coffee_400_g8.bmp", "coins_288_g8.bmp",
                                  "coins_296_g8.bmp", "text_160_g8.bmp", "page_176_g8.bmp"};
 const int kTargets[] = {10, 25, 50, 100};
-
-std::string CorpusPath(const char* name) {
-#ifdef _WIN32
-    return std::string("Z:") + TARNWELL_SHARED_DIR + "/corpus/" + name;
-#else
-    return std::string(TARNWELL_SHARED_DIR) + "/corpus/" + name;
-#endif
-}
 
 }  // namespace
 
@@ -45,7 +38,7 @@ int main(int argc, char** argv) {
     int cases = 0, over = 0, atOracle = 0;
     for (const char* name : kPictures) {
         cli::ConsoleDisplay display;
-        Picture picture(CorpusPath(name).c_str(), samplePercent, display);
+        Picture picture(bench::CorpusPath(name).c_str(), samplePercent, display);
         if (!picture.HasPixels()) {
             std::printf("%-22s cannot be read\n", name);
             continue;

@@ -62,6 +62,16 @@ private:
     std::filesystem::path path_;
 };
 
+// The corpus picture `name`, as this program opens it (through Wine's Z:
+// drive in the Windows build).
+inline std::string CorpusPath(const std::string& name) {
+#ifdef _WIN32
+    return std::string("Z:") + TARNWELL_SHARED_DIR + "/corpus/" + name;
+#else
+    return std::string(TARNWELL_SHARED_DIR) + "/corpus/" + name;
+#endif
+}
+
 // A `side` x `side` BMP of `bits` (8 or 24) scaled up from a corpus picture;
 // empty on failure.
 inline std::string MakeBitmap(const BenchFolder& folder, const std::string& corpusName, int side, int bits) {

@@ -31,14 +31,6 @@ const int kQualities[] = {10, 25, 50, 65, 75, 85, 95};
 const int kTargets[] = {10, 25, 50};
 const int64_t kSeeds[] = {1, 2, 3, 4, 5};
 
-std::string CorpusPath(const char* name) {
-#ifdef _WIN32
-    return std::string("Z:") + TARNWELL_SHARED_DIR + "/corpus/" + name;
-#else
-    return std::string(TARNWELL_SHARED_DIR) + "/corpus/" + name;
-#endif
-}
-
 double Percentile(std::vector<double> values, double fraction) {
     if (values.empty()) return NAN;
     std::sort(values.begin(), values.end());
@@ -63,7 +55,7 @@ int main(int argc, char** argv) {
     for (const char* name : kPictures) {
         for (int64_t seed : kSeeds) {
             SetSeedClock([seed] { return seed; });
-            Picture picture(CorpusPath(name).c_str(), samplePercent, display);
+            Picture picture(bench::CorpusPath(name).c_str(), samplePercent, display);
             if (!picture.HasPixels()) {
                 std::printf("%-22s cannot be read\n", name);
                 break;

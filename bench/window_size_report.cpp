@@ -107,7 +107,7 @@ int main() {
                 "on q", "bytes", "rel.err", "oracle");
     Tally off, on;
     for (const char* name : kPictures) {
-        const std::string path = std::string(TARNWELL_SHARED_DIR) + "/corpus/" + name;
+        const std::string path = bench::CorpusPath(name);
         list.AddPicture(path.c_str());
         const Picture* picture = list.CurrentPicture();
         if (picture == nullptr || !picture->HasPixels()) {

@@ -31,7 +31,7 @@ double EncodeAndWrite(const tarnwell::Picture& picture, const std::string& out, 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string input = std::string(TARNWELL_SHARED_DIR) + "/corpus/camera_512_g8.bmp";
+    const std::string input = tarnwell::bench::CorpusPath("camera_512_g8.bmp");
     tarnwell::bench::NullDisplay display;
     tarnwell::Picture picture(input.c_str(), 15, display);
     picture.WaitForWorker();
