@@ -62,51 +62,47 @@ bool ReadList(const std::string& name, std::FILE* in, std::vector<uint8_t>* byte
     return read;
 }
 
-}  // namespace
-
-int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
-    CliOptions options;
+// The names the list of --files-from gives, added to the inputs; false, with
+// the exit status in `status`, when the list cannot be read or its names
+// cannot be taken.
+bool AddListedInputs(CliOptions* options, std::FILE* in, std::FILE* err, int* status) {
+    std::vector<uint8_t> list;
+    if (!ReadList(options->filesFrom, in, &list)) {
+        WriteText(err, kMessagePrefix + options->filesFrom + ": cannot read the names of --files-from" +
+                           SystemReason(errno) + "\n");
+        *status = kExitFailed;
+        return false;
+    }
+    for (std::string& name : ListedNames(std::string(list.begin(), list.end()), options->nullSeparated)) {
+        options->inputs.push_back(std::move(name));
+    }
     std::string error;
-    if (!ParseCommandLine(args, &options, &error)) {
+    if (!CheckInputs(*options, &error)) {
         WriteText(err, kMessagePrefix + error + "\n" + UsageText());
-        return kExitUsage;
+        *status = kExitUsage;
+        return false;
     }
-    if (options.help || options.version) {
-        const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
-        WriteText(out, text);
-        return 0;
+    return true;
+}
+
+// The order the batch starts its inputs: the largest pictures first, so that
+// it does not end waiting for one of them (standard input, of a size not
+// known before it is read, last).
+std::vector<size_t> StartOrder(const std::vector<std::string>& inputs) {
+    std::vector<uint64_t> sizes;
+    for (const std::string& input : inputs.size() > 1 ? inputs : std::vector<std::string>()) {
+        std::error_code unknown;
+        const uintmax_t size =
+            input == kStandardStream ? 0 : std::filesystem::file_size(FileSystemPath(input), unknown);
+        sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
     }
-    if (!options.filesFrom.empty()) {
-        std::vector<uint8_t> list;
-        if (!ReadList(options.filesFrom, in, &list)) {
-            WriteText(err, kMessagePrefix + options.filesFrom + ": cannot read the names of --files-from" +
-                               SystemReason(errno) + "\n");
-            return kExitFailed;
-        }
-        for (std::string& name : ListedNames(std::string(list.begin(), list.end()), options.nullSeparated)) {
-            options.inputs.push_back(std::move(name));
-        }
-        if (!CheckInputs(options, &error)) {
-            WriteText(err, kMessagePrefix + error + "\n" + UsageText());
-            return kExitUsage;
-        }
-    }
+    return LargestFirst(sizes);
+}
+
+// Runs the command's job for every input on the batch's workers and delivers
+// each report in order; true when every job succeeded.
+bool RunJobs(const CliOptions& options, std::FILE* in, std::FILE* out, std::FILE* err) {
     const std::vector<std::string>& inputs = options.inputs;
-    if (!options.outDir.empty()) {
-        const std::string problem = OutDirProblem(options.outDir);
-        if (!problem.empty()) {
-            WriteText(err, kMessagePrefix + problem + "\n");
-            return kExitFailed;
-        }
-    }
-    // Standard input is read by its job, headers first and then only what they call for.
-    if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) UseBinaryMode(in);
-    if (WritesToStandardOutput(options)) UseBinaryMode(out);
-    // A fixed seed replaces the clock, so the same rectangles are drawn every run.
-    if (options.seed) {
-        const int64_t seed = *options.seed;
-        SetSeedClock([seed] { return seed; });
-    }
     OutputPlan plan;
     if (options.command == Command::kEncode) plan = PlanOutputs(options);
     const JobContext context{options, in};
@@ -134,15 +130,6 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     };
     const size_t count = inputs.size();
     const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
-    // The largest pictures start first, so that the batch does not end waiting for one of them
-    // (standard input, of a size not known before it is read, last).
-    std::vector<uint64_t> sizes;
-    for (const std::string& input : count > 1 ? inputs : std::vector<std::string>()) {
-        std::error_code unknown;
-        const uintmax_t size =
-            input == kStandardStream ? 0 : std::filesystem::file_size(FileSystemPath(input), unknown);
-        sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
-    }
     // The cores that the batch's pictures leave idle help measure each one.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const unsigned workers = WorkerCount(count, options.jobs != 0 ? options.jobs : cores);
@@ -151,10 +138,46 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
         // Each output folder is flushed once per group of files committed.
         FolderFlushes folders;
         RunBatch(count, job, workers, deliver, showProgress ? err : nullptr, CommandName(options.command),
-                 LargestFirst(sizes));
+                 StartOrder(inputs));
     }
     SetMeasureThreads(1);
     EndMeasureHelpers();
+    return allOk;
+}
+
+}  // namespace
+
+int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
+    CliOptions options;
+    std::string error;
+    if (!ParseCommandLine(args, &options, &error)) {
+        WriteText(err, kMessagePrefix + error + "\n" + UsageText());
+        return kExitUsage;
+    }
+    if (options.help || options.version) {
+        const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
+        WriteText(out, text);
+        return 0;
+    }
+    int status = 0;
+    if (!options.filesFrom.empty() && !AddListedInputs(&options, in, err, &status)) return status;
+    if (!options.outDir.empty()) {
+        const std::string problem = OutDirProblem(options.outDir);
+        if (!problem.empty()) {
+            WriteText(err, kMessagePrefix + problem + "\n");
+            return kExitFailed;
+        }
+    }
+    // Standard input is read by its job, headers first and then only what they call for.
+    const std::vector<std::string>& inputs = options.inputs;
+    if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) UseBinaryMode(in);
+    if (WritesToStandardOutput(options)) UseBinaryMode(out);
+    // A fixed seed replaces the clock, so the same rectangles are drawn every run.
+    if (options.seed) {
+        const int64_t seed = *options.seed;
+        SetSeedClock([seed] { return seed; });
+    }
+    const bool allOk = RunJobs(options, in, out, err);
     if (options.seed) SetSeedClock(nullptr);
     if (std::ferror(out) != 0) {
         WriteText(err, kMessagePrefix + std::string("standard output: cannot write\n"));

@@ -8,7 +8,7 @@
 
 #include "cli/option_table.h"
 #include "resources/version.h"
-#include "workspace/output_name.h"
+#include "files/output_name.h"
 
 namespace tarnwell::cli {
 

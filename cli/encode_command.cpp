@@ -8,11 +8,11 @@
 #include "cli/commands.h"
 #include "cli/console_display.h"
 #include "cli/json_text.h"
-#include "cli/number_text.h"
 #include "cli/open_picture.h"
 #include "cli/report_messages.h"
 #include "cli/stopwatch.h"
 #include "files/file_writer.h"
+#include "files/grouped_digits.h"
 #include "ratecontrol/byte_units.h"
 #include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_metadata.h"
@@ -118,8 +118,8 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
     outcome->codings = found.codings;
     if (found.quality == -1) {
         Fail(report, picture.path + ": no quality from 0 to 100 fits in " + std::to_string(options.kbytes) +
-                         " KBytes (" + GroupedNumber(target) + " bytes)" +
-                         (metadata > 0 ? " with its " + GroupedNumber(metadata) + " bytes of metadata (--strip drops it)"
+                         " KBytes (" + GroupedDigits(target) + " bytes)" +
+                         (metadata > 0 ? " with its " + GroupedDigits(metadata) + " bytes of metadata (--strip drops it)"
                                        : std::string()) +
                          "; nothing written");
         return false;
@@ -173,7 +173,7 @@ std::string OutcomeText(const std::string& output, const Outcome& outcome) {
 void WarnWhenFarFromTarget(const std::string& name, const Outcome& outcome, JobReport* report) {
     const std::optional<double> ratio = TargetRatio(outcome);
     if (!ratio || std::fabs(*ratio - 1.0) <= 0.1) return;
-    Say(report, name + ": " + GroupedNumber(outcome.bytes) + " bytes for a " + GroupedNumber(*outcome.target) +
+    Say(report, name + ": " + GroupedDigits(outcome.bytes) + " bytes for a " + GroupedDigits(*outcome.target) +
                     "-byte target (quality " + std::to_string(outcome.quality) +
                     "); --max-size finds the highest quality that fits");
 }
@@ -183,7 +183,7 @@ std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t
     // -q without --predict needs no rate curve and samples nothing.
     if (picture.sampleCount > 0) text += std::to_string(picture.sampleCount) + " rectangles sampled; ";
     if (outcome.predictedBytes) {
-        text += GroupedNumber(*outcome.predictedBytes) + " bytes predicted at quality " +
+        text += GroupedDigits(*outcome.predictedBytes) + " bytes predicted at quality " +
                 std::to_string(outcome.quality) + "; ";
     }
     if (outcome.codings) text += std::to_string(*outcome.codings) + " codings; ";

@@ -2,8 +2,8 @@
 
 #include <filesystem>
 
-#include "workspace/output_name.h"
 #include "files/file_path.h"
+#include "files/output_name.h"
 
 namespace tarnwell::cli {
 

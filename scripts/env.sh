@@ -5,7 +5,21 @@ TARNWELL_BUILD=${TARNWELL_BUILD:-$TARNWELL_ROOT/build}
 export WINEPREFIX=${WINEPREFIX:-$TARNWELL_BUILD/wineprefix}
 export WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+# Wine's menu builder off: it would make menu and file-type folders in the home
+# folder (~/.config/menus, ~/.local/share/applications, ...) for the programs
+# of a new prefix, and everything the scripts make stays in the clone.
+case "$WINEDLLOVERRIDES" in
+  *winemenubuilder*) ;;
+  *) WINEDLLOVERRIDES="$WINEDLLOVERRIDES;winemenubuilder.exe=d" ;;
+esac
 export WINEARCH=win32
+# Wine converts file names between Linux and Windows through the locale's
+# character set: under one that is not UTF-8 (a fresh root shell without LANG
+# has ANSI_X3.4-1968) a non-ASCII name is read and written wrongly. C.UTF-8 is
+# on every glibc system.
+if [ "$(locale charmap 2>/dev/null)" != UTF-8 ]; then
+  export LC_ALL=C.UTF-8
+fi
 JOBS=${JOBS:-$(nproc)}
 
 # The program's version, names and home page as shell variables
@@ -19,21 +33,49 @@ read_version() {
   done <<<"$facts"
 }
 
-# Starts Xvfb on a free display unless one is already set and answering.
+# Starts Xvfb on a free display unless one is already set and answering. A
+# display is taken when a running process holds its lock file; and since
+# another server may answer a display whose lock cannot be seen here (a private
+# /tmp), the display is the one our Xvfb reports with -displayfd: it writes the
+# number only once it listens there, and ends instead when the display is
+# another server's. Xvfb makes no lock file with -displayfd, so we write one for
+# the other X servers and tools that look for it.
 start_display() {
   if [ -n "${DISPLAY:-}" ] && xdpyinfo >/dev/null 2>&1; then return 0; fi
-  local n=${TARNWELL_DISPLAY_NUMBER:-97}
-  while [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  TARNWELL_XVFB_PID=$!
-  export DISPLAY=":$n"
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
-  echo "Xvfb did not start" >&2
+  local first=${TARNWELL_DISPLAY_NUMBER:-97} n holder ready tries
+  ready=$(mktemp)
+  for ((n = first; n < first + 100; n++)); do
+    holder=$(tr -d ' ' 2>/dev/null <"/tmp/.X$n-lock") && [ -n "$holder" ] && kill -0 "$holder" 2>/dev/null && continue
+    : >"$ready"
+    Xvfb ":$n" -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$ready" >/dev/null 2>&1 &
+    TARNWELL_XVFB_PID=$!
+    for ((tries = 0; tries < 200; tries++)); do
+      [ -s "$ready" ] || ! kill -0 "$TARNWELL_XVFB_PID" 2>/dev/null && break
+      sleep 0.05
+    done
+    if [ -s "$ready" ] && [ "$(cat "$ready")" = "$n" ]; then
+      rm -f "$ready"
+      (set -C; printf '%10d\n' "$TARNWELL_XVFB_PID" >"/tmp/.X$n-lock") 2>/dev/null && TARNWELL_XVFB_LOCK=/tmp/.X$n-lock
+      export DISPLAY=":$n"
+      return 0
+    fi
+    kill "$TARNWELL_XVFB_PID" 2>/dev/null || true
+    wait "$TARNWELL_XVFB_PID" 2>/dev/null || true
+    [ "$tries" -lt 200 ] || break  # not the display taken: Xvfb did not come up at all
+  done
+  rm -f "$ready"
+  unset TARNWELL_XVFB_PID
+  echo "Xvfb did not start (displays :$first to :$n tried)" >&2
   return 1
 }
 
 stop_display() {
-  if [ -n "${TARNWELL_XVFB_PID:-}" ]; then kill "$TARNWELL_XVFB_PID" 2>/dev/null || true; fi
+  if [ -n "${TARNWELL_XVFB_PID:-}" ]; then
+    kill "$TARNWELL_XVFB_PID" 2>/dev/null || true
+    wait "$TARNWELL_XVFB_PID" 2>/dev/null || true
+  fi
+  if [ -n "${TARNWELL_XVFB_LOCK:-}" ]; then rm -f "$TARNWELL_XVFB_LOCK"; fi
+  unset TARNWELL_XVFB_PID TARNWELL_XVFB_LOCK
 }
 
 # A Wine prefix of our own, made once, with every program shown inside one

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "files/grouped_digits.h"
+
 namespace tarnwell {
 
 namespace {
@@ -53,19 +55,6 @@ std::string SizePredictionText(const PredictedSizes& predicted, int kbytes, bool
     if (exactFit && quality < 0) return "Even quality 0 is about " + KBytesText(predicted[0]);
     if (quality < 0 || quality >= kQualities) return std::string();
     return "Quality " + std::to_string(quality) + ", about " + KBytesText(predicted[static_cast<size_t>(quality)]);
-}
-
-std::string GroupedDigits(int64_t value) {
-    const bool negative = value < 0;
-    const std::string digits = std::to_string(negative ? -value : value);
-    // Built forwards, a space before each group of three from the right
-    // (inserting into the string trips a false -Wrestrict in release builds).
-    std::string grouped = negative ? "-" : "";
-    for (size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
-        grouped += digits[i];
-    }
-    return grouped;
 }
 
 std::string PreviewTitle(int quality, int64_t bytes) {

@@ -41,9 +41,6 @@ std::string SizePredictionText(const PredictedSizes& predicted, int kbytes, bool
 // The highest quality whose predicted file is at most `kbytes` KBytes, or -1.
 int PredictedQualityWithin(const PredictedSizes& predicted, int kbytes);
 
-// A byte count in groups of three digits: 31204 -> "31 204".
-std::string GroupedDigits(int64_t value);
-
 // The Preview window's title: "Preview - quality 75, 31 204 bytes".
 std::string PreviewTitle(int quality, int64_t bytes);
 

@@ -6,9 +6,9 @@
 
 #include "resources/resource.h"
 #include "files/file_path.h"
+#include "files/output_name.h"
 #include "picture/bitmap_file.h"
 #include "workspace/encode_to_file.h"
-#include "workspace/output_name.h"
 #include "workspace/view_geometry.h"
 
 namespace tarnwell {

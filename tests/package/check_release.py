@@ -301,6 +301,32 @@ def check_deb_control(deb, root):
     return None
 
 
+def deb_field(deb, name):
+    return subprocess.run(["dpkg-deb", "--field", deb, name], capture_output=True, text=True, check=True).stdout
+
+
+def check_deb_texts(deb):
+    """What the package says of itself is what it is: its description names every
+    kind of picture the tool reads (not only the window's square BMPs), and the
+    README names the packages its Depends lists."""
+    description = deb_field(deb, "Description")
+    for kind in ("BMP", "PNG", "JPEG", "PGM/PPM"):
+        if kind not in description:
+            return f"the Description does not name {kind}: {description!r}"
+    if "square" in description:
+        return f"the Description says the tool codes square pictures: {description!r}"
+    depends = {d.split()[0] for d in deb_field(deb, "Depends").strip().split(",")}
+    with open(os.path.join(ROOT, "README.md"), encoding="utf-8") as f:
+        readme = " ".join(f.read().split())
+    listed = re.search(r"for the libraries the tool links \(([^;)]*)", readme)
+    if not listed:
+        return "the README does not list the package's Depends ('for the libraries the tool links (...')"
+    named = set(re.split(r",\s*|\s+and\s+", listed.group(1).strip()))
+    if named != depends:
+        return f"the README lists {sorted(named)} as the package's Depends, the package has {sorted(depends)}"
+    return None
+
+
 def check_deb_runs(deb, root, native):
     tool = os.path.join(root, "usr/bin/tarnwell")
     r = subprocess.run([tool, "--version"], capture_output=True, text=True)
@@ -408,6 +434,7 @@ def main():
         root = os.path.join(a.work, "deb root")
         checks.run(".deb holds its files where Debian expects them, owned by root", check_deb_files, a.deb, root)
         checks.run(".deb Depends names the packages of the libraries it links", check_deb_control, a.deb, root)
+        checks.run(".deb's description and the README's list of its Depends say what it is", check_deb_texts, a.deb)
         checks.run(".deb's tool runs: --version, an encode equal to the native tool's, man -l",
                    check_deb_runs, a.deb, root, a.native)
         checks.run(".deb's tool says when memory runs out decoding a progressive JPEG", check_deb_memory, root, a.work)

@@ -76,8 +76,6 @@ TEST(PreviewTitle, GroupsTheBytes) {
     EXPECT_EQ(PreviewTitle(0, 999), "Preview - quality 0, 999 bytes");
     EXPECT_EQ(PreviewTitle(100, 1000), "Preview - quality 100, 1 000 bytes");
     EXPECT_EQ(PreviewTitle(90, 12345678), "Preview - quality 90, 12 345 678 bytes");
-    EXPECT_EQ(GroupedDigits(0), "0");
-    EXPECT_EQ(GroupedDigits(-1234), "-1 234");
 }
 
 TEST(HeldDrops, HoldsWhileBusyAndKeepsTheOrder) {

@@ -4,12 +4,12 @@
 
 #include <cstdlib>
 
+#include "files/output_name.h"
 #include "picture/bitmap_file.h"
 #include "picture/image_information.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/recording_host.h"
-#include "workspace/output_name.h"
 
 namespace tarnwell::test {
 namespace {

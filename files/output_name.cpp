@@ -1,4 +1,4 @@
-#include "workspace/output_name.h"
+#include "files/output_name.h"
 
 #include "files/file_path.h"
 

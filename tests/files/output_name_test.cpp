@@ -1,7 +1,7 @@
 // The window's proposal and the tool's applied name, side by side: the
 // window keeps its three-character rule (the user sees and edits the name),
 // the tool's rule must never give a misspelt name or leave the folder.
-#include "workspace/output_name.h"
+#include "files/output_name.h"
 
 #include <gtest/gtest.h>
 
