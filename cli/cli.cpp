@@ -16,6 +16,7 @@
 #include "cli/help_text.h"
 #include "cli/output_plan.h"
 #include "cli/report_messages.h"
+#include "cli/stopwatch.h"
 #include "files/file_path.h"
 #include "files/file_writer.h"
 #include "ratecontrol/measure_threads.h"
@@ -62,6 +63,48 @@ bool ReadList(const std::string& name, std::FILE* in, std::vector<uint8_t>* byte
     return read;
 }
 
+// The first failure to write to standard output, with the system's reason
+// (errno just after the write that failed).
+class StandardOutputError {
+public:
+    void Note(std::FILE* out) {
+        if (!failed_ && std::ferror(out) != 0) {
+            failed_ = true;
+            error_ = errno;
+        }
+    }
+    bool Failed(std::FILE* out) {
+        if (!failed_) {
+            std::fflush(out);
+            Note(out);
+        }
+        return failed_;
+    }
+    std::string Message() const {
+        return "standard output: cannot write" + (error_ != 0 ? ": " + std::generic_category().message(error_) : "") + "\n";
+    }
+
+private:
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// `status`, or the failure to write standard output, which is said on `err`.
+int Ended(StandardOutputError outError, std::FILE* out, std::FILE* err, int status) {
+    if (!outError.Failed(out)) return status;
+    WriteText(err, kMessagePrefix + outError.Message());
+    return kExitFailed;
+}
+
+// Why a lone standard input that writes to standard output only because no
+// output option is given is refused: that output is a terminal, where the
+// bytes of a JPEG file are of no use and upset it. -o - writes there anyway.
+std::string TerminalProblem(const CliOptions& options, std::FILE* out) {
+    if (!options.outputImplied || options.dryRun || !IsTerminal(out)) return "";
+    return "standard output is a terminal: the JPEG of standard input is not written there; redirect it "
+           "(> photo.jpg), or give -o FILE (-o - writes to the terminal all the same)";
+}
+
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, std::FILE* err) {
@@ -74,7 +117,7 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     if (options.help || options.version) {
         const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
         WriteText(out, text);
-        return 0;
+        return Ended(StandardOutputError{}, out, err, 0);
     }
     if (!options.filesFrom.empty()) {
         std::vector<uint8_t> list;
@@ -86,12 +129,16 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
         for (std::string& name : ListedNames(std::string(list.begin(), list.end()), options.nullSeparated)) {
             options.inputs.push_back(std::move(name));
         }
-        if (!CheckInputs(options, &error)) {
+        if (!SettleInputs(&options, &error)) {
             WriteText(err, kMessagePrefix + error + "\n" + UsageText());
             return kExitUsage;
         }
     }
     const std::vector<std::string>& inputs = options.inputs;
+    if (const std::string problem = TerminalProblem(options, out); !problem.empty()) {
+        WriteText(err, kMessagePrefix + problem + "\n" + UsageText());
+        return kExitUsage;
+    }
     if (!options.outDir.empty()) {
         const std::string problem = OutDirProblem(options.outDir);
         if (!problem.empty()) {
@@ -118,20 +165,26 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
             case Command::kEncode:
             case Command::kNone: break;
         }
+        if (plan.skipped[i]) return SkippedReport(options, input, plan.outputs[i]);
         return EncodeJob(context, input, plan.outputs[i], plan.refusals[i]);
     };
     bool allOk = true;
+    BatchTally tally;
+    StandardOutputError outError;
     // Each report as soon as it is due: flushed, so a pipe sees it at once.
-    const std::function<void(size_t, const JobReport&)> deliver = [&](size_t, const JobReport& report) {
+    const std::function<void(size_t, const JobReport&)> deliver = [&](size_t i, const JobReport& report) {
         if (WritesToStandardOutput(options)) {
             std::fwrite(report.out.data(), 1, report.out.size(), out);  // the JPEG file, byte for byte
             std::fflush(out);
         } else {
             WriteText(out, report.out);
         }
+        outError.Note(out);
         WriteText(err, report.err);
         allOk = allOk && report.ok;
+        tally.Count(report, !plan.skipped.empty() && plan.skipped[i]);
     };
+    const int64_t start = NowNanoseconds();
     const size_t count = inputs.size();
     const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
     // The largest pictures start first, so that the batch does not end waiting for one of them
@@ -156,11 +209,8 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     SetMeasureThreads(1);
     EndMeasureHelpers();
     if (options.seed) SetSeedClock(nullptr);
-    if (std::ferror(out) != 0) {
-        WriteText(err, kMessagePrefix + std::string("standard output: cannot write\n"));
-        return kExitFailed;
-    }
-    return allOk ? 0 : kExitFailed;
+    if (ShowsSummary(options)) WriteText(err, tally.Summary(options, start));
+    return Ended(outError, out, err, allOk ? 0 : kExitFailed);
 }
 
 }  // namespace tarnwell::cli
