@@ -281,7 +281,8 @@ bool SettleInputs(CliOptions* options, std::string* error) {
     if (!CheckInputs(*options, error)) return false;
     if (options->command == Command::kEncode && options->output.empty() &&
         options->inputs == std::vector<std::string>{kStandardStream}) {
-        options->output = kStandardStream;
+        // Moved from a string of its own: GCC 12 warns falsely (-Wrestrict) on assigning the literal.
+        options->output = std::string(kStandardStream);
         options->outputImplied = true;
     }
     return true;

@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "cli/json_text.h"
 #include "tests/support/bitmap_builder.h"
 
 namespace tarnwell::cli {
@@ -148,6 +151,28 @@ TEST_F(CliHabitsTest, StandardInputAloneWritesToStandardOutput) {
     EXPECT_EQ(Text(ReadFile(dir.File("y.jpg"))), implied.out);
 }
 
+// Regression: a write to standard output that failed said "cannot write"
+// without the system's reason (cli_stdout_posix_test: a full device). Here,
+// on every system, standard output is a stream opened for reading only.
+TEST_F(CliHabitsTest, AFailedWriteToStandardOutputSaysWhy) {
+    const std::string a = Picture("a.bmp");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"encode", a, "-o", "-"}, {"info", a}, {"--version"}}) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        WriteFile(dir.File("read-only.bin"), {});
+        std::FILE* out = std::fopen(dir.File("read-only.bin").c_str(), "rb");
+        std::FILE* err = std::fopen(dir.File("stderr.txt").c_str(), "wb");
+        const int status = RunCli(args, out, err);
+        std::fclose(out);
+        std::fclose(err);
+        EXPECT_EQ(status, kExitFailed);
+        const std::string said = Text(ReadFile(dir.File("stderr.txt")));
+        const std::string last = "tarnwell: standard output: cannot write: " + std::generic_category().message(EBADF) + "\n";
+        ASSERT_GE(said.size(), last.size()) << said;
+        EXPECT_EQ(said.substr(said.size() - last.size()), last) << said;
+    }
+}
+
 // Regression: a second run of the same batch failed on every file ("already exists").
 TEST_F(CliHabitsTest, SkipExistingLeavesOutputsThatExistAndSaysSo) {
     const std::string a = Picture("a.bmp"), b = Picture("b.bmp", 48);
@@ -170,7 +195,8 @@ TEST_F(CliHabitsTest, SkipExistingLeavesOutputsThatExistAndSaysSo) {
     WriteFile(b, {'n', 'o', 't'});
     r = Run({"encode", b, "--skip-existing", "--json"});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"path\": \"" + b + "\", \"output\": \"" + dir.File("b.jpg") + "\", \"skipped\": true}\n");
+    EXPECT_EQ(r.out, "{\"path\": " + JsonString(b) + ", \"output\": " + JsonString(dir.File("b.jpg")) +
+                         ", \"skipped\": true}\n");
     EXPECT_EQ(r.err, "");
     r = Run({"encode", b, "--skip-existing", "--dry-run"});
     EXPECT_EQ(r.status, 0) << r.err;

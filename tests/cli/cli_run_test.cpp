@@ -18,6 +18,7 @@
 #include "cli/batch.h"
 #include "cli/json_text.h"
 #include "cli/option_table.h"
+#include "files/file_path.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/version.h"
 #include "tests/support/bitmap_builder.h"
@@ -130,7 +131,7 @@ TEST_F(CliRunTest, NeverReplacesAnInputOrAnExistingFileWithoutForce) {
     r = Run({"encode", first, second, "-q", "50", "--out-dir", dir.File("o")});
     EXPECT_EQ(r.status, 1);
     // The message names both inputs and which one writes the file.
-    EXPECT_NE(r.err.find("tarnwell: " + dir.File("o/p.jpg") + ": both " + first + " and " + second +
+    EXPECT_NE(r.err.find("tarnwell: " + WithNativeSeparators(dir.File("o/p.jpg")) + ": both " + first + " and " + second +
                          " would write it; " + first + " is written, " + second + " is not\n"),
               std::string::npos)
         << r.err;
@@ -469,7 +470,8 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
     } refused[] = {
         {{"info", "--files-from", "-"}, ended({a, "", b}, "\n"), kExitUsage, "tarnwell: an empty file name\n"},
         // A JPEG name among them is an input like any other (a JPEG is read); a
-        // "-" among the names of a list file is standard input, and needs -o.
+        // "-" among the names of a list file is standard input, which has no
+        // name to derive an output from among other inputs.
         {{"encode", "--files-from", dashList}, "", kExitUsage, "tarnwell: standard input (-) has no name to derive an output"},
         {{"encode", "--files-from", "-", "-o", "x.jpg"}, ended({a, b}, "\n"), kExitUsage, "tarnwell: -o takes one input only"},
         {{"info", "-", "--files-from", "-"}, a, kExitUsage, "tarnwell: standard input (-) can be read only once"},

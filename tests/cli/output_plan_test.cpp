@@ -87,7 +87,7 @@ TEST(PlanOutputs, RefusesAnInputOrAnEarlierOutputByAnyName) {
     linked.outDir = dir.File("o");
     plan = PlanOutputs(linked);
     EXPECT_EQ(plan.refusals[0], "");
-    EXPECT_EQ(plan.refusals[1], dir.File("o/b.jpg") + ": both " + a + " and " + b + " would write it; " + a +
+    EXPECT_EQ(plan.refusals[1], plan.outputs[1] + ": both " + a + " and " + b + " would write it; " + a +
                                     " is written, " + b + " is not");
 }
 
