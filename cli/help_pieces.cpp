@@ -88,7 +88,7 @@ const char* const kStatusNotes =
     "and the file. A batch shows its progress on stderr when that is a terminal,\n"
     "and a batch of more than one input ends with a line there that counts what\n"
     "was written, skipped and failed, and the time (not with --quiet or --json).\n"
-    "Exit status: 0 every input done, 1 any failed, 2 a usage error.\n";
+    "Exit status: 0 every input done (or skipped), 1 any failed, 2 a usage error.\n";
 
 const char* const kReadsNotes =
     "What the tool reads, known from a file's first bytes, never its name:\n"
