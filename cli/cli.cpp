@@ -16,6 +16,7 @@
 #include "cli/help_text.h"
 #include "cli/output_plan.h"
 #include "cli/report_messages.h"
+#include "cli/stopwatch.h"
 #include "files/file_path.h"
 #include "files/file_writer.h"
 #include "ratecontrol/measure_threads.h"
@@ -62,6 +63,48 @@ bool ReadList(const std::string& name, std::FILE* in, std::vector<uint8_t>* byte
     return read;
 }
 
+// The first failure to write to standard output, with the system's reason
+// (errno just after the write that failed).
+class StandardOutputError {
+public:
+    void Note(std::FILE* out) {
+        if (!failed_ && std::ferror(out) != 0) {
+            failed_ = true;
+            error_ = errno;
+        }
+    }
+    bool Failed(std::FILE* out) {
+        if (!failed_) {
+            std::fflush(out);
+            Note(out);
+        }
+        return failed_;
+    }
+    std::string Message() const {
+        return "standard output: cannot write" + (error_ != 0 ? ": " + std::generic_category().message(error_) : "") + "\n";
+    }
+
+private:
+    bool failed_ = false;
+    int error_ = 0;
+};
+
+// `status`, or the failure to write standard output, which is said on `err`.
+int Ended(StandardOutputError outError, std::FILE* out, std::FILE* err, int status) {
+    if (!outError.Failed(out)) return status;
+    WriteText(err, kMessagePrefix + outError.Message());
+    return kExitFailed;
+}
+
+// Why a lone standard input that writes to standard output only because no
+// output option is given is refused: that output is a terminal, where the
+// bytes of a JPEG file are of no use and upset it. -o - writes there anyway.
+std::string TerminalProblem(const CliOptions& options, std::FILE* out) {
+    if (!options.outputImplied || options.dryRun || !IsTerminal(out)) return "";
+    return "standard output is a terminal: the JPEG of standard input is not written there; redirect it "
+           "(> photo.jpg), or give -o FILE (-o - writes to the terminal all the same)";
+}
+
 // The names the list of --files-from gives, added to the inputs; false, with
 // the exit status in `status`, when the list cannot be read or its names
 // cannot be taken.
@@ -77,7 +120,7 @@ bool AddListedInputs(CliOptions* options, std::FILE* in, std::FILE* err, int* st
         options->inputs.push_back(std::move(name));
     }
     std::string error;
-    if (!CheckInputs(*options, &error)) {
+    if (!SettleInputs(options, &error)) {
         WriteText(err, kMessagePrefix + error + "\n" + UsageText());
         *status = kExitUsage;
         return false;
@@ -100,8 +143,10 @@ std::vector<size_t> StartOrder(const std::vector<std::string>& inputs) {
 }
 
 // Runs the command's job for every input on the batch's workers and delivers
-// each report in order; true when every job succeeded.
-bool RunJobs(const CliOptions& options, std::FILE* in, std::FILE* out, std::FILE* err) {
+// each report in order, counting it in `tally` and noting a failure to write
+// standard output in `outError`; true when every job succeeded.
+bool RunJobs(const CliOptions& options, std::FILE* in, std::FILE* out, std::FILE* err, BatchTally* tally,
+             StandardOutputError* outError) {
     const std::vector<std::string>& inputs = options.inputs;
     OutputPlan plan;
     if (options.command == Command::kEncode) plan = PlanOutputs(options);
@@ -114,19 +159,22 @@ bool RunJobs(const CliOptions& options, std::FILE* in, std::FILE* out, std::FILE
             case Command::kEncode:
             case Command::kNone: break;
         }
+        if (plan.skipped[i]) return SkippedReport(options, input, plan.outputs[i]);
         return EncodeJob(context, input, plan.outputs[i], plan.refusals[i]);
     };
     bool allOk = true;
     // Each report as soon as it is due: flushed, so a pipe sees it at once.
-    const std::function<void(size_t, const JobReport&)> deliver = [&](size_t, const JobReport& report) {
+    const std::function<void(size_t, const JobReport&)> deliver = [&](size_t i, const JobReport& report) {
         if (WritesToStandardOutput(options)) {
             std::fwrite(report.out.data(), 1, report.out.size(), out);  // the JPEG file, byte for byte
             std::fflush(out);
         } else {
             WriteText(out, report.out);
         }
+        outError->Note(out);
         WriteText(err, report.err);
         allOk = allOk && report.ok;
+        tally->Count(report, !plan.skipped.empty() && plan.skipped[i]);
     };
     const size_t count = inputs.size();
     const bool showProgress = count > 1 && options.verbosity != Verbosity::kQuiet && IsTerminal(err);
@@ -157,10 +205,14 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
     if (options.help || options.version) {
         const std::string text = options.help ? HelpText(options.command) : VersionText() + "\n";
         WriteText(out, text);
-        return 0;
+        return Ended(StandardOutputError{}, out, err, 0);
     }
     int status = 0;
     if (!options.filesFrom.empty() && !AddListedInputs(&options, in, err, &status)) return status;
+    if (const std::string problem = TerminalProblem(options, out); !problem.empty()) {
+        WriteText(err, kMessagePrefix + problem + "\n" + UsageText());
+        return kExitUsage;
+    }
     if (!options.outDir.empty()) {
         const std::string problem = OutDirProblem(options.outDir);
         if (!problem.empty()) {
@@ -177,13 +229,13 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
         const int64_t seed = *options.seed;
         SetSeedClock([seed] { return seed; });
     }
-    const bool allOk = RunJobs(options, in, out, err);
+    const int64_t start = NowNanoseconds();
+    BatchTally tally;
+    StandardOutputError outError;
+    const bool allOk = RunJobs(options, in, out, err, &tally, &outError);
     if (options.seed) SetSeedClock(nullptr);
-    if (std::ferror(out) != 0) {
-        WriteText(err, kMessagePrefix + std::string("standard output: cannot write\n"));
-        return kExitFailed;
-    }
-    return allOk ? 0 : kExitFailed;
+    if (ShowsSummary(options)) WriteText(err, tally.Summary(options, start));
+    return Ended(outError, out, err, allOk ? 0 : kExitFailed);
 }
 
 }  // namespace tarnwell::cli

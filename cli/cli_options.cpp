@@ -5,8 +5,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "cli/option_table.h"
+#include "files/file_path.h"
 #include "resources/version.h"
 #include "files/output_name.h"
 
@@ -97,6 +100,7 @@ struct Parser {
             case OptionId::kQuiet: options->verbosity = Verbosity::kQuiet; return;
             case OptionId::kVerbose: options->verbosity = Verbosity::kVerbose; return;
             case OptionId::kForce: options->force = true; return;
+            case OptionId::kSkipExisting: options->skipExisting = true; return;
             case OptionId::kPredict: options->predict = true; return;
             case OptionId::kQuality: options->mode = EncodeMode::kQuality; options->quality = static_cast<int>(number); return;
             case OptionId::kSize: options->mode = EncodeMode::kSize; options->kbytes = static_cast<int>(number); return;
@@ -180,7 +184,7 @@ struct Parser {
         }
         if (!options->filesFrom.empty()) return true;  // the inputs are checked once the list is read
         if (options->nullSeparated) return Fail("-0 goes with --files-from");
-        return CheckInputs(*options, error);
+        return SettleInputs(options, error);
     }
 };
 
@@ -195,6 +199,26 @@ bool ParseHelp(const std::vector<std::string>& args, CliOptions* options, std::s
     }
     options->command = *command;
     return true;
+}
+
+// The last of two or more names on the command line when it looks like an
+// output named as other tools take it (encode in.bmp out.jpg): a JPEG name
+// that does not exist, with no output option given. Empty otherwise.
+std::string MistakenOutput(const CliOptions& options) {
+    const std::vector<std::string>& inputs = options.inputs;
+    if (inputs.size() < 2 || !options.filesFrom.empty() || !options.output.empty() || !options.outDir.empty() ||
+        !options.suffix.empty()) {
+        return "";
+    }
+    const std::string& last = inputs.back();
+    std::string extension = last.substr(last.find_last_of('.') == std::string::npos ? last.size() : last.find_last_of('.'));
+    std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+    if (extension != ".jpg" && extension != ".jpeg") return "";
+    std::error_code unknown;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(FileSystemPath(last), unknown);
+    // A name whose state the system will not tell is not taken for absent.
+    const bool absent = status.type() == std::filesystem::file_type::not_found;
+    return absent ? last : "";
 }
 
 }  // namespace
@@ -241,9 +265,25 @@ bool CheckInputs(const CliOptions& options, std::string* error) {
     if (!options.output.empty() && !options.outDir.empty()) return fail("-o and --out-dir exclude each other");
     if (!options.output.empty() && !options.suffix.empty()) return fail("-o and --suffix exclude each other");
     if (!options.output.empty() && inputs.size() != 1) return fail("-o takes one input only (--out-dir takes many)");
+    if (options.force && options.skipExisting) return fail("--force and --skip-existing exclude each other");
     const bool fromPipe = std::count(inputs.begin(), inputs.end(), kStandardStream) > 0;
-    if (fromPipe && options.output.empty()) {
-        return fail("standard input (-) has no name to derive an output from: give -o FILE, or -o - for standard output");
+    if (fromPipe && options.output.empty() && (inputs.size() > 1 || !options.outDir.empty() || !options.suffix.empty())) {
+        return fail("standard input (-) has no name to derive an output from: give it alone (its JPEG goes to "
+                    "standard output), or with -o FILE");
+    }
+    if (const std::string name = MistakenOutput(options); !name.empty()) {
+        return fail(name + " does not exist; to write the JPEG there, use -o " + name);
+    }
+    return true;
+}
+
+bool SettleInputs(CliOptions* options, std::string* error) {
+    if (!CheckInputs(*options, error)) return false;
+    if (options->command == Command::kEncode && options->output.empty() &&
+        options->inputs == std::vector<std::string>{kStandardStream}) {
+        // Moved from a string of its own: GCC 12 warns falsely (-Wrestrict) on assigning the literal.
+        options->output = std::string(kStandardStream);
+        options->outputImplied = true;
     }
     return true;
 }

@@ -37,6 +37,10 @@ struct CliOptions {
     std::string output;   // -o, one input only
     std::string outDir;   // --out-dir
     bool force = false;   // replace existing outputs
+    bool skipExisting = false;  // --skip-existing: leave an output that exists as it is, and say so
+    // -o - was not given but taken: a lone standard input with no output
+    // option writes its JPEG to standard output, as cjpeg does.
+    bool outputImplied = false;
     bool json = false;
     Verbosity verbosity = Verbosity::kNormal;
     bool predict = false; // --predict: -q also measures the rate curve for predictedBytes
@@ -68,7 +72,11 @@ std::vector<std::string> ListedNames(const std::string& text, bool nullSeparated
 // known (after --files-from is read): false with `error` for a usage error.
 bool CheckInputs(const CliOptions& options, std::string* error);
 
-// True when the output goes to standard output (-o -).
+// CheckInputs, then the output a lone standard input takes when no output
+// option is given: standard output (-o -, with outputImplied set).
+bool SettleInputs(CliOptions* options, std::string* error);
+
+// True when the output goes to standard output (-o -, given or implied).
 inline bool WritesToStandardOutput(const CliOptions& options) { return options.output == kStandardStream; }
 
 }  // namespace tarnwell::cli

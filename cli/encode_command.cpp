@@ -169,10 +169,12 @@ std::string OutcomeText(const std::string& output, const Outcome& outcome) {
 }
 
 // -s promises the rate curve's prediction, not the size: say when the file
-// is more than 10 % away from it.
+// is more than 10 % away from it, unless --max-size could do no better (a
+// file too small at quality 100, too big at quality 0).
 void WarnWhenFarFromTarget(const std::string& name, const Outcome& outcome, JobReport* report) {
     const std::optional<double> ratio = TargetRatio(outcome);
     if (!ratio || std::fabs(*ratio - 1.0) <= 0.1) return;
+    if ((outcome.quality == 100 && *ratio < 1.0) || (outcome.quality == 0 && *ratio > 1.0)) return;
     Say(report, name + ": " + GroupedDigits(outcome.bytes) + " bytes for a " + GroupedDigits(*outcome.target) +
                     "-byte target (quality " + std::to_string(outcome.quality) +
                     "); --max-size finds the highest quality that fits");

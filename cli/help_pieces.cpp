@@ -25,17 +25,21 @@ constexpr CommandText kCommandTexts[] = {
      "sampleCount, points (quality, bitsPerPixel, predictedBytes).\n"},
     {Command::kEncode,
      "encode FILE... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
-     "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT] [--force] [--strip]\n"
-     "                [--dry-run] [--sample-percent P] [--seed N] [--json]\n",
+     "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT]\n"
+     "                [--force | --skip-existing] [--strip] [--dry-run]\n"
+     "                [--sample-percent P] [--seed N] [--json]\n",
      "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
      "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
-     "Writes each picture as a baseline JPEG file, grey or colour as it reads.\n",
+     "Writes each picture as a baseline JPEG file, grey or colour as it reads.\n"
+     "An output is named with -o, not after the inputs: 'encode in.bmp out.jpg'\n"
+     "with no out.jpg there is a usage error that says so.\n",
      "--json members: path, output, side (null unless square), width, height,\n"
      "bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
      "ratio (bytes / target), predictedBytes (the rate curve's: grey with -s,\n"
      "--max-size or -q --predict, colour with --max-size), codings (--max-size);\n"
      "null where a member does not apply; --dry-run adds dryRun (true) and gives\n"
-     "bytes null. A failed input: path, error.\n"},
+     "bytes null. A failed input: path, error. A skipped one (--skip-existing):\n"
+     "path, output, skipped (true).\n"},
     {Command::kNone, "help [COMMAND] | --help | --version | -V\n", "", "", ""},
 };
 
@@ -73,14 +77,18 @@ const char* const kCommonNotes =
     "A FILE of - is standard input: its first bytes are read first (a stream that\n"
     "is no picture is refused there), then the picture and no further: a BMP, PGM\n"
     "or PPM as far as its headers call for, a PNG or JPEG as its decoder takes it.\n"
+    "encode writes a FILE of - given alone to standard output, as -o - does\n"
+    "(unless that is a terminal: then -o - or -o FILE is needed).\n"
     TARNWELL_PROGRAM_NAME ".com, the Windows build, expands * and ? in its file names\n"
     "itself (not within quotes) and takes names in any language.\n";
 
 const char* const kStatusNotes =
     "Each input's line is printed as soon as it and the inputs before it are done,\n"
     "in the order of the inputs; messages go to stderr and begin with \"" TARNWELL_PROGRAM_NAME ": \"\n"
-    "and the file. A batch shows its progress on stderr when that is a terminal.\n"
-    "Exit status: 0 every input done, 1 any failed, 2 a usage error.\n";
+    "and the file. A batch shows its progress on stderr when that is a terminal,\n"
+    "and a batch of more than one input ends with a line there that counts what\n"
+    "was written, skipped and failed, and the time (not with --quiet or --json).\n"
+    "Exit status: 0 every input done (or skipped), 1 any failed, 2 a usage error.\n";
 
 const char* const kReadsNotes =
     "What the tool reads, known from a file's first bytes, never its name:\n"

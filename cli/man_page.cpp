@@ -126,7 +126,11 @@ constexpr const char* kExamples =
     "find scans -name '*.bmp' -print0 | " TARNWELL_PROGRAM_NAME " encode --files-from - -0 -s 20K --dry-run\n"
     "    the output and predicted size of each picture; nothing written\n"
     "cat photo.bmp | " TARNWELL_PROGRAM_NAME " encode - -q 80 -o - | djpeg -pnm > photo.pnm\n"
-    "    standard input to standard output\n";
+    "    standard input to standard output\n"
+    "cat photo.png | " TARNWELL_PROGRAM_NAME " encode - > photo.jpg\n"
+    "    the same without -o: standard input alone goes to standard output\n"
+    TARNWELL_PROGRAM_NAME " encode scans/*.bmp -s 20K --out-dir small --skip-existing\n"
+    "    run again, codes only the pictures whose output is not there yet\n";
 
 }  // namespace
 

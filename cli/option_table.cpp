@@ -93,13 +93,18 @@ constexpr OptionRow kRows[] = {
     {kOutput, "--output", "-o", "OUT.jpg", kFile, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "this file, for one input; -o - writes the JPEG to\n"
      "standard output, and the report goes to stderr. A FILE\n"
-     "of - (standard input) needs -o"},
+     "of - (standard input) given alone writes to standard\n"
+     "output without -o, unless that is a terminal"},
     {kOutDir, "--out-dir", nullptr, "DIR", kFolder, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "into this folder, which must exist (it is not created)"},
     {kForce, "--force", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "replace files that exist; an input is never replaced: a\n"
      "JPEG input whose output would be itself is refused unless\n"
      "-o, --out-dir or --suffix names another file"},
+    {kSkipExisting, "--skip-existing", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "leave an output that exists as it is and report it skipped\n"
+     "(its input is not read; the exit status stays 0), so a\n"
+     "batch run again codes only what it lacks; not with --force"},
     {kSuffix, "--suffix", nullptr, "TEXT", kText, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "put TEXT before the .jpg of the name (photo.jpg with\n"
      "--suffix -small gives photo-small.jpg)"},

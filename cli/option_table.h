@@ -20,7 +20,7 @@ enum class OptionId {
     kJson, kQuiet, kVerbose, kJobs, kFilesFrom, kNull, kHelp,
     kSamplePercent, kSeed,
     kQuality, kPredict, kSize, kMaxSize,
-    kOutput, kOutDir, kForce, kDryRun, kSuffix, kStrip,
+    kOutput, kOutDir, kForce, kSkipExisting, kDryRun, kSuffix, kStrip,
     kGrayscale, kPaletteIndex, kBackground, kMaxPixels,
 };
 

@@ -1,5 +1,6 @@
 #include "cli/output_plan.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <optional>
 #include <system_error>
@@ -71,6 +72,30 @@ OutputState StateOf(const std::string& output) {
     return state;
 }
 
+// Why `output` may not be written when it names the input `input`: an input
+// is never replaced, and one that does not exist cannot be opened (which is
+// said, rather than a refusal to replace a file that is not there).
+std::string InputAtOutput(const std::string& input, const std::string& output) {
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(FileSystemPath(input), error);
+    if (status.type() == std::filesystem::file_type::not_found) {
+        return input + ": cannot open: " + std::generic_category().message(ENOENT);
+    }
+    return output + ": refusing to replace the input file " + input + " (-o, --out-dir or --suffix names another file)";
+}
+
+// Why input `later` may not write `output`, which the earlier input
+// `first` writes: both are named, and which one writes it.
+std::string SharedOutput(const CliOptions& options, const OutputPlan& plan, const std::string& output, size_t first,
+                         size_t later) {
+    const std::string& a = options.inputs[first];
+    const std::string& b = options.inputs[later];
+    if (a == b) return output + ": " + b + " is named more than once; only its first is coded";
+    const bool firstWrites = plan.refusals[first].empty() && !plan.skipped[first];
+    return output + ": both " + a + " and " + b + " would write it; " +
+           (firstWrites ? a + " is written, " + b + " is not" : b + " is not written");
+}
+
 }  // namespace
 
 OutputPlan PlanOutputs(const CliOptions& options) {
@@ -90,6 +115,7 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     OutputPlan plan;
     plan.outputs.reserve(count);
     plan.refusals.reserve(count);
+    plan.skipped.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir, options.suffix);
         const auto key = keys(output);
@@ -99,22 +125,24 @@ OutputPlan PlanOutputs(const CliOptions& options) {
         if (output == kStandardStream) {  // a stream, never a file of the batch
             plan.outputs.push_back(output);
             plan.refusals.push_back(refusal);
+            plan.skipped.push_back(false);
             continue;
         }
         const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
-        if (input) {
-            refusal = output + ": refusing to replace the input file " + options.inputs[*input] +
-                      " (-o, --out-dir or --suffix names another file)";
-        }
+        if (input) refusal = InputAtOutput(options.inputs[*input], output);
         const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
-        if (refusal.empty() && earlier) refusal = output + ": already the output of " + options.inputs[*earlier];
+        if (refusal.empty() && earlier) refusal = SharedOutput(options, plan, output, *earlier, i);
         const OutputState state = StateOf(output);
         if (refusal.empty() && !state.neverReplaced.empty()) refusal = output + ": " + state.neverReplaced;
-        if (refusal.empty() && !options.force && state.exists) refusal = output + ": already exists (--force replaces it)";
+        const bool skipped = refusal.empty() && options.skipExisting && state.exists;
+        if (refusal.empty() && !options.force && !skipped && state.exists) {
+            refusal = output + ": already exists (--force replaces it)";
+        }
         outputNames.emplace(key, i);
         if (id) outputFiles.emplace(*id, i);
         plan.outputs.push_back(output);
         plan.refusals.push_back(refusal);
+        plan.skipped.push_back(skipped);
     }
     return plan;
 }

@@ -18,6 +18,7 @@
 #include "cli/batch.h"
 #include "cli/json_text.h"
 #include "cli/option_table.h"
+#include "files/file_path.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/version.h"
 #include "tests/support/bitmap_builder.h"
@@ -129,7 +130,11 @@ TEST_F(CliRunTest, NeverReplacesAnInputOrAnExistingFileWithoutForce) {
     const std::string first = Picture("x/p.bmp"), second = Picture("y/p.bmp", 32);
     r = Run({"encode", first, second, "-q", "50", "--out-dir", dir.File("o")});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("already the output of " + first), std::string::npos) << r.err;
+    // The message names both inputs and which one writes the file.
+    EXPECT_NE(r.err.find("tarnwell: " + WithNativeSeparators(dir.File("o/p.jpg")) + ": both " + first + " and " + second +
+                         " would write it; " + first + " is written, " + second + " is not\n"),
+              std::string::npos)
+        << r.err;
     EXPECT_TRUE(FileExists(dir.File("o/p.jpg")));
 }
 
@@ -320,11 +325,13 @@ TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
 
 TEST_F(CliRunTest, SizeModeSaysWhenTheFileIsFarFromTheTarget) {
     const std::string a = Picture("a.bmp", 256);
-    // 1 KByte is far below what any quality of this picture gives.
-    Result r = Run({"encode", a, "-s", "1", "--seed", "5", "-o", dir.File("s.jpg"), "--json"});
+    // At 60 KBytes the curve of this picture picks a quality (89) whose file
+    // is more than 10 % off. (Sizes that no quality reaches give no warning:
+    // cli_habits_test.)
+    Result r = Run({"encode", a, "-s", "60", "--seed", "5", "-o", dir.File("s.jpg"), "--json"});
     ASSERT_EQ(r.status, 0) << r.err;
     const int64_t bytes = static_cast<int64_t>(ReadFile(dir.File("s.jpg")).size());
-    ASSERT_GT(bytes, 1024 * 11 / 10);
+    ASSERT_GT(std::abs(static_cast<double>(bytes) / 61440 - 1), 0.1);
     const size_t q = r.out.find("\"quality\": ");
     ASSERT_NE(q, std::string::npos);
     const std::string quality = std::to_string(std::stoi(r.out.substr(q + 11)));
@@ -334,13 +341,13 @@ TEST_F(CliRunTest, SizeModeSaysWhenTheFileIsFarFromTheTarget) {
         if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ' ';
         grouped += digits[i];
     }
-    EXPECT_EQ(r.err, "tarnwell: " + a + ": " + grouped + " bytes for a 1 024-byte target (quality " + quality +
+    EXPECT_EQ(r.err, "tarnwell: " + a + ": " + grouped + " bytes for a 61 440-byte target (quality " + quality +
                          "); --max-size finds the highest quality that fits\n");
     const size_t ratio = r.out.find("\"ratio\": ");
     ASSERT_NE(ratio, std::string::npos) << r.out;
-    EXPECT_NEAR(std::stod(r.out.substr(ratio + 9)), static_cast<double>(bytes) / 1024.0, 1e-9);
+    EXPECT_NEAR(std::stod(r.out.substr(ratio + 9)), static_cast<double>(bytes) / 61440.0, 1e-9);
     // --quiet keeps the warning back; the file is still what -s promises.
-    r = Run({"encode", a, "-s", "1", "--seed", "5", "-o", dir.File("s.jpg"), "--force", "--quiet"});
+    r = Run({"encode", a, "-s", "60", "--seed", "5", "-o", dir.File("s.jpg"), "--force", "--quiet"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out + r.err, "");
     // A colour picture has no curve: -s takes the highest quality whose file fits.
@@ -463,7 +470,8 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
     } refused[] = {
         {{"info", "--files-from", "-"}, ended({a, "", b}, "\n"), kExitUsage, "tarnwell: an empty file name\n"},
         // A JPEG name among them is an input like any other (a JPEG is read); a
-        // "-" among the names of a list file is standard input, and needs -o.
+        // "-" among the names of a list file is standard input, which has no
+        // name to derive an output from among other inputs.
         {{"encode", "--files-from", dashList}, "", kExitUsage, "tarnwell: standard input (-) has no name to derive an output"},
         {{"encode", "--files-from", "-", "-o", "x.jpg"}, ended({a, b}, "\n"), kExitUsage, "tarnwell: -o takes one input only"},
         {{"info", "-", "--files-from", "-"}, a, kExitUsage, "tarnwell: standard input (-) can be read only once"},
@@ -535,7 +543,10 @@ TEST_F(CliRunTest, DryRunPrintsThePlanWritesNothingAndExitsAsTheRunWould) {
     const Result r = Run({"encode", a, c, "-q", "50", "--dry-run"});
     EXPECT_EQ(r.status, kExitFailed);
     EXPECT_EQ(r.out, "would write " + dir.File("a.jpg") + " (quality 50)\n");
-    EXPECT_EQ(r.err, "tarnwell: " + dir.File("c.jpg") + ": already exists (--force replaces it)\n");
+    const std::string refused = "tarnwell: " + dir.File("c.jpg") + ": already exists (--force replaces it)\n";
+    EXPECT_EQ(r.err.substr(0, refused.size()), refused);
+    EXPECT_EQ(r.err.substr(refused.size()).rfind("tarnwell: 2 inputs: 1 to write, 0 skipped, 1 failed, in ", 0), 0u)
+        << r.err;
     EXPECT_FALSE(FileExists(dir.File("a.jpg")));
     EXPECT_EQ(ReadFile(dir.File("c.jpg")), std::vector<uint8_t>{1});
     // With -o - standard output stays empty: it would have carried the file.

@@ -97,8 +97,12 @@ TEST(WindowsCommandLine, ExpandsWildcardsAndTakesNamesInAnyLanguage) {
     // Quoted, or matching nothing, the argument stays as it is and names no file.
     r = Start(folder, L"info \"*.bmp\" *.gif");
     EXPECT_EQ(r.status, 1u);
-    EXPECT_EQ(r.err, "tarnwell: *.bmp: cannot open: No such file or directory\r\n"
-                     "tarnwell: *.gif: cannot open: No such file or directory\r\n");
+    EXPECT_EQ(r.err.rfind("tarnwell: *.bmp: cannot open: No such file or directory\r\n"
+                          "tarnwell: *.gif: cannot open: No such file or directory\r\n"
+                          "tarnwell: 2 inputs: 0 read, 2 failed, in ",
+                          0),
+              0u)
+        << r.err;
     // A non-ASCII name typed out is read, coded and named in UTF-8.
     r = Start(folder, L"encode " + Wide(umlaut + ".bmp") + L" -q 50");
     EXPECT_EQ(r.status, 0u) << r.err;

@@ -60,7 +60,8 @@ TEST(PlanOutputs, RefusesAnInputOrAnEarlierOutputByAnyName) {
         {"another input's name", Encode({a, b}, "", ""), {"", ""}},
         {"one input twice, by two names, into one folder",
          Encode({a, dir.File("sub/../a.bmp")}, "", dir.File("sub")),
-         {"", "already the output of " + a}},
+         {"", "both " + a + " and " + dir.File("sub/../a.bmp") + " would write it; " + a + " is written, " +
+                  dir.File("sub/../a.bmp") + " is not"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +87,8 @@ TEST(PlanOutputs, RefusesAnInputOrAnEarlierOutputByAnyName) {
     linked.outDir = dir.File("o");
     plan = PlanOutputs(linked);
     EXPECT_EQ(plan.refusals[0], "");
-    EXPECT_NE(plan.refusals[1].find("already the output of " + a), std::string::npos) << plan.refusals[1];
+    EXPECT_EQ(plan.refusals[1], plan.outputs[1] + ": both " + a + " and " + b + " would write it; " + a +
+                                    " is written, " + b + " is not");
 }
 
 #ifndef _WIN32
