@@ -40,6 +40,9 @@ public:
     // for the bytes read ahead ran out.
     bool Failed() const { return failed_; }
 
+    // True for a stream, false for bytes in memory.
+    bool IsStream() const { return in_ != nullptr; }
+
 private:
     // The next bytes, at most `most` of them, without copying: `*bytes`
     // points to them until the next call. Returns 0 at the end.
