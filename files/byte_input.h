@@ -26,6 +26,10 @@ public:
     // are kept for the reads to come; an input that ends first has told its
     // length.
     bool Holds(uint64_t count);
+    // The same for a count that only the input's own bytes claim: a stream's
+    // buffer grows as its bytes arrive, by doubling, rather than being
+    // reserved at once for bytes that may never come.
+    bool HoldsClaimed(uint64_t count);
     // The input's first bytes, as many as Holds has made sure of, before
     // anything has been read from them (all of them in memory).
     const uint8_t* Start() const { return data_; }
@@ -39,9 +43,6 @@ public:
     // True when reading the stream failed (an error, not its end) or memory
     // for the bytes read ahead ran out.
     bool Failed() const { return failed_; }
-
-    // True for a stream, false for bytes in memory.
-    bool IsStream() const { return in_ != nullptr; }
 
 private:
     // The next bytes, at most `most` of them, without copying: `*bytes`

@@ -1,6 +1,8 @@
 // TIFF decoding on libtiff. libtiff reads through procedures of ours over a
-// ByteInput: a file's bytes in memory are handed over as a mapping, a stream
-// is read ahead as far as libtiff seeks and every byte read is kept. Its
+// ByteInput: a stream is read ahead as far as libtiff seeks, and every byte
+// read is kept. A file's bytes in memory are read the same way, its length
+// not told, so that a file and a stream of the same bytes are read alike and
+// end alike when they are cut short. Its
 // errors and warnings go to handlers of this file, one per decode, so that
 // pictures decoded on several threads keep their messages apart.
 #include "picture/tiff_reader.h"
@@ -38,7 +40,7 @@ tmsize_t ReadProc(thandle_t handle, void* out, tmsize_t size) {
     Source* s = SourceOf(handle);
     if (size <= 0) return 0;
     const uint64_t want = static_cast<uint64_t>(size);
-    if (!s->input->Holds(s->at + want)) s->ended = true;
+    if (!s->input->HoldsClaimed(s->at + want)) s->ended = true;
     const uint64_t known = s->input->Known();
     const uint64_t n = s->at < known ? std::min(want, known - s->at) : 0;
     if (n > 0) std::memcpy(out, s->input->Start() + s->at, static_cast<size_t>(n));
@@ -55,9 +57,7 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int whence) {
     } else if (whence == SEEK_CUR) {
         s->at += offset;
     } else {
-        // A stream's end is not known before it is read to there.
-        if (s->input->IsStream()) return static_cast<toff_t>(-1);
-        s->at = s->input->Known() + offset;
+        return static_cast<toff_t>(-1);  // the end is not known before it is read to there
     }
     return s->at;
 }
@@ -66,18 +66,9 @@ int CloseProc(thandle_t) { return 0; }
 
 // A stream's length is not known before its end: libtiff is told the
 // largest size, and reads past the real end come back short.
-toff_t SizeProc(thandle_t handle) {
-    Source* s = SourceOf(handle);
-    return s->input->IsStream() ? static_cast<toff_t>(INT64_MAX) : s->input->Known();
-}
+toff_t SizeProc(thandle_t) { return static_cast<toff_t>(INT64_MAX); }
 
-int MapProc(thandle_t handle, void** base, toff_t* size) {
-    Source* s = SourceOf(handle);
-    if (s->input->IsStream()) return 0;
-    *base = const_cast<uint8_t*>(s->input->Start());
-    *size = s->input->Known();
-    return 1;
-}
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
@@ -85,11 +76,8 @@ void Keep(Source* s, const char* module, const char* format, va_list args) {
     if (s->failed) return;  // the first message tells what went wrong
     char text[200];
     std::vsnprintf(text, sizeof text, format, args);
-    if (module != nullptr && *module != '\0') {
-        std::snprintf(s->message, sizeof s->message, "%s: %s", module, text);
-    } else {
-        std::snprintf(s->message, sizeof s->message, "%s", text);
-    }
+    (void)module;  // libtiff's function names say nothing to a user
+    std::snprintf(s->message, sizeof s->message, "%s", text);
     s->failed = true;
 }
 

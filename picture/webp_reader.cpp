@@ -142,7 +142,7 @@ ReadResult DecodeFrame(const WebPData& data, const ReadRequest& request, Decoded
 ReadResult ReadWebpImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
     if (!input.Holds(kRiffHeader)) return ReadResult::Refused("incomplete: the file ends inside its header");
     const uint64_t length = uint64_t{8} + Little32(input.Start() + 4);
-    if (!input.Holds(length)) {
+    if (!input.HoldsClaimed(length)) {
         if (input.Failed()) return ReadResult::Refused("cannot read");
         return ReadResult::Refused("incomplete: it holds " + std::to_string(input.Known()) + " of the " +
                                    std::to_string(length) + " bytes its header gives");
