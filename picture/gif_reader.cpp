@@ -19,9 +19,17 @@ namespace tarnwell {
 
 namespace {
 
+struct Source {
+    ByteInput* input;
+    bool ended = false;  // a read came back short: the file ends there
+};
+
 int ReadBytes(GifFileType* gif, GifByteType* out, int count) {
-    ByteInput* input = static_cast<ByteInput*>(gif->UserData);
-    return static_cast<int>(input->Read(out, static_cast<size_t>(std::max(count, 0))));
+    Source* s = static_cast<Source*>(gif->UserData);
+    const size_t want = static_cast<size_t>(std::max(count, 0));
+    const size_t got = s->input->Read(out, want);
+    if (got < want) s->ended = true;
+    return static_cast<int>(got);
 }
 
 struct GifHandle {
@@ -32,9 +40,9 @@ struct GifHandle {
     }
 };
 
-ReadResult Stopped(int error, const ByteInput& input) {
-    if (input.Failed()) return ReadResult::Refused("cannot read");
-    if (error == D_GIF_ERR_READ_FAILED || error == D_GIF_ERR_EOF_TOO_SOON) {
+ReadResult Stopped(int error, const Source& source) {
+    if (source.input->Failed()) return ReadResult::Refused("cannot read");
+    if (source.ended || error == D_GIF_ERR_READ_FAILED || error == D_GIF_ERR_EOF_TOO_SOON) {
         return ReadResult::Refused("incomplete: the file ends before its picture does");
     }
     if (error == D_GIF_ERR_NOT_ENOUGH_MEM) return ReadResult::Refused("not enough memory to read it");
@@ -85,7 +93,7 @@ std::vector<int> RowOrder(const GifImageDesc& d) {
 }
 
 // Decodes the frame whose description giflib has just read and draws it.
-ReadResult DrawFrame(GifFileType* gif, const Frame& frame, Canvas* c, const ByteInput& input) {
+ReadResult DrawFrame(GifFileType* gif, const Frame& frame, Canvas* c, const Source& input) {
     const GifImageDesc d = gif->Image;
     const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
     if (map == nullptr) return ReadResult::Refused("damaged: a frame without colours");
@@ -146,7 +154,7 @@ ReadResult MakeCanvas(GifFileType* gif, const ReadRequest& request, Canvas* c) {
 }
 
 // Reads the records up to and with the request's frame.
-ReadResult DrawFrames(GifFileType* gif, const ReadRequest& request, const ByteInput& input, Canvas* c) {
+ReadResult DrawFrames(GifFileType* gif, const ReadRequest& request, const Source& input, Canvas* c) {
     Frame frame;
     int32_t frames = 0;
     for (;;) {
@@ -173,11 +181,12 @@ ReadResult DrawFrames(GifFileType* gif, const ReadRequest& request, const ByteIn
 
 ReadResult ReadGifImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
     int error = 0;
+    Source source{&input};
     GifHandle h;
-    h.gif = DGifOpen(&input, ReadBytes, &error);
-    if (h.gif == nullptr) return Stopped(error, input);
+    h.gif = DGifOpen(&source, ReadBytes, &error);
+    if (h.gif == nullptr) return Stopped(error, source);
     Canvas canvas;
-    if (ReadResult drawn = DrawFrames(h.gif, request, input, &canvas); !drawn.ok) return drawn;
+    if (ReadResult drawn = DrawFrames(h.gif, request, source, &canvas); !drawn.ok) return drawn;
     bool transparent = false;
     for (size_t i = 3; i < canvas.pixels.size() && !transparent; i += 4) transparent = canvas.pixels[i] != 255;
     const bool grey = canvas.grey && (!transparent || GreyBackground(request));

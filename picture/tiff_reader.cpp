@@ -268,6 +268,7 @@ public:
         if (tiled_) {
             TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth_);
             TIFFGetField(tif, TIFFTAG_TILELENGTH, &bandRows_);
+            bandRowsClaimed_ = bandRows_;
         } else {
             TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &bandRows_);
         }
@@ -277,6 +278,12 @@ public:
     }
     uint32_t Rows() const { return bandRows_; }
     uint64_t RowBytes() const { return rowBytes_; }
+    // A tile may be larger than the picture (writers use one tile size for
+    // all), but one far larger is a claim no file needs.
+    bool TilesFit() const {
+        const uint64_t pixels = uint64_t{l_.width} * l_.height;
+        return !tiled_ || uint64_t{tileWidth_} * bandRowsClaimed_ <= std::max<uint64_t>(4 * pixels, uint64_t{1} << 20);
+    }
     bool Allocate() {
         try {
             band_.resize(static_cast<size_t>(rowBytes_ * bandRows_));
@@ -345,7 +352,7 @@ private:
     TIFF* tif_;
     const Layout& l_;
     bool tiled_ = false;
-    uint32_t tileWidth_ = 0, bandRows_ = 0;
+    uint32_t tileWidth_ = 0, bandRows_ = 0, bandRowsClaimed_ = 0;
     uint16_t planes_ = 1;
     uint64_t rowBytes_ = 0;
     std::vector<uint8_t> band_, part_;
@@ -362,6 +369,7 @@ ReadResult ReadPixels(TIFF* tif, Source* source, const Layout& l, const ReadRequ
     } catch (const std::bad_alloc&) {
         return ReadResult::Refused("not enough memory to read it");
     }
+    if (!bands.TilesFit()) return ReadResult::Refused("damaged: its tiles are far larger than its picture");
     if (!bands.Allocate()) return source->failed ? Stopped(*source) : ReadResult::Refused("not enough memory to read it");
     source->inPixels = true;
     for (uint32_t y0 = 0; y0 < l.height; y0 += bands.Rows()) {
@@ -372,6 +380,58 @@ ReadResult ReadPixels(TIFF* tif, Source* source, const Layout& l, const ReadRequ
             ComposeRow(unpacked.data(), channels, l.width, request, image->components,
                        image->TopRow(static_cast<int32_t>(y0 + r)));
         }
+    }
+    return ReadResult::Done();
+}
+
+// The most that one byte of data can decode to, by compression: run-length
+// codes of 128 bytes in 2, Deflate's 1032-fold, LZW codes of at most 4096
+// bytes in 12 bits, JPEG's blocks of 64 samples in a bit at the least; 0 for
+// codings without a bound worth checking.
+uint64_t MostInflation(uint16_t compression) {
+    switch (compression) {
+        case COMPRESSION_NONE: return 1;
+        case COMPRESSION_PACKBITS: return 64;
+        case COMPRESSION_ADOBE_DEFLATE:
+        case COMPRESSION_DEFLATE: return 1032;
+        case COMPRESSION_LZW: return 2731;
+        case COMPRESSION_JPEG: return 512;
+        default: return 0;
+    }
+}
+
+// Before the picture's buffer is made: the page's strips or tiles lie within
+// the input (a stream is read that far, as the decoding would read it), and
+// their bytes can hold the pixels claimed. A file of a few bytes claiming
+// 60000 x 60000 pixels is refused here, not after gigabytes are allocated.
+ReadResult CheckDataHeld(TIFF* tif, Source* source, const Layout& l) {
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    const uint32_t parts = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
+        !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || offsets == nullptr ||
+        counts == nullptr) {
+        return source->failed ? Stopped(*source) : ReadResult::Refused("damaged: it does not say where its pixels are");
+    }
+    uint64_t end = 0, held = 0;
+    for (uint32_t i = 0; i < parts; ++i) {
+        end = std::max(end, offsets[i] + counts[i]);
+        held += counts[i];
+    }
+    if (!source->input->HoldsClaimed(end)) {
+        if (source->input->Failed()) return ReadResult::Refused("cannot read");
+        return ReadResult::Refused("incomplete: the file ends before its data does");
+    }
+    const uint64_t planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
+    const uint64_t needed = (uint64_t{l.width} * l.samples * l.bits / planes + 7) / 8 * planes * l.height;
+    const bool ccitt = l.compression == COMPRESSION_CCITTRLE || l.compression == COMPRESSION_CCITTFAX3 ||
+                       l.compression == COMPRESSION_CCITTFAX4 || l.compression == COMPRESSION_CCITTRLEW;
+    const uint64_t most = MostInflation(l.compression);
+    // Fax codings spend a bit on a row at the least.
+    if ((ccitt && uint64_t{l.height} > 8 * held) || (most > 0 && held < needed / most)) {
+        return ReadResult::Refused("incomplete: " + std::to_string(held) + " bytes of data cannot hold the " +
+                                   std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels it claims");
     }
     return ReadResult::Done();
 }
@@ -402,6 +462,10 @@ ReadResult ReadTiffImage(ByteInput& input, const ReadRequest& request, DecodedIm
     Layout l;
     if (ReadResult laid = ReadLayout(h.tif, &l); !laid.ok) return laid;
     const bool grey = !l.colour && (l.alpha < 0 || GreyBackground(request));
+    if (ReadResult sized = CheckImageSize(l.width, l.height, grey || request.grayscale ? 1 : 3, request); !sized.ok) {
+        return sized;
+    }
+    if (ReadResult held = CheckDataHeld(h.tif, &source, l); !held.ok) return held;
     if (ReadResult made = AllocateImage(l.width, l.height, grey || request.grayscale ? 1 : 3, request, image);
         !made.ok) {
         return made;

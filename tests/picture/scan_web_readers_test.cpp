@@ -1,0 +1,308 @@
+// The TIFF, WebP and GIF readers on files that libtiff, giflib and libwebp
+// write here, whole, cut and damaged: each either gives the picture or is
+// refused with a reason, never a picture with holes, and a stream of the same
+// bytes ends the same way. (That the pixels equal other programs' readings is
+// held by the oracle tests against ImageMagick and dwebp.)
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "files/byte_input.h"
+#include "files/file_bytes.h"
+#include "picture/image_reader.h"
+#include "tests/support/bitmap_builder.h"
+
+namespace tarnwell::test {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes ReadBytes(const std::string& path) {
+    Bytes bytes;
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return bytes;
+    uint8_t chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    std::fclose(f);
+    return bytes;
+}
+
+// A TIFF of `pages` pages written by libtiff: `width` x `height`, the tags
+// `setup` sets, and rows of `rowBytes` bytes from `row`.
+struct TiffPage {
+    uint32_t width = 13, height = 9;
+    uint16_t bits = 8, samples = 1, photometric = PHOTOMETRIC_MINISBLACK, compression = COMPRESSION_NONE;
+    uint16_t format = SAMPLEFORMAT_UINT;
+    uint32_t rowsPerStrip = 4;
+    uint32_t tile = 0;  // a side of square tiles, or 0 for strips
+};
+
+uint8_t Sample(uint32_t x, uint32_t y, int k) { return static_cast<uint8_t>(x * 19 + y * 7 + static_cast<uint32_t>(k) * 80); }
+
+Bytes Tiff(const TempDir& dir, const std::vector<TiffPage>& pages) {
+    const std::string path = dir.File("made.tif");
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    EXPECT_NE(tif, nullptr);
+    if (tif == nullptr) return {};
+    for (const TiffPage& p : pages) {
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, p.width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, p.height);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, p.bits);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, p.samples);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, p.photometric);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, p.compression);
+        TIFFSetField(tif, TIFFTAG_SAMPLEFORMAT, p.format);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        const size_t rowBytes = (size_t{p.width} * p.samples * p.bits + 7) / 8;
+        Bytes rows(rowBytes * p.height);
+        for (uint32_t y = 0; y < p.height; ++y) {
+            for (size_t k = 0; k < rowBytes; ++k) rows[y * rowBytes + k] = Sample(static_cast<uint32_t>(k), y, 0);
+        }
+        if (p.tile != 0) {
+            TIFFSetField(tif, TIFFTAG_TILEWIDTH, p.tile);
+            TIFFSetField(tif, TIFFTAG_TILELENGTH, p.tile);
+            Bytes tile(static_cast<size_t>(TIFFTileSize(tif)), 0x5A);
+            for (uint32_t t = 0; t < TIFFNumberOfTiles(tif); ++t) {
+                EXPECT_GE(TIFFWriteEncodedTile(tif, t, tile.data(), static_cast<tmsize_t>(tile.size())), 0);
+            }
+        } else {
+            TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, p.rowsPerStrip);
+            for (uint32_t y = 0; y < p.height; ++y) EXPECT_EQ(TIFFWriteScanline(tif, rows.data() + y * rowBytes, y, 0), 1);
+        }
+        EXPECT_TRUE(TIFFWriteDirectory(tif));
+    }
+    TIFFClose(tif);
+    return ReadBytes(path);
+}
+
+// A GIF of `frames` frames of 10 x 6 over a palette of 16 colours (grey ones
+// when `grey`), written by giflib. Frame f covers the picture but its first
+// row and column, from f on, and index 3 is transparent when `transparent`.
+Bytes Gif(const TempDir& dir, int frames, bool grey, bool transparent, bool interlaced) {
+    const std::string path = dir.File("made.gif");
+    int error = 0;
+    GifFileType* gif = EGifOpenFileName(path.c_str(), false, &error);
+    EXPECT_NE(gif, nullptr);
+    if (gif == nullptr) return {};
+    GifColorType colours[16];
+    for (int i = 0; i < 16; ++i) {
+        const auto v = static_cast<uint8_t>(i * 17);
+        colours[i] = grey ? GifColorType{v, v, v} : GifColorType{v, static_cast<uint8_t>(255 - v), static_cast<uint8_t>(i * 5)};
+    }
+    ColorMapObject* map = GifMakeMapObject(16, colours);
+    EXPECT_EQ(EGifPutScreenDesc(gif, 10, 6, 4, 0, map), GIF_OK);
+    for (int f = 0; f < frames; ++f) {
+        GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 10, transparent ? 3 : NO_TRANSPARENT_COLOR};
+        GifByteType block[4];
+        EGifGCBToExtension(&control, block);
+        EXPECT_EQ(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, block), GIF_OK);
+        const int inset = f == 0 ? 0 : 1;
+        EXPECT_EQ(EGifPutImageDesc(gif, inset, inset, 10 - inset, 6 - inset, interlaced, nullptr), GIF_OK);
+        GifPixelType line[10];
+        for (int y = 0; y < 6 - inset; ++y) {
+            for (int x = 0; x < 10 - inset; ++x) line[x] = static_cast<GifPixelType>((x + 2 * y + 5 * f) % 16);
+            EXPECT_EQ(EGifPutLine(gif, line, 10 - inset), GIF_OK);
+        }
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(map);
+    return ReadBytes(path);
+}
+
+Bytes Webp(bool lossless) {
+    Bytes rgb(21 * 11 * 3);
+    for (size_t k = 0; k < rgb.size(); ++k) rgb[k] = static_cast<uint8_t>(k * 13 + k / 63);
+    uint8_t* out = nullptr;
+    const size_t size = lossless ? WebPEncodeLosslessRGB(rgb.data(), 21, 11, 63, &out)
+                                 : WebPEncodeRGB(rgb.data(), 21, 11, 63, 80, &out);
+    Bytes file(out, out + size);
+    WebPFree(out);
+    return file;
+}
+
+// Reads `bytes` from memory and from a stream of them; both must end alike.
+ReadResult ReadBoth(const Bytes& bytes, const ReadRequest& request, DecodedImage* image) {
+    const ReadResult fromMemory = ReadImage(bytes.data(), bytes.size(), request, image);
+    FilePtr stream = OpenBytesForReading(bytes);
+    EXPECT_TRUE(stream);
+    if (!stream) return fromMemory;
+    ByteInput input(stream.get(), {});
+    DecodedImage streamed;
+    const ReadResult fromStream = ReadStreamedImage(input, request, &streamed);
+    EXPECT_EQ(fromStream.ok, fromMemory.ok);
+    EXPECT_EQ(fromStream.reason, fromMemory.reason);
+    if (fromMemory.ok && fromStream.ok) {
+        EXPECT_EQ(streamed.components, image->components);
+        EXPECT_EQ(std::memcmp(streamed.pixels.get(), image->pixels.get(), image->RowBytes() * image->height), 0);
+    }
+    return fromMemory;
+}
+
+// A TIFF of libtiff's (its own byte order, one directory) claiming other sides.
+Bytes WithSides(Bytes b, uint32_t width, uint32_t height) {
+    uint32_t ifd = 0;
+    std::memcpy(&ifd, &b[4], 4);
+    uint16_t count = 0;
+    std::memcpy(&count, &b[ifd], 2);
+    for (uint16_t i = 0; i < count; ++i) {
+        uint8_t* entry = &b[ifd + 2 + 12 * i];
+        uint16_t tag = 0, type = 0;
+        std::memcpy(&tag, entry, 2);
+        std::memcpy(&type, entry + 2, 2);
+        if (tag != TIFFTAG_IMAGEWIDTH && tag != TIFFTAG_IMAGELENGTH) continue;
+        const uint32_t side = tag == TIFFTAG_IMAGEWIDTH ? width : height;
+        if (type == TIFF_SHORT) {
+            const uint16_t shortSide = static_cast<uint16_t>(side);
+            std::memcpy(entry + 8, &shortSide, 2);
+        } else {
+            std::memcpy(entry + 8, &side, 4);
+        }
+    }
+    return b;
+}
+
+Bytes Cut(Bytes b, size_t keep) {
+    b.resize(std::min(keep, b.size()));
+    return b;
+}
+
+// `bytes` with `count` bytes turned over from `at` on.
+Bytes Garbled(Bytes b, size_t at, size_t count) {
+    for (size_t k = at; k < at + count && k < b.size(); ++k) b[k] ^= 0xA5;
+    return b;
+}
+
+TEST(ScanAndWebReaders, ReadWholeFilesAndPages) {
+    TempDir dir;
+    struct Case {
+        const char* name;
+        Bytes file;
+        int32_t page;
+        int components;
+        int32_t width, height;
+    };
+    TiffPage grey16, rgb, tiled, bilevel;
+    grey16.bits = 16;
+    rgb.samples = 3;
+    rgb.photometric = PHOTOMETRIC_RGB;
+    rgb.compression = COMPRESSION_LZW;
+    tiled = rgb;
+    tiled.tile = 16;
+    tiled.width = 40;
+    tiled.height = 20;
+    bilevel.bits = 1;
+    bilevel.photometric = PHOTOMETRIC_MINISWHITE;
+    bilevel.compression = COMPRESSION_CCITTFAX4;
+    const Case cases[] = {
+        {"TIFF 16-bit grey", Tiff(dir, {grey16}), 1, 1, 13, 9},
+        {"TIFF RGB LZW", Tiff(dir, {rgb}), 1, 3, 13, 9},
+        {"TIFF tiled, tiles past the picture's edges", Tiff(dir, {tiled}), 1, 3, 40, 20},
+        {"TIFF 1-bit CCITT Group 4", Tiff(dir, {bilevel}), 1, 1, 13, 9},
+        {"TIFF page 2 of 2", Tiff(dir, {rgb, tiled}), 2, 3, 40, 20},
+        {"GIF, colour", Gif(dir, 1, false, false, false), 1, 3, 10, 6},
+        {"GIF, grey palette", Gif(dir, 1, true, false, true), 1, 1, 10, 6},
+        {"GIF frame 3 of 3", Gif(dir, 3, false, true, false), 3, 3, 10, 6},
+        {"WebP lossy", Webp(false), 1, 3, 21, 11},
+        {"WebP lossless", Webp(true), 1, 3, 21, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRequest request;
+        request.page = c.page;
+        DecodedImage image;
+        const ReadResult read = ReadBoth(c.file, request, &image);
+        ASSERT_TRUE(read.ok) << read.reason;
+        EXPECT_EQ(image.components, c.components);
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+    }
+}
+
+// The pixels of frames drawn over one another: a frame that leaves index 3
+// transparent shows the frame before it there, and the first row and column,
+// which the later frames do not cover, keep the first frame's.
+TEST(ScanAndWebReaders, GifFramesShowWhatTheFramesBeforeThemLeft) {
+    TempDir dir;
+    const Bytes file = Gif(dir, 2, true, true, false);
+    ReadRequest request;
+    request.page = 2;
+    request.background[0] = request.background[1] = request.background[2] = 0;
+    DecodedImage image;
+    ASSERT_TRUE(ReadBoth(file, request, &image).ok);
+    ASSERT_EQ(image.components, 1);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 10; ++x) {
+            const int first = (x + 2 * y) % 16;
+            const int second = x >= 1 && y >= 1 ? (x - 1 + 2 * (y - 1) + 5) % 16 : -1;
+            // Index 3 is transparent in both frames: black (the background) where neither shows a colour.
+            int shown = second >= 0 && second != 3 ? second : first;
+            const int level = shown == 3 ? 0 : shown * 17;
+            EXPECT_EQ(image.TopRow(y)[x], level) << x << ", " << y;
+        }
+    }
+}
+
+TEST(ScanAndWebReaders, RefuseCutDamagedAndUnreadFilesWithAReason) {
+    TempDir dir;
+    TiffPage rgb, cmyk, floats, zip;
+    rgb.samples = 3;
+    rgb.photometric = PHOTOMETRIC_RGB;
+    cmyk.samples = 4;
+    cmyk.photometric = PHOTOMETRIC_SEPARATED;
+    floats.bits = 32;
+    floats.format = SAMPLEFORMAT_IEEEFP;
+    zip = rgb;
+    zip.compression = COMPRESSION_ADOBE_DEFLATE;
+    zip.width = zip.height = 64;
+    const Bytes tiff = Tiff(dir, {rgb});
+    const Bytes zipped = Tiff(dir, {zip});
+    const Bytes gif = Gif(dir, 1, false, false, false);
+    const Bytes webp = Webp(false);
+    struct Case {
+        const char* name;
+        Bytes file;
+        const char* reason;
+        int64_t maxPixels = 0;
+        int32_t page = 1;
+    };
+    const Case cases[] = {
+        {"TIFF header only", Cut(tiff, 8), "incomplete: the file ends before its data does"},
+        {"TIFF cut in its directory", Cut(tiff, tiff.size() - 20), "incomplete: the file ends before its data does"},
+        {"TIFF Deflate strips damaged", Garbled(zipped, 40, 200), "damaged: "},
+        {"TIFF CMYK", Tiff(dir, {cmyk}), "a CMYK TIFF, coloured for print; only grey, palette and RGB pictures are read"},
+        {"TIFF floating-point", Tiff(dir, {floats}), "a TIFF of floating-point samples; only whole-number samples are read"},
+        // The claimed size is judged before anything is allocated for it.
+        {"TIFF claiming 60000 x 60000 above --max-pixels", WithSides(tiff, 60000, 60000),
+         "60000 x 60000 pixels, more than the 1000 this program takes", 1000},
+        {"TIFF claiming 60000 x 60000, its strips far too short", WithSides(tiff, 60000, 60000),
+         "incomplete: 351 bytes of data cannot hold the 60000 x 60000 pixels it claims"},
+        {"TIFF --page 3 of 1", tiff, "--page 3: the file holds 1 page", 0, 3},
+        {"GIF cut after its signature", Cut(gif, 6), "incomplete: the file ends before its picture does"},
+        {"GIF cut in its frame", Cut(gif, gif.size() - 12), "incomplete: the file ends before its picture does"},
+        {"GIF --page 2 of 1", gif, "--page 2: the file holds 1 page", 0, 2},
+        {"WebP cut", Cut(webp, webp.size() / 2), "incomplete: it holds"},
+        {"WebP --page 2 of 1", webp, "--page 2: the file holds 1 page", 0, 2},
+        {"BMP --page 2", BuildBitmap({.width = 4, .height = 4, .bitCount = 24}), "--page 2: the file holds 1 page", 0, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ReadRequest request;
+        request.maxPixels = c.maxPixels;
+        request.page = c.page;
+        DecodedImage image;
+        const ReadResult read = ReadBoth(c.file, request, &image);
+        EXPECT_FALSE(read.ok);
+        EXPECT_EQ(read.reason.rfind(c.reason, 0), 0u) << read.reason;
+        EXPECT_EQ(image.pixels, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace tarnwell::test
