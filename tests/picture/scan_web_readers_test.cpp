@@ -282,7 +282,7 @@ TEST(ScanAndWebReaders, RefuseCutDamagedAndUnreadFilesWithAReason) {
         {"TIFF claiming 60000 x 60000 above --max-pixels", WithSides(tiff, 60000, 60000),
          "60000 x 60000 pixels, more than the 1000 this program takes", 1000},
         {"TIFF claiming 60000 x 60000, its strips far too short", WithSides(tiff, 60000, 60000),
-         "incomplete: 351 bytes of data cannot hold the 60000 x 60000 pixels it claims"},
+         "incomplete: 351 bytes of data cannot hold the 60000 x 60000 pixels it claims", 4000000000},
         {"TIFF --page 3 of 1", tiff, "--page 3: the file holds 1 page", 0, 3},
         {"GIF cut after its signature", Cut(gif, 6), "incomplete: the file ends before its picture does"},
         {"GIF cut in its frame", Cut(gif, gif.size() - 12), "incomplete: the file ends before its picture does"},
