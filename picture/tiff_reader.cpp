@@ -109,6 +109,8 @@ ReadResult Stopped(const Source& s) {
     return ReadResult::Refused(std::string("damaged: ") + (s.message[0] != '\0' ? s.message : "libtiff cannot read it"));
 }
 
+constexpr int kMostExtraSamples = 8;
+
 // The page's layout, from its tags.
 struct Layout {
     uint32_t width = 0, height = 0;
@@ -179,6 +181,11 @@ ReadResult ReadLayout(TIFF* tif, Layout* l) {
     }
     const int colours = l->photometric == PHOTOMETRIC_RGB ? 3 : 1;
     if (l->samples < colours) return ReadResult::Refused("damaged: fewer samples a pixel than its colours need");
+    // A few extra samples (alpha, masks) are usual; hundreds only a claim.
+    if (l->samples > colours + kMostExtraSamples) {
+        return ReadResult::Refused("a TIFF of " + std::to_string(l->samples) + " samples a pixel; at most " +
+                                   std::to_string(colours + kMostExtraSamples) + " are read");
+    }
     uint16_t extras = 0;
     uint16_t* kinds = nullptr;
     if (TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extras, &kinds) && extras > 0 && kinds != nullptr &&
@@ -386,8 +393,9 @@ ReadResult ReadPixels(TIFF* tif, Source* source, const Layout& l, const ReadRequ
 
 // The most that one byte of data can decode to, by compression: run-length
 // codes of 128 bytes in 2, Deflate's 1032-fold, LZW codes of at most 4096
-// bytes in 12 bits, JPEG's blocks of 64 samples in a bit at the least; 0 for
-// codings without a bound worth checking.
+// bytes in 12 bits, JPEG's blocks of 64 samples in a bit at the least, and
+// for the other codings a bound no real file comes near. (The fax codings
+// are checked by their rows instead.)
 uint64_t MostInflation(uint16_t compression) {
     switch (compression) {
         case COMPRESSION_NONE: return 1;
@@ -396,7 +404,7 @@ uint64_t MostInflation(uint16_t compression) {
         case COMPRESSION_DEFLATE: return 1032;
         case COMPRESSION_LZW: return 2731;
         case COMPRESSION_JPEG: return 512;
-        default: return 0;
+        default: return 65536;  // old JPEG and the rest: a bound no real file comes near
     }
 }
 
@@ -427,9 +435,8 @@ ReadResult CheckDataHeld(TIFF* tif, Source* source, const Layout& l) {
     const uint64_t needed = (uint64_t{l.width} * l.samples * l.bits / planes + 7) / 8 * planes * l.height;
     const bool ccitt = l.compression == COMPRESSION_CCITTRLE || l.compression == COMPRESSION_CCITTFAX3 ||
                        l.compression == COMPRESSION_CCITTFAX4 || l.compression == COMPRESSION_CCITTRLEW;
-    const uint64_t most = MostInflation(l.compression);
     // Fax codings spend a bit on a row at the least.
-    if ((ccitt && uint64_t{l.height} > 8 * held) || (most > 0 && held < needed / most)) {
+    if (ccitt ? uint64_t{l.height} > 8 * held : held < needed / MostInflation(l.compression)) {
         return ReadResult::Refused("incomplete: " + std::to_string(held) + " bytes of data cannot hold the " +
                                    std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels it claims");
     }
