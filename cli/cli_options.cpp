@@ -114,6 +114,7 @@ struct Parser {
             case OptionId::kPaletteIndex: options->paletteIndex = true; return;
             case OptionId::kBackground: ParseColor(text, &options->background); return;
             case OptionId::kMaxPixels: options->maxPixels = number; return;
+            case OptionId::kPage: options->page = static_cast<int32_t>(number); return;
             case OptionId::kStrip: options->strip = true; return;
             case OptionId::kSuffix: options->suffix = text; return;
         }

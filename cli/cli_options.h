@@ -52,6 +52,7 @@ struct CliOptions {
     bool paletteIndex = false;  // --palette-index: an 8-bit BMP's bytes as grey levels
     std::array<uint8_t, 3> background{255, 255, 255};  // --background: red, green, blue under transparency
     int64_t maxPixels = 0;      // --max-pixels; 0 for the program's own limit
+    int32_t page = 1;           // --page: the page or frame of a file of several, from 1
     bool strip = false;         // --strip: no EXIF or ICC segments in the output
     std::string suffix;         // --suffix: added to the output's name before ".jpg"
 };

@@ -55,7 +55,8 @@ const CommandText& TextOf(Command command) {
 }
 
 const char* const kProgramSummary =
-    "pictures (BMP, PNG, JPEG, PPM/PGM) to baseline JPEG files, by quality or by size";
+    "pictures (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF) to baseline JPEG files, by\n"
+    "quality or by size";
 
 const char* GroupTitle(OptionGroup group) {
     switch (group) {
@@ -76,7 +77,8 @@ const char* const kCommonNotes =
     "Options take their value as --name=value or --name value (-q75 or -q 75).\n"
     "A FILE of - is standard input: its first bytes are read first (a stream that\n"
     "is no picture is refused there), then the picture and no further: a BMP, PGM\n"
-    "or PPM as far as its headers call for, a PNG or JPEG as its decoder takes it.\n"
+    "or PPM as far as its headers call for, a PNG, JPEG or GIF as its decoder takes\n"
+    "it, a TIFF as far as its page's parts lie, a WebP as far as its header says.\n"
     "encode writes a FILE of - given alone to standard output, as -o - does\n"
     "(unless that is a terminal: then -o - or -o FILE is needed).\n"
     TARNWELL_PROGRAM_NAME ".com, the Windows build, expands * and ? in its file names\n"
@@ -101,9 +103,15 @@ const char* const kReadsNotes =
     "  PNG    every colour type and bit depth, interlaced, transparency\n"
     "  JPEG   baseline and progressive, grey or colour (not CMYK or YCCK)\n"
     "  PGM, PPM  binary (P5, P6), any maxval\n"
+    "  TIFF   strips or tiles; none, LZW, Deflate, PackBits, JPEG, CCITT G3/G4;\n"
+    "         1 to 16-bit grey, palettes, 8 and 16-bit RGB, alpha; any page\n"
+    "         (--page); not CMYK or floating-point samples\n"
+    "  WebP   lossy and lossless, alpha, any frame of an animation (--page)\n"
+    "  GIF    interlaced or not, transparency, any frame (--page)\n"
     "Sides may be 1 to 65500 pixels. 16-bit samples are rounded to 8 bits.\n"
-    "Grey pictures (grey PNG or JPEG, PGM, a BMP with a grey palette) are\n"
-    "coded as grey, the rest as colour. The window opens square BMPs only.\n";
+    "Grey pictures (grey PNG, JPEG or TIFF, PGM, a BMP, GIF or TIFF with a grey\n"
+    "palette) are coded as grey, the rest as colour.\n"
+    "The window opens square BMPs only.\n";
 
 const char* const kListNote = "Every command also takes its files from a list: --files-from LIST [-0].\n";
 

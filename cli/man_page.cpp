@@ -111,7 +111,7 @@ std::string Synopsis() {
 }
 
 constexpr const char* kDescription =
-    TARNWELL_PROGRAM_NAME " turns pictures (BMP of every kind and any size, PNG, JPEG, binary PGM and PPM) "
+    TARNWELL_PROGRAM_NAME " turns pictures (BMP of every kind and any size, PNG, JPEG, binary PGM and PPM, TIFF, WebP, GIF) "
     "into baseline JPEG files: at a quality from 0 to 100, at the quality that a rate curve "
     "measured on a random sample of the picture's 16x16 rectangles predicts for a size, or at the highest "
     "quality whose whole file fits in a size. It is the command-line side of the Tarnwell window, and codes "
@@ -227,7 +227,7 @@ std::string BashCompletion() {
         "        COMPREPLY=($(compgen -W \"$options\" -- \"$cur\"))\n"
         "        [[ ${COMPREPLY-} == *= ]] && compopt -o nospace\n"
         "    else\n"
-        "        _filedir '@(bmp|dib|png|jpg|jpeg|jpe|jfif|pgm|ppm|pnm)'\n"
+        "        _filedir '@(bmp|dib|png|jpg|jpeg|jpe|jfif|pgm|ppm|pnm|tif|tiff|webp|gif)'\n"
         "    fi\n"
         "} &&\n"
         "    complete -F _" TARNWELL_PROGRAM_NAME " " TARNWELL_PROGRAM_NAME "\n";

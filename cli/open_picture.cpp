@@ -140,6 +140,7 @@ bool ReadStandardInput(std::FILE* in, const ReadRequest& request, ByteInput& str
 ReadRequest ReadRequestFor(const CliOptions& options) {
     ReadRequest request;
     request.maxPixels = options.maxPixels;
+    request.page = options.page;
     request.grayscale = options.grayscale;
     request.paletteIndex = options.paletteIndex;
     for (size_t k = 0; k < 3; ++k) request.background[k] = options.background[k];

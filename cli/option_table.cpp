@@ -131,6 +131,10 @@ constexpr OptionRow kRows[] = {
      "anything is decoded. Without it: 1 GB of pixels in the\n"
      "32-bit Windows build (1073741824 grey, 357913941 colour),\n"
      "2^32 in 64-bit builds (no limit below JPEG's 65500 x 65500)"},
+    {kPage, "--page", nullptr, "N", kNumber, kEveryCommand, kReading, 1, 1000000, kNoDefault,
+     "read page N of a TIFF or frame N of a GIF or WebP animation,\n"
+     "counted from 1 (the first without it); a frame as it shows\n"
+     "after the frames before it"},
 };
 
 void ReplaceAll(std::string* text, std::string_view from, const std::string& to) {

@@ -21,7 +21,7 @@ enum class OptionId {
     kSamplePercent, kSeed,
     kQuality, kPredict, kSize, kMaxSize,
     kOutput, kOutDir, kForce, kSkipExisting, kDryRun, kSuffix, kStrip,
-    kGrayscale, kPaletteIndex, kBackground, kMaxPixels,
+    kGrayscale, kPaletteIndex, kBackground, kMaxPixels, kPage,
 };
 
 // What an option's value is.

@@ -57,6 +57,12 @@ bool ByteInput::Holds(uint64_t count) {
     return Known() >= count;
 }
 
+bool ByteInput::HoldsClaimed(uint64_t count) {
+    uint64_t step = std::max<uint64_t>(Known(), kChunkBytes);
+    while (step < count && Holds(step)) step *= 2;
+    return Holds(count);
+}
+
 size_t ByteInput::Next(const uint8_t** bytes, size_t most) {
     if (at_ == Known() && !ended_ && most > 0) {
         start_ = at_;

@@ -26,6 +26,10 @@ public:
     // are kept for the reads to come; an input that ends first has told its
     // length.
     bool Holds(uint64_t count);
+    // The same for a count that only the input's own bytes claim: a stream's
+    // buffer grows as its bytes arrive, by doubling, rather than being
+    // reserved at once for bytes that may never come.
+    bool HoldsClaimed(uint64_t count);
     // The input's first bytes, as many as Holds has made sure of, before
     // anything has been read from them (all of them in memory).
     const uint8_t* Start() const { return data_; }

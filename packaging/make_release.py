@@ -70,7 +70,15 @@ def zlib_notice(jpeg_source):
     return text
 
 
-def licences(jpeg_source, zlib_source, png_source, mingw_runtime_licence, copyright):
+def plain_tiff(markdown):
+    """libtiff's LICENSE.md as plain text: its heading a line, no line-break
+    backslashes."""
+    text = re.sub(r"^# (.*)$", r"\1", markdown, flags=re.MULTILINE)
+    return re.sub(r"\\$", "", text, flags=re.MULTILINE)
+
+
+def licences(jpeg_source, zlib_source, png_source, reader_sources, mingw_runtime_licence, copyright):
+    tiff_source, webp_source, gif_source = reader_sources
     rule = "=" * 78 + "\n"
     ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", copyright)
     parts = [
@@ -89,9 +97,20 @@ def licences(jpeg_source, zlib_source, png_source, mingw_runtime_licence, copyri
         rule + "libpng (the PNG reader, linked statically)\n"
         "------------------------------------------\n\n"
         + read(os.path.join(png_source, "LICENSE")).rstrip() + "\n",
-        rule + "zlib (the inflater under libpng, linked statically)\n"
-        "---------------------------------------------------\n\n"
+        rule + "zlib (the inflater under libpng and libtiff, linked statically)\n"
+        "--------------------------------------------------------------\n\n"
         + read(os.path.join(zlib_source, "LICENSE")).rstrip() + "\n",
+        rule + "libtiff (the TIFF reader, linked statically)\n"
+        "--------------------------------------------\n\n"
+        + plain_tiff(read(os.path.join(tiff_source, "LICENSE.md"))).rstrip() + "\n",
+        rule + "libwebp (the WebP reader, linked statically)\n"
+        "--------------------------------------------\n\n"
+        + read(os.path.join(webp_source, "COPYING")).rstrip() + "\n\n"
+        "Its patent grant, from libwebp's PATENTS:\n\n"
+        + read(os.path.join(webp_source, "PATENTS")).rstrip() + "\n",
+        rule + "giflib (the GIF reader, linked statically)\n"
+        "------------------------------------------\n\n"
+        + read(os.path.join(gif_source, "COPYING")).rstrip() + "\n",
         rule + "mingw-w64 runtime (start-up code and C runtime helpers, linked statically)\n"
         "--------------------------------------------------------------------------\n\n"
         + read(mingw_runtime_licence).rstrip() + "\n",
@@ -124,8 +143,8 @@ def write_zip(out, entries, epoch):
 
 def main():
     p = argparse.ArgumentParser()
-    for name in ("out", "gui", "cli", "usage", "jpeg-source", "zlib-source", "png-source", "mingw-runtime-licence",
-                 "version", "copyright"):
+    for name in ("out", "gui", "cli", "usage", "jpeg-source", "zlib-source", "png-source", "tiff-source",
+                 "webp-source", "gif-source", "mingw-runtime-licence", "version", "copyright"):
         p.add_argument("--" + name, required=True)
     p.add_argument("--epoch", type=int, required=True)
     a = p.parse_args()
@@ -138,8 +157,9 @@ def main():
         ("tarnwell.com", cli),
         ("tarnwell-cli.exe", cli),
         ("README.txt", windows_text(readme(read(a.usage), a.version))),
-        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.zlib_source, a.png_source, a.mingw_runtime_licence,
-                                               a.copyright))),
+        ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.zlib_source, a.png_source,
+                                               (a.tiff_source, a.webp_source, a.gif_source),
+                                               a.mingw_runtime_licence, a.copyright))),
     ]
     write_zip(a.out, entries, a.epoch)
 

@@ -33,6 +33,7 @@ struct ReadRequest {
     bool paletteIndex = false;  // an 8-bit BMP's bytes as grey levels, its palette not applied
     uint8_t background[3] = {255, 255, 255};  // red, green, blue under transparent pixels
     bool keepMetadata = true;   // EXIF and ICC segments of the input
+    int32_t page = 1;           // which page or frame of a file of several, counted from 1
 };
 
 // The default limit on width x height for pictures of `components` bytes a

@@ -4,9 +4,13 @@
 #include <cstring>
 
 #include "picture/bitmap_reader.h"
+#include "picture/gif_reader.h"
 #include "picture/jpeg_reader.h"
+#include "picture/page_count.h"
 #include "picture/png_reader.h"
 #include "picture/pnm_reader.h"
+#include "picture/tiff_reader.h"
+#include "picture/webp_reader.h"
 
 namespace tarnwell {
 
@@ -18,28 +22,63 @@ ImageFormat SniffImageFormat(const uint8_t* data, size_t size) {
         (data[2] == ' ' || data[2] == '\t' || data[2] == '\n' || data[2] == '\r' || data[2] == '#')) {
         return ImageFormat::kPnm;
     }
+    // Classic TIFF and BigTIFF, in either byte order.
+    if (size >= 4 && ((data[0] == 'I' && data[1] == 'I' && (data[2] == 42 || data[2] == 43) && data[3] == 0) ||
+                      (data[0] == 'M' && data[1] == 'M' && data[2] == 0 && (data[3] == 42 || data[3] == 43)))) {
+        return ImageFormat::kTiff;
+    }
+    if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0) {
+        return ImageFormat::kWebp;
+    }
+    if (size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0)) {
+        return ImageFormat::kGif;
+    }
     return ImageFormat::kUnknown;
 }
 
+namespace {
+
+// How many bytes the first bytes of a file must hold to tell its format.
+constexpr size_t kSniffBytes = 12;
+
+bool HoldsPages(ImageFormat format) {
+    return format == ImageFormat::kTiff || format == ImageFormat::kWebp || format == ImageFormat::kGif;
+}
+
+}  // namespace
+
 ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                      std::unique_ptr<uint8_t[]>* file) {
-    switch (SniffImageFormat(data, size)) {
+    const ImageFormat format = SniffImageFormat(data, size);
+    if (format != ImageFormat::kUnknown && !HoldsPages(format) && request.page > 1) return PageMissing(request.page, 1);
+    if (HoldsPages(format)) {
+        ByteInput input(data, size);
+        return ReadStreamedImage(input, request, image);
+    }
+    switch (format) {
         case ImageFormat::kBmp: return ReadBitmapImage(data, size, request, image, file);
         case ImageFormat::kPng: return ReadPngImage(data, size, request, image);
         case ImageFormat::kJpeg: return ReadJpegImage(data, size, request, image);
         case ImageFormat::kPnm: return ReadPnmImage(data, size, request, image, file);
-        case ImageFormat::kUnknown: break;
+        default: break;
     }
     return ReadResult::Refused(kNotAPictureReason);
 }
 
-bool IsStreamedFormat(ImageFormat format) { return format == ImageFormat::kPng || format == ImageFormat::kJpeg; }
+bool IsStreamedFormat(ImageFormat format) {
+    return format == ImageFormat::kPng || format == ImageFormat::kJpeg || HoldsPages(format);
+}
 
 ReadResult ReadStreamedImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
-    input.Holds(8);
-    switch (SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), 8)))) {
+    input.Holds(kSniffBytes);
+    const ImageFormat format = SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), kSniffBytes)));
+    if (format != ImageFormat::kUnknown && !HoldsPages(format) && request.page > 1) return PageMissing(request.page, 1);
+    switch (format) {
         case ImageFormat::kPng: return ReadPngImage(input, request, image);
         case ImageFormat::kJpeg: return ReadJpegImage(input, request, image);
+        case ImageFormat::kTiff: return ReadTiffImage(input, request, image);
+        case ImageFormat::kWebp: return ReadWebpImage(input, request, image);
+        case ImageFormat::kGif: return ReadGifImage(input, request, image);
         default: break;
     }
     return ReadResult::Refused(kNotAPictureReason);

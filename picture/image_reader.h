@@ -11,12 +11,12 @@
 
 namespace tarnwell {
 
-enum class ImageFormat { kUnknown, kBmp, kPng, kJpeg, kPnm };
+enum class ImageFormat { kUnknown, kBmp, kPng, kJpeg, kPnm, kTiff, kWebp, kGif };
 
 ImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 
 // The reason given for a file of no format the tool reads.
-constexpr const char* kNotAPictureReason = "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)";
+constexpr const char* kNotAPictureReason = "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)";
 
 // Decodes `data[0..size)` with the reader its first bytes call for. When
 // `file` is given it owns `data`, and the reader may take it as the picture's
@@ -26,7 +26,8 @@ ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& reques
 
 // Whether pictures of `format` are decoded as their bytes come
 // (ReadStreamedImage), so that a stream is read only as far as the picture
-// goes: PNG and JPEG. The others are decoded from bytes in memory.
+// goes: PNG, JPEG, TIFF, WebP and GIF. The others are decoded from bytes in
+// memory.
 bool IsStreamedFormat(ImageFormat format);
 
 // Decodes a picture of a streamed format from `input`, read no further than

@@ -54,7 +54,7 @@ TEST(CliRefusals, NameTheRealReason) {
         {"a BMP holding a PNG", {.bitCount = 24, .clrUsed = 0, .compression = 5}, nullptr,
          "tarnwell: %s: a BMP holding a PNG picture; read the PNG itself"},
         {"not a picture at all", {}, [](Bytes& f) { f[0] = 'G'; f[1] = 'I'; },
-         "tarnwell: %s: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
+         "tarnwell: %s: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)"},
         // Regression: a file cut inside its sides was "not square", and bit
         // counts whose array no file holds were "incomplete".
         {"20 bytes", {}, [](Bytes& f) { f.resize(20); },

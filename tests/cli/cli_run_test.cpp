@@ -82,7 +82,7 @@ TEST_F(CliRunTest, BatchWritesBesideEachInputAndReportsFailuresApart) {
     WriteFile(bad, std::vector<uint8_t>(100, 'x'));
     const Result r = Run({"encode", a, bad, b, "-q", "75"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("tarnwell: " + bad + ": not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\n"), std::string::npos)
+    EXPECT_NE(r.err.find("tarnwell: " + bad + ": not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)\n"), std::string::npos)
         << r.err;
     EXPECT_TRUE(FileExists(dir.File("a.jpg")));
     EXPECT_TRUE(FileExists(dir.File("b.jpg")));
@@ -289,7 +289,7 @@ TEST_F(CliRunTest, HelpAndVersionGoToStdoutWithStatusZero) {
 TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
     std::filesystem::create_directory(dir.File("folder.bmp"));
     const std::string small = dir.File("small.bmp"), deep = dir.File("deep.bmp");
-    WriteFile(small, std::vector<uint8_t>{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0});
+    WriteFile(small, std::vector<uint8_t>{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'});  // a sound
     WriteFile(deep, BuildBitmap(BitmapRecipe{.width = 16, .height = 16, .bitCount = 2, .clrUsed = 4}));
     const std::string missing = dir.File("nope.bmp"), folder = dir.File("folder.bmp"), bare = dir.File("bare.bmp");
     WriteFile(bare, {'B', 'M'});
@@ -300,7 +300,7 @@ TEST_F(CliRunTest, MessagesNameTheFileAndSayWhy) {
     } cases[] = {
         {{"info", missing}, missing + ": cannot open: No such file or directory"},
         {{"info", folder}, folder + ": cannot open: it is a folder"},
-        {{"info", small}, small + ": not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
+        {{"info", small}, small + ": not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)"},
         {{"encode", deep, "-q", "5"}, deep + ": a 2-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
         {{"info", bare}, bare + ": incomplete: it holds 2 of the 54 bytes of its headers"},
         {{"curve", colour}, colour + ": a 24-bit picture; only 8-bit pictures have a rate curve"},
@@ -581,8 +581,8 @@ TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {
     // What stdin holds passes the same checks as a file.
     r = Run({"info", "-", "--json"}, std::vector<uint8_t>(100, 'x'));
     EXPECT_EQ(r.status, kExitFailed);
-    EXPECT_EQ(r.err, "tarnwell: standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\n");
-    EXPECT_EQ(r.out, "{\"path\": \"-\", \"error\": \"standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\"}\n");
+    EXPECT_EQ(r.err, "tarnwell: standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)\n");
+    EXPECT_EQ(r.out, "{\"path\": \"-\", \"error\": \"standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)\"}\n");
 }
 
 // Guards against reports that wait for the whole batch: the first input's

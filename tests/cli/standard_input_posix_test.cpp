@@ -35,7 +35,7 @@ TEST(StandardInput, EndlessStreamsAreReadOnlyAsFarAsTheirHeadersCallFor) {
         std::string said;
     };
     const Case cases[] = {
-        {"zeros", {}, kExitFailed, "tarnwell: standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)\n"},
+        {"zeros", {}, kExitFailed, "tarnwell: standard input: not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)\n"},
         {"a picture, then zeros", picture, 0, ""},
         {"a PPM, then zeros", ppm, 0, ""},
         {"a PPM header claiming a side past 65500, then zeros", Bytes(huge.begin(), huge.end()), kExitFailed,

@@ -1,6 +1,7 @@
 // Writes the seed files of the picture readers' fuzz run into the folder
 // named first and makes the (empty) working corpus folder named second: a
-// small picture of each format and kind the readers take.
+// small picture of each format and kind the readers take. A third argument
+// (tiff, webp or gif) writes only the seeds of that format.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "ratecontrol/jpeg_encoder.h"
+#include "tests/fuzz/scan_format_seeds.h"
 #include "tests/fuzz/seed_folders.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/png_builder.h"
@@ -59,6 +61,9 @@ Bytes Pnm(const char* magic, int maxval, int channels) {
 
 int main(int argc, char** argv) {
     if (const int status = MakeSeedFolders(argc, argv, "make_image_seeds"); status != 0) return status;
+    const std::string only = argc > 3 ? argv[3] : "";
+    if (!WriteScanFormatSeeds(argv[1], only, "scan")) return 1;
+    if (!only.empty()) return 0;
     std::vector<Bytes> seeds;
     using tarnwell::test::BitmapRecipe;
     for (const uint16_t bits : {1, 4, 8, 16, 24, 32}) {

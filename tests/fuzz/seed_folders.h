@@ -6,10 +6,11 @@
 #include <filesystem>
 #include <system_error>
 
-// argv[1] is the seed folder, argv[2] the corpus folder. Returns 0 when both
-// are ready, otherwise the exit status after saying why.
+// argv[1] is the seed folder, argv[2] the corpus folder (a maker may take
+// more arguments after them). Returns 0 when both are ready, otherwise the
+// exit status after saying why.
 inline int MakeSeedFolders(int argc, char** argv, const char* program) {
-    if (argc != 3) {
+    if (argc < 3) {
         std::fprintf(stderr, "usage: %s SEED_FOLDER CORPUS_FOLDER\n", program);
         return 2;
     }

@@ -1,7 +1,8 @@
 // The tool's readers against readers nobody here wrote: for pictures of every
-// kind the tool reads, written by ImageMagick, Pillow and cjpeg, the scan the
-// tool codes is the scan cjpeg codes from ImageMagick's (or, for JPEG
-// inputs, djpeg's) PPM of the same file.
+// kind the tool reads, written by ImageMagick, Pillow, cjpeg, cwebp and
+// img2webp, the scan the tool codes is the scan cjpeg codes from
+// ImageMagick's (for JPEG inputs djpeg's, for WebP dwebp's) PPM of the same
+// file.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -117,12 +118,31 @@ struct Kind {
     // 16-bit samples: the pixels within one level of ImageMagick's 8-bit
     // reading, which rounds a little differently from cjpeg's.
     bool withinOneLevel = false;
+    int32_t page = 1;  // the page or frame read (--page)
+    // With reference "command": the shell command that writes the reference
+    // PNM of %made to %ref.
+    const char* referenceCommand = nullptr;
 };
 
 std::string Expand(std::string text, const std::string& in, const std::string& out) {
     for (size_t at; (at = text.find("%in")) != std::string::npos;) text.replace(at, 3, Quoted(in));
     for (size_t at; (at = text.find("%out")) != std::string::npos;) text.replace(at, 4, Quoted(out));
     return text;
+}
+
+// The command that writes the reference PNM of `made` to `ref`.
+std::string ReferenceCommand(const Kind& kind, const std::string& made, const std::string& ref, bool grey) {
+    const std::string reference = kind.reference;
+    if (reference == "djpeg") return "djpeg -pnm " + Quoted(made) + " > " + Quoted(ref);
+    if (reference == "command") {
+        std::string text = kind.referenceCommand;
+        for (size_t at; (at = text.find("%made")) != std::string::npos;) text.replace(at, 5, Quoted(made));
+        for (size_t at; (at = text.find("%ref")) != std::string::npos;) text.replace(at, 4, Quoted(ref));
+        return text;
+    }
+    // ImageMagick writes a grey picture as PGM; one of an 8-bit depth keeps it so.
+    return "convert " + Quoted(made + "[" + std::to_string(kind.page - 1) + "]") +
+           " -background white -flatten -depth 8 " + (grey && !kind.grayscale ? "pgm:" : "ppm:") + Quoted(ref);
 }
 
 TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
@@ -174,6 +194,45 @@ TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
         {"JPEG with restart markers", "convert %in ppm:- | cjpeg -restart 2 -quality 85 > %out", "djpeg"},
         {"JPEG 4:4:4 (ImageMagick)", "convert %in -sampling-factor 1x1 -quality 90 jpeg:%out", "djpeg"},
         {"JPEG --grayscale", "convert %in ppm:- | cjpeg -quality 85 > %out", "djpeg", true},
+        {"TIFF 8-bit RGB", "convert %in -compress None tiff:%out", "magick"},
+        {"TIFF LZW", "convert %in -compress LZW tiff:%out", "magick"},
+        {"TIFF Deflate", "convert %in -compress Zip tiff:%out", "magick"},
+        {"TIFF PackBits", "convert %in -compress RLE tiff:%out", "magick"},
+        {"TIFF JPEG", "convert %in -compress JPEG -quality 90 tiff:%out", "magick"},
+        {"TIFF 16-bit RGB, big-endian", "convert %in -depth 16 -endian MSB -compress None tiff:%out", "magick"},
+        {"TIFF 16-bit RGB Deflate", "convert %in -depth 16 -compress Zip tiff:%out", "magick"},
+        {"TIFF 8-bit grey", "convert %in -colorspace gray -compress LZW tiff:%out", "magick"},
+        {"TIFF 16-bit grey", "convert %in -colorspace gray -depth 16 -compress Zip tiff:%out", "magick", false, nullptr, true},
+        {"TIFF 1-bit", "convert %in -colorspace gray -type Bilevel -compress None tiff:%out", "magick"},
+        {"TIFF CCITT Group 4", "convert %in -monochrome -compress Group4 tiff:%out", "magick"},
+        {"TIFF CCITT Group 3", "convert %in -monochrome -compress Fax tiff:%out", "magick"},
+        {"TIFF tiled", "convert %in -define tiff:tile-geometry=16x16 -compress Zip tiff:%out", "magick"},
+        {"TIFF separate planes", "convert %in -interlace Plane -compress None tiff:%out", "magick"},
+        {"TIFF RGBA, alpha 50 %", "convert %in -alpha set -channel A -evaluate set 50% +channel -compress Zip tiff:%out",
+         "magick", false, nullptr, true},
+        // ImageMagick reads back a palette TIFF it wrote in other colours than its palette's: Pillow's
+        // indices through the file's 16-bit palette, rounded to 8 bits.
+        {"TIFF 4-bit palette", "convert %in -colors 16 -type Palette -compress LZW tiff:%out", "command", false, nullptr,
+         false, 1, "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); m = im.tag_v2[320]; "
+                   "n = len(m) // 3; c = [(v + 128) // 257 for v in m]; "
+                   "Image.frombytes(\"RGB\", im.size, bytes(b for i in im.getdata() for b in (c[i], c[n + i], c[2 * n + i])))"
+                   ".save(sys.argv[2], \"PPM\")' %made %ref"},
+        {"TIFF page 2 of 2", "convert %in -flop %out.flop.png && convert %in %out.flop.png tiff:%out", "magick", false,
+         nullptr, false, 2},
+        {"WebP lossy (cwebp)", "cwebp -quiet -q 80 %in -o %out", "command", false, nullptr, false, 1,
+         "dwebp -quiet %made -ppm -o %ref"},
+        {"WebP lossless (cwebp)", "cwebp -quiet -lossless %in -o %out", "command", false, nullptr, false, 1,
+         "dwebp -quiet %made -ppm -o %ref"},
+        {"WebP alpha 60 % (cwebp)", "convert %in -alpha set -channel A -evaluate set 60% +channel %out.png && cwebp -quiet -q 80 %out.png -o %out",
+         "command", false, nullptr, false, 1, "dwebp -quiet %made -pam -o %ref.pam && convert %ref.pam -background white -flatten ppm:%ref"},
+        {"WebP animation, frame 2 (img2webp)", "convert %in -negate %out.2.png && img2webp -lossless %in %out.2.png -o %out",
+         "command", false, nullptr, false, 2, "convert %made.2.png ppm:%ref"},
+        {"GIF", "convert %in -colors 200 gif:%out", "magick"},
+        {"GIF interlaced", "convert %in -colors 64 -interlace GIF gif:%out", "magick"},
+        {"GIF grey palette", "convert %in -colorspace gray -colors 32 gif:%out", "magick"},
+        {"GIF transparent corner", "convert %in -alpha set -fill none -draw 'point 0,0' -colors 60 gif:%out", "magick"},
+        {"GIF animation, frame 3", "convert %in -flop %out.flop.png && convert %in %out.flop.png %in gif:%out", "magick",
+         false, nullptr, false, 3},
     };
     TempDir dir;
     // Odd sides of no multiple of 8 or 16, and pictures down to one pixel.
@@ -194,15 +253,11 @@ TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
             DecodedImage image;
             ReadRequest request;
             request.grayscale = kind.grayscale;
+            request.page = kind.page;
             const ReadResult read = ReadImage(bytes.data(), bytes.size(), request, &image);
             ASSERT_TRUE(read.ok) << read.reason;
             const bool grey = image.components == 1;
-            // ImageMagick writes a grey picture as PGM; one of an 8-bit depth keeps it so.
-            const std::string toPnm = std::string(kind.reference) == "djpeg"
-                                          ? "djpeg -pnm " + Quoted(made)
-                                          : "convert " + Quoted(made) + " -background white -flatten -depth 8 " +
-                                                (grey && !kind.grayscale ? "pgm:-" : "ppm:-");
-            ASSERT_TRUE(RunTool(toPnm + " > " + Quoted(ppm)));
+            ASSERT_TRUE(RunTool(ReferenceCommand(kind, made, ppm, grey)));
             if (kind.withinOneLevel) {
                 const Bytes theirs = ReadFile(ppm);
                 const size_t n = image.RowBytes() * static_cast<size_t>(image.height);

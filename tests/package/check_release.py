@@ -121,7 +121,7 @@ def check_licences(folder):
     for needed in (COPYRIGHT, "based in part on the work of the Independent JPEG Group",
                    "The Modified (3-clause) BSD License", "Thomas G. Lane", "This software is provided 'as-is'",
                    "MinGW-w64 runtime licensing", "Copyright (c) 2002 Todd C. Miller", "GCC Runtime", "libpng",
-                   "Jean-loup Gailly"):
+                   "Jean-loup Gailly", "Sam Leffler", "Copyright (c) 2010, Google Inc.", "Eric S. Raymond"):
         if needed not in text:
             return f"LICENSES.txt lacks {needed!r}"
     # Plain text for Notepad: no Markdown markup, no machine-readable copyright file.
@@ -310,7 +310,7 @@ def check_deb_texts(deb):
     kind of picture the tool reads (not only the window's square BMPs), and the
     README names the packages its Depends lists."""
     description = deb_field(deb, "Description")
-    for kind in ("BMP", "PNG", "JPEG", "PGM/PPM"):
+    for kind in ("BMP", "PNG", "JPEG", "PGM/PPM", "TIFF", "WebP", "GIF"):
         if kind not in description:
             return f"the Description does not name {kind}: {description!r}"
     if "square" in description:

@@ -152,7 +152,7 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
          4000000000},
         {"PPM claiming 60000 x 60000 above --max-pixels", Bytes(ppmBig.begin(), ppmBig.end()),
          "60000 x 60000 pixels, more than the 4000", 4000},
-        {"GIF", Bytes{'G', 'I', 'F', '8', '9', 'a'}, "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM)"},
+        {"WAV sound", Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)"},
         {"empty", Bytes{}, "not a picture Tarnwell reads"},
     };
     for (const Hostile& c : cases) {
