@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace tarnwell::test {
 
 namespace {
@@ -25,6 +27,32 @@ PngBytes Deflated(const PngBytes& raw) {
     PngBytes out(n);
     if (compress2(out.data(), &n, raw.data(), static_cast<uLong>(raw.size()), 9) != Z_OK) return {};
     out.resize(n);
+    return out;
+}
+
+PngBytes DeflatedThenZeros(const PngBytes& raw, uint64_t zeros) {
+    z_stream z{};
+    if (deflateInit(&z, 9) != Z_OK) return {};
+    PngBytes out;
+    std::vector<uint8_t> piece(size_t{1} << 16), none(size_t{1} << 20, 0);
+    const auto pump = [&](const uint8_t* in, size_t n, int flush) {
+        z.next_in = const_cast<Bytef*>(in);
+        z.avail_in = static_cast<uInt>(n);
+        do {
+            z.next_out = piece.data();
+            z.avail_out = static_cast<uInt>(piece.size());
+            deflate(&z, flush);
+            out.insert(out.end(), piece.data(), piece.data() + (piece.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    };
+    pump(raw.data(), raw.size(), Z_NO_FLUSH);
+    for (uint64_t left = zeros; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, none.size()));
+        pump(none.data(), n, Z_NO_FLUSH);
+        left -= n;
+    }
+    pump(nullptr, 0, Z_FINISH);
+    deflateEnd(&z);
     return out;
 }
 

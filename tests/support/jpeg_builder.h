@@ -1,0 +1,42 @@
+// Builds JPEG files in memory for tests as libjpeg (cjpeg's library)
+// writes them: baseline, progressive, arithmetic-coded, with restart
+// markers, in any colour space it takes; and cuts them between scans.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jpeglib.h>
+
+namespace tarnwell::test {
+
+using JpegBytes = std::vector<uint8_t>;
+
+struct JpegRecipe {
+    JDIMENSION width = 64;
+    JDIMENSION height = 64;
+    J_COLOR_SPACE space = JCS_RGB;  // of the samples handed in
+    int components = 3;             // samples a pixel
+    bool progressive = false;       // cjpeg -progressive's scans
+    bool arithmetic = false;        // cjpeg -arithmetic
+    int restartRows = 0;            // cjpeg -restart N: a marker every N rows of blocks
+    // The samples: varied, so that every block has data, or, below this
+    // row, one flat grey (a picture whose bottom costs an arithmetic coder
+    // nothing but zero bytes, which it leaves out).
+    JDIMENSION flatFromRow = UINT32_MAX;
+};
+
+JpegBytes BuildJpeg(const JpegRecipe& recipe);
+
+// The number of scans (SOS segments) of `jpeg`.
+int ScanCount(const JpegBytes& jpeg);
+
+// `jpeg` up to the end of its scan number `scans` (counted from 1), then an
+// end-of-image marker: a file cut between two scans, as a truncating copy
+// that closes the file leaves it.
+JpegBytes CutAfterScan(const JpegBytes& jpeg, int scans);
+
+}  // namespace tarnwell::test
