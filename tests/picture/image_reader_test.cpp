@@ -67,32 +67,6 @@ Bytes BmpClaiming(int32_t width, int32_t height) {
     return f;
 }
 
-// A chunk's CRC spoiled: the last byte of the first `type` chunk of `png`.
-Bytes SpoilCrc(Bytes png, const char* type) {
-    for (size_t at = 8; at + 12 <= png.size();) {
-        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
-        if (std::memcmp(&png[at + 4], type, 4) == 0) {
-            png[at + 8 + length + 3] ^= 0x55;
-            break;
-        }
-        at += 12 + length;
-    }
-    return png;
-}
-
-// `jpeg` with `count` bytes of garbage (no 0xFF among them) in the middle of
-// its first scan's coded data.
-Bytes GarbageInScan(Bytes jpeg, size_t count) {
-    size_t at = 2;
-    while (at + 4 < jpeg.size() && jpeg[at + 1] != 0xDA) at += 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
-    at += (jpeg.size() - at) / 2;
-    while (jpeg[at - 1] == 0xFF || jpeg[at] == 0xFF) ++at;  // between two bytes of data, not inside a marker
-    Bytes garbage(count);
-    for (size_t k = 0; k < count; ++k) garbage[k] = static_cast<uint8_t>((k * 37 + 11) % 255);
-    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), garbage.begin(), garbage.end());
-    return jpeg;
-}
-
 struct Hostile {
     const char* name;
     Bytes file;
@@ -153,10 +127,10 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
          "incomplete: "},
         {"PNG with a bad CRC", badCrc, "damaged: its IDAT chunk fails its check"},
         // Regression: a CRC that failed in an ancillary chunk went unremarked.
-        {"PNG whose gAMA chunk fails its CRC", SpoilCrc(ancillary, "gAMA"), "damaged: its gAMA chunk fails its check"},
-        {"PNG whose iCCP chunk fails its CRC", SpoilCrc(ancillary, "iCCP"), "damaged: its iCCP chunk fails its check"},
-        {"PNG whose tEXt chunk fails its CRC", SpoilCrc(ancillary, "tEXt"), "damaged: its tEXt chunk fails its check"},
-        {"PNG whose tEXt chunk behind its data fails its CRC", SpoilCrc(textAfter, "tEXt"),
+        {"PNG whose gAMA chunk fails its CRC", SpoilChunkCrc(ancillary, "gAMA"), "damaged: its gAMA chunk fails its check"},
+        {"PNG whose iCCP chunk fails its CRC", SpoilChunkCrc(ancillary, "iCCP"), "damaged: its iCCP chunk fails its check"},
+        {"PNG whose tEXt chunk fails its CRC", SpoilChunkCrc(ancillary, "tEXt"), "damaged: its tEXt chunk fails its check"},
+        {"PNG whose tEXt chunk behind its data fails its CRC", SpoilChunkCrc(textAfter, "tEXt"),
          "damaged: its tEXt chunk fails its check"},
         // Regression: libpng inflated all of it (2 GB took seconds) to find
         // the end of the stream, and only warned.
@@ -421,27 +395,6 @@ TEST(ImageReader, ReadsWholeJpegFilesAsLibjpegDoes) {
         ASSERT_EQ(image.RowBytes() * static_cast<size_t>(image.height), expected.pixels.size());
         EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), image.pixels.get()));
     }
-}
-
-// `jpeg` with APP2 segments behind its SOI that carry `profile` as ICC
-// profiles are carried: "ICC_PROFILE", then the segment's number and the
-// count, for the pieces of `pieceBytes` that `numbers` name.
-Bytes WithIccSegments(Bytes jpeg, const Bytes& profile, size_t pieceBytes, const std::vector<int>& numbers) {
-    const int count = static_cast<int>((profile.size() + pieceBytes - 1) / pieceBytes);
-    Bytes segments;
-    for (const int n : numbers) {
-        const size_t from = static_cast<size_t>(n - 1) * pieceBytes;
-        const size_t bytes = std::min(pieceBytes, profile.size() - from);
-        const size_t length = 2 + 12 + 2 + bytes;
-        segments.insert(segments.end(), {0xFF, 0xE2, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
-        const char signature[] = "ICC_PROFILE";
-        segments.insert(segments.end(), signature, signature + sizeof signature);  // with its zero
-        segments.insert(segments.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(count)});
-        segments.insert(segments.end(), profile.begin() + static_cast<std::ptrdiff_t>(from),
-                        profile.begin() + static_cast<std::ptrdiff_t>(from + bytes));
-    }
-    jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
-    return jpeg;
 }
 
 // A JPEG's ICC profile is copied whole or not at all: a segment missing or

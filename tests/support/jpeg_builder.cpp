@@ -1,5 +1,6 @@
 #include "tests/support/jpeg_builder.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace tarnwell::test {
@@ -78,6 +79,35 @@ JpegBytes CutAfterScan(const JpegBytes& jpeg, int scans) {
     JpegBytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(starts[static_cast<size_t>(scans)]));
     cut.insert(cut.end(), {0xFF, 0xD9});
     return cut;
+}
+
+JpegBytes GarbageInScan(JpegBytes jpeg, size_t count) {
+    size_t at = 2;
+    while (at + 4 < jpeg.size() && jpeg[at + 1] != 0xDA) at += 2 + (size_t{jpeg[at + 2]} << 8 | jpeg[at + 3]);
+    at += (jpeg.size() - at) / 2;
+    while (jpeg[at - 1] == 0xFF || jpeg[at] == 0xFF) ++at;  // between two bytes of data, not inside a marker
+    JpegBytes garbage(count);
+    for (size_t k = 0; k < count; ++k) garbage[k] = static_cast<uint8_t>((k * 37 + 11) % 255);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(at), garbage.begin(), garbage.end());
+    return jpeg;
+}
+
+JpegBytes WithIccSegments(JpegBytes jpeg, const JpegBytes& profile, size_t pieceBytes, const std::vector<int>& numbers) {
+    const int count = static_cast<int>((profile.size() + pieceBytes - 1) / pieceBytes);
+    JpegBytes segments;
+    for (const int n : numbers) {
+        const size_t from = static_cast<size_t>(n - 1) * pieceBytes;
+        const size_t bytes = std::min(pieceBytes, profile.size() - from);
+        const size_t length = 2 + 12 + 2 + bytes;
+        segments.insert(segments.end(), {0xFF, 0xE2, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length)});
+        const char signature[] = "ICC_PROFILE";
+        segments.insert(segments.end(), signature, signature + sizeof signature);  // with its zero
+        segments.insert(segments.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(count)});
+        segments.insert(segments.end(), profile.begin() + static_cast<std::ptrdiff_t>(from),
+                        profile.begin() + static_cast<std::ptrdiff_t>(from + bytes));
+    }
+    jpeg.insert(jpeg.begin() + 2, segments.begin(), segments.end());
+    return jpeg;
 }
 
 }  // namespace tarnwell::test

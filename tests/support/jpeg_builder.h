@@ -39,4 +39,14 @@ int ScanCount(const JpegBytes& jpeg);
 // that closes the file leaves it.
 JpegBytes CutAfterScan(const JpegBytes& jpeg, int scans);
 
+// `jpeg` with `count` bytes of garbage (no 0xFF among them) in the middle of
+// its first scan's coded data.
+JpegBytes GarbageInScan(JpegBytes jpeg, size_t count);
+
+// `jpeg` with APP2 segments behind its SOI that carry `profile` as ICC
+// profiles are carried: "ICC_PROFILE", then the segment's number and the
+// count, for the pieces of `pieceBytes` that `numbers` name (from 1), in
+// that order: a profile whole, or with pieces missing or twice.
+JpegBytes WithIccSegments(JpegBytes jpeg, const JpegBytes& profile, size_t pieceBytes, const std::vector<int>& numbers);
+
 }  // namespace tarnwell::test

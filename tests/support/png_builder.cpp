@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarnwell::test {
 
@@ -54,6 +55,18 @@ PngBytes DeflatedThenZeros(const PngBytes& raw, uint64_t zeros) {
     pump(nullptr, 0, Z_FINISH);
     deflateEnd(&z);
     return out;
+}
+
+PngBytes SpoilChunkCrc(PngBytes png, const char* type) {
+    for (size_t at = 8; at + 12 <= png.size();) {
+        const size_t length = size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3];
+        if (std::memcmp(&png[at + 4], type, 4) == 0) {
+            png[at + 8 + length + 3] ^= 0x55;
+            break;
+        }
+        at += 12 + length;
+    }
+    return png;
 }
 
 PngBytes BuildPng(uint32_t width, uint32_t height, uint8_t depth, uint8_t colorType, const PngBytes& data,
