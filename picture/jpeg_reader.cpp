@@ -102,10 +102,25 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 
 void TermSource(j_decompress_ptr) {}
 
+// The components that a scan of the file has carried. libjpeg reads a file
+// of several scans to its end before the first row, calling the progress
+// monitor at every row of blocks of every scan, so each scan is seen there.
+struct ScanWatch {
+    jpeg_progress_mgr pub;
+    bool scanned[MAX_COMPONENTS];
+};
+
+void OnProgress(j_common_ptr common) {
+    j_decompress_ptr cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    ScanWatch* watch = reinterpret_cast<ScanWatch*>(cinfo->progress);
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) watch->scanned[cinfo->cur_comp_info[i]->component_index] = true;
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     Source source;
+    ScanWatch scans;
 };
 
 constexpr unsigned kApp1 = JPEG_APP0 + 1, kApp2 = JPEG_APP0 + 2;
@@ -150,6 +165,20 @@ bool EveryCoefficientSent(jpeg_decompress_struct* cinfo, ErrorManager* err) {
     return true;
 }
 
+// A sequential picture of several scans (one a component, say) is whole only
+// when every component came in one: the decoder takes one that never did for
+// flat grey, so a file cut between two scans would decode in false colours.
+bool EveryComponentScanned(jpeg_decompress_struct* cinfo, const ScanWatch& watch, ErrorManager* err) {
+    if (cinfo->progressive_mode || !jpeg_has_multiple_scans(cinfo)) return true;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        if (watch.scanned[c]) continue;
+        std::snprintf(err->message, sizeof err->message, "its scans stop before every component is sent (component %d)",
+                      c + 1);
+        return false;
+    }
+    return true;
+}
+
 // Arithmetic-coded data may end before its last blocks: the decoder reads
 // zeros from there on, which is how a coder drops the zero bytes a run of
 // flat blocks would take. So a cut file with an end-of-image marker behind
@@ -180,8 +209,10 @@ bool Decode(Decoder* d, uint8_t* pixels, int components) {
     d->err.decoding = true;
     jpeg_decompress_struct* cinfo = &d->cinfo;
     cinfo->out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    d->scans.pub.progress_monitor = OnProgress;
+    cinfo->progress = &d->scans.pub;
     jpeg_start_decompress(cinfo);  // a file of several scans is read to its end here
-    if (!EveryCoefficientSent(cinfo, &d->err)) {
+    if (!EveryCoefficientSent(cinfo, &d->err) || !EveryComponentScanned(cinfo, d->scans, &d->err)) {
         d->err.endedEarly = true;
         return false;
     }

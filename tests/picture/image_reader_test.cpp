@@ -172,6 +172,8 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
         {"progressive JPEG cut after scan 5 of 10", CutAfterScan(progressive, 5), "incomplete: its progressive scans stop"},
         {"progressive JPEG cut after scan 9 of 10", CutAfterScan(progressive, 9),
          "incomplete: its progressive scans stop before every coefficient is sent in full (component 1, coefficient 1)"},
+        {"JPEG of a scan for each component cut after scan 1 of 3", CutAfterScan(BuildJpeg({.scanPerComponent = true}), 1),
+         "incomplete: its scans stop before every component is sent (component 2)"},
         {"grey arithmetic progressive JPEG cut after its first scan", CutAfterScan(greyArithmeticProgressive, 1),
          "incomplete: its progressive scans stop"},
         // Regression: libjpeg warned of the bytes it skipped, and the picture was coded.
@@ -374,6 +376,8 @@ TEST(ImageReader, ReadsWholeJpegFilesAsLibjpegDoes) {
         {"baseline with restart markers", {.width = 77, .height = 50, .restartRows = 1}, false},
         {"progressive", {.width = 77, .height = 50, .progressive = true}, false},
         {"grey progressive", {.space = JCS_GRAYSCALE, .components = 1, .progressive = true}, false},
+        {"a scan for each component", {.width = 77, .height = 50, .scanPerComponent = true}, false},
+        {"arithmetic, a scan for each component", {.width = 77, .height = 50, .arithmetic = true, .scanPerComponent = true}, false},
         {"arithmetic", {.width = 77, .height = 50, .arithmetic = true}, false},
         {"arithmetic progressive", {.width = 77, .height = 50, .progressive = true, .arithmetic = true}, false},
         {"arithmetic with restart markers", {.width = 77, .height = 50, .arithmetic = true, .restartRows = 2}, false},

@@ -49,6 +49,12 @@ JpegBytes BuildJpeg(const JpegRecipe& recipe) {
     cinfo.in_color_space = recipe.space;
     jpeg_set_defaults(&cinfo);
     if (recipe.progressive) jpeg_simple_progression(&cinfo);
+    jpeg_scan_info scans[MAX_COMPS_IN_SCAN];
+    if (recipe.scanPerComponent) {
+        for (int c = 0; c < cinfo.num_components; ++c) scans[c] = {1, {c, 0, 0, 0}, 0, 63, 0, 0};
+        cinfo.scan_info = scans;
+        cinfo.num_scans = cinfo.num_components;
+    }
     cinfo.arith_code = recipe.arithmetic ? TRUE : FALSE;
     cinfo.restart_in_rows = recipe.restartRows;
     jpeg_start_compress(&cinfo, TRUE);

@@ -23,6 +23,7 @@ struct JpegRecipe {
     bool progressive = false;       // cjpeg -progressive's scans
     bool arithmetic = false;        // cjpeg -arithmetic
     int restartRows = 0;            // cjpeg -restart N: a marker every N rows of blocks
+    bool scanPerComponent = false;  // sequential, a scan for each component (cjpeg -scans "0;1;2;")
     // The samples: varied, so that every block has data, or, below this
     // row, one flat grey (a picture whose bottom costs an arithmetic coder
     // nothing but zero bytes, which it leaves out).
