@@ -194,7 +194,8 @@ bool FlatAfterTheEnd(const jpeg_decompress_struct& cinfo, int endRow, const uint
     const int height = static_cast<int>(cinfo.output_height);
     if (first >= height) return true;
     const size_t rowBytes = size_t{cinfo.output_width} * static_cast<size_t>(components);
-    const uint8_t* last = pixels + static_cast<size_t>(height - 1 - first) * rowBytes;  // bottom-up rows: the lower rows come first
+    // Bottom-up rows: the rows from `first` down are the first in memory, `first` itself the last of them.
+    const uint8_t* last = pixels + static_cast<size_t>(height - 1 - first) * rowBytes;
     for (const uint8_t* p = pixels; p < last + rowBytes; p += components) {
         if (std::memcmp(p, last, static_cast<size_t>(components)) != 0) return false;
     }

@@ -85,7 +85,8 @@ void OnError(png_structp png, png_const_charp message) {
 // going on past the picture's rows (compressed or inflated) it only warns
 // of, and that is a file damaged.
 void OnWarning(png_structp png, png_const_charp message) {
-    if (std::strstr(message, "Too much image data") != nullptr || std::strstr(message, "Extra compressed data") != nullptr) {
+    if (std::strstr(message, "Too much image data") != nullptr ||
+        std::strstr(message, "Extra compressed data") != nullptr) {
         static_cast<Source*>(png_get_io_ptr(png))->tooMuchData = true;
     }
 }
@@ -214,6 +215,7 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
     if (h.info == nullptr) return ReadResult::Refused("not enough memory to read it");
     png_set_read_fn(h.png, &source, ReadBytes);
     png_set_user_limits(h.png, 0x7FFFFFFF, 0x7FFFFFFF);  // the sides are checked below, against JPEG's
+    // A chunk that fails its CRC is an error, critical or not (libpng would drop an ancillary one, or keep it).
     png_set_crc_action(h.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     const bool greyBackground =
         request.background[0] == request.background[1] && request.background[1] == request.background[2];

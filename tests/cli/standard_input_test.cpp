@@ -110,6 +110,10 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
     const Bytes jpeg = Jpeg(64);
     ASSERT_GT(jpeg.size(), 100u);
     const Bytes png = GreyPng(40);
+    const Bytes blackRows(41 * 40, 0);  // 40 rows of a filter byte and 40 samples
+    const Bytes withProfile =
+        test::BuildPng(40, 40, 8, 0, test::Deflated(blackRows), {{"iCCP", {'p', 0, 0, 0x78, 0x9C, 3, 0, 0, 0, 0, 1}}});
+    const Bytes bomb = test::BuildPng(40, 40, 8, 0, test::DeflatedThenZeros(blackRows, uint64_t{64} << 20));
     const Bytes greyArithmetic = test::BuildJpeg({.width = 149, .height = 149, .space = JCS_GRAYSCALE, .components = 1, .arithmetic = true});
     struct Case {
         const char* name;
@@ -139,10 +143,9 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
          "NAME: damaged: Corrupt JPEG data: "},
         {"JPEG whose ICC profile lacks a segment", test::WithIccSegments(jpeg, Bytes(70000, 9), 65519, {2}), junk,
          "NAME: its ICC profile lacks segment 1 of 2; it is left out\n"},
-        {"PNG whose iCCP chunk fails its CRC", test::SpoilChunkCrc(test::BuildPng(40, 40, 8, 0, test::Deflated(Bytes(41 * 40, 0)), {{"iCCP", {'p', 0, 0, 0x78, 0x9C, 3, 0, 0, 0, 0, 1}}}), "iCCP"), junk,
+        {"PNG whose iCCP chunk fails its CRC", test::SpoilChunkCrc(withProfile, "iCCP"), junk,
          "NAME: damaged: its iCCP chunk fails its check\n"},
-        {"PNG whose data inflates to 64 MB", test::BuildPng(40, 40, 8, 0, test::DeflatedThenZeros(Bytes(41 * 40, 0), uint64_t{64} << 20)), junk,
-         "NAME: damaged: its image data holds more than its 40 x 40 pixels\n"},
+        {"PNG whose data inflates to 64 MB", bomb, junk, "NAME: damaged: its image data holds more than its 40 x 40 pixels\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
