@@ -188,6 +188,10 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
         Fail(report, name + ": " + read.reason);
         return nullptr;
     }
+    // What the reader left out of the picture (a damaged profile, say) is said; the picture is read.
+    if (options.verbosity != Verbosity::kQuiet) {
+        for (const std::string& warning : image.warnings) Say(report, name + ": " + warning);
+    }
     auto picture = std::make_unique<Picture>(std::move(image), name.c_str(),
                                              needs == Needs::kPixels ? 0 : options.samplePercent, display);
     display.messages.clear();

@@ -21,6 +21,10 @@ struct DecodedImage {
     // Whole APPn marker segments (marker, length and body) to copy into the
     // JPEG file behind its JFIF header: EXIF (APP1) and ICC (APP2).
     std::vector<std::vector<uint8_t>> segments;
+    // What the reader left out of a picture it read, in the tool's words
+    // ("its ICC profile lacks segment 2 of 2; it is left out"), without the
+    // file's name: the front end says them as warnings.
+    std::vector<std::string> warnings;
     size_t RowBytes() const { return static_cast<size_t>(width) * static_cast<size_t>(components); }
     // Row `y` counted from the top of the picture.
     uint8_t* TopRow(int32_t y) const { return pixels.get() + static_cast<size_t>(height - 1 - y) * RowBytes(); }

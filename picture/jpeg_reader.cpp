@@ -24,8 +24,9 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
-    bool endedEarly;
-    bool decoding;  // past the headers: data that ends early ends the decoding
+    bool endedEarly;  // the coded data stops short: the picture is incomplete
+    bool corrupt;     // bytes that are no part of the coded data, or codes that decode to nothing
+    bool decoding;    // past the headers: data found wrong ends the decoding
 };
 
 void OnError(j_common_ptr cinfo) {
@@ -38,16 +39,24 @@ void OnMessage(j_common_ptr cinfo, int level) {
     ErrorManager* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     // Coded data that stops short, at the end of the input or at a marker
     // (an end-of-image marker behind a cut, say), is filled in by the
-    // decoder: a damaged picture, never coded as if it were whole. Once the
-    // headers are read, nothing more comes of it: the decoding stops there
-    // rather than fill in a picture that may claim thousands of rows more
-    // than the file holds.
-    const int code = cinfo->err->msg_code;
-    if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER) && !err->endedEarly) {
-        err->endedEarly = true;
-        (*cinfo->err->format_message)(cinfo, err->message);
-        if (err->decoding) std::longjmp(err->jump, 1);
+    // decoder, and so are bytes it cannot decode or has to skip: a damaged
+    // picture, never coded as if it were whole. Once the headers are read,
+    // nothing more comes of it: the decoding stops there rather than fill in
+    // a picture that may claim thousands of rows more than the file holds.
+    if (level >= 0 || err->endedEarly || err->corrupt) return;
+    switch (cinfo->err->msg_code) {
+        case JWRN_JPEG_EOF:
+        case JWRN_HIT_MARKER: err->endedEarly = true; break;
+        case JWRN_EXTRANEOUS_DATA:    // bytes in the coded data before a marker
+        case JWRN_MUST_RESYNC:        // a restart marker missing or out of its order
+        case JWRN_HUFF_BAD_CODE:
+        case JWRN_ARITH_BAD_CODE:
+        case JWRN_BOGUS_PROGRESSION:  // a progressive scan that refines what was never sent
+        case JWRN_NOT_SEQUENTIAL: err->corrupt = true; break;
+        default: return;  // about the headers' extras (a JFIF revision, say), not the picture
     }
+    (*cinfo->err->format_message)(cinfo, err->message);
+    if (err->decoding) std::longjmp(err->jump, 1);
 }
 
 // The decoder's source: the input's bytes as they come, a chunk at a time
@@ -93,10 +102,25 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
 
 void TermSource(j_decompress_ptr) {}
 
+// The components that a scan of the file has carried. libjpeg reads a file
+// of several scans to its end before the first row, calling the progress
+// monitor at every row of blocks of every scan, so each scan is seen there.
+struct ScanWatch {
+    jpeg_progress_mgr pub;
+    bool scanned[MAX_COMPONENTS];
+};
+
+void OnProgress(j_common_ptr common) {
+    j_decompress_ptr cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    ScanWatch* watch = reinterpret_cast<ScanWatch*>(cinfo->progress);
+    for (int i = 0; i < cinfo->comps_in_scan; ++i) watch->scanned[cinfo->cur_comp_info[i]->component_index] = true;
+}
+
 struct Decoder {
     jpeg_decompress_struct cinfo;
     ErrorManager err;
     Source source;
+    ScanWatch scans;
 };
 
 constexpr unsigned kApp1 = JPEG_APP0 + 1, kApp2 = JPEG_APP0 + 2;
@@ -121,17 +145,94 @@ bool ReadHeader(Decoder* d, ByteInput* input, JOCTET* buffer, bool keepMetadata)
     return true;
 }
 
+// A progressive picture is whole only when its scans have sent every bit of
+// every coefficient of every component: the decoder takes what never came
+// for zero, so a file cut between two scans (and given an end-of-image
+// marker) would decode as a blurred picture without a warning. False with
+// the reason in the error manager's message.
+bool EveryCoefficientSent(jpeg_decompress_struct* cinfo, ErrorManager* err) {
+    if (!cinfo->progressive_mode || cinfo->coef_bits == nullptr) return true;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        for (int k = 0; k < DCTSIZE2; ++k) {
+            if (cinfo->coef_bits[c][k] == 0) continue;
+            std::snprintf(err->message, sizeof err->message,
+                          "its progressive scans stop before every coefficient is sent in full (component %d, "
+                          "coefficient %d)",
+                          c + 1, k);
+            return false;
+        }
+    }
+    return true;
+}
+
+// A sequential picture of several scans (one a component, say) is whole only
+// when every component came in one: the decoder takes one that never did for
+// flat grey, so a file cut between two scans would decode in false colours.
+bool EveryComponentScanned(jpeg_decompress_struct* cinfo, const ScanWatch& watch, ErrorManager* err) {
+    if (cinfo->progressive_mode || !jpeg_has_multiple_scans(cinfo)) return true;
+    for (int c = 0; c < cinfo->num_components; ++c) {
+        if (watch.scanned[c]) continue;
+        std::snprintf(err->message, sizeof err->message, "its scans stop before every component is sent (component %d)",
+                      c + 1);
+        return false;
+    }
+    return true;
+}
+
+// Arithmetic-coded data may end before its last blocks: the decoder reads
+// zeros from there on, which is how a coder drops the zero bytes a run of
+// flat blocks would take. So a cut file with an end-of-image marker behind
+// the cut reads without a warning. The rows the zeros make are only what a
+// coder would have dropped when they are one flat colour: blocks whose DC
+// is their neighbour's and who have no AC coefficient (anything else costs
+// bytes that are not zero). `endRow` is the output row at which the data
+// was found ended; rows from two rows of blocks below it (the row being
+// decoded ahead and the one the chroma is smoothed into) must be flat.
+bool FlatAfterTheEnd(const jpeg_decompress_struct& cinfo, int endRow, const uint8_t* pixels, int components) {
+    const int blockRows = cinfo.max_v_samp_factor * DCTSIZE;
+    const int first = (endRow / blockRows + 2) * blockRows;
+    const int height = static_cast<int>(cinfo.output_height);
+    if (first >= height) return true;
+    const size_t rowBytes = size_t{cinfo.output_width} * static_cast<size_t>(components);
+    // Bottom-up rows: the rows from `first` down are the first in memory, `first` itself the last of them.
+    const uint8_t* last = pixels + static_cast<size_t>(height - 1 - first) * rowBytes;
+    for (const uint8_t* p = pixels; p < last + rowBytes; p += components) {
+        if (std::memcmp(p, last, static_cast<size_t>(components)) != 0) return false;
+    }
+    return true;
+}
+
+bool IsRestartMarker(int marker) { return marker >= JPEG_RST0 && marker <= JPEG_RST0 + 7; }
+
 // Decodes into `pixels` (bottom-up rows of `components` bytes a pixel).
 bool Decode(Decoder* d, uint8_t* pixels, int components) {
     if (setjmp(d->err.jump)) return false;
     d->err.decoding = true;
     jpeg_decompress_struct* cinfo = &d->cinfo;
     cinfo->out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
-    jpeg_start_decompress(cinfo);
+    d->scans.pub.progress_monitor = OnProgress;
+    cinfo->progress = &d->scans.pub;
+    jpeg_start_decompress(cinfo);  // a file of several scans is read to its end here
+    if (!EveryCoefficientSent(cinfo, &d->err) || !EveryComponentScanned(cinfo, d->scans, &d->err)) {
+        d->err.endedEarly = true;
+        return false;
+    }
+    // A single arithmetic-coded scan is decoded as the rows are read; where its data ends tells.
+    const bool watchEnd = cinfo->arith_code && !jpeg_has_multiple_scans(cinfo);
+    int endRow = -1;
     const size_t rowBytes = size_t{cinfo->output_width} * static_cast<size_t>(components);
     while (cinfo->output_scanline < cinfo->output_height) {
         JSAMPROW row = pixels + (cinfo->output_height - 1 - cinfo->output_scanline) * rowBytes;
         jpeg_read_scanlines(cinfo, &row, 1);
+        if (watchEnd && endRow < 0 && cinfo->unread_marker != 0 && !IsRestartMarker(cinfo->unread_marker)) {
+            endRow = static_cast<int>(cinfo->output_scanline);
+        }
+    }
+    if (endRow >= 0 && !FlatAfterTheEnd(*cinfo, endRow, pixels, components)) {
+        std::snprintf(d->err.message, sizeof d->err.message, "its arithmetic-coded data ends near row %d of %u", endRow,
+                      cinfo->output_height);
+        d->err.endedEarly = true;
+        return false;
     }
     jpeg_finish_decompress(cinfo);
     return true;
@@ -180,6 +281,50 @@ std::vector<uint8_t> Segment(unsigned marker, const uint8_t* body, size_t n) {
     return segment;
 }
 
+// Whether the ICC segments `icc` (the bodies behind "ICC_PROFILE") make one
+// whole profile: each says it is one of the same count, and every sequence
+// number from 1 to that count comes once. An empty text when they do;
+// otherwise what is missing.
+std::string IccProfileGap(const std::vector<jpeg_saved_marker_ptr>& icc) {
+    const unsigned count = icc.front()->data_length >= 14 ? icc.front()->data[13] : 0;
+    std::vector<bool> seen(count + 1u, false);
+    bool consistent = count > 0;
+    for (const jpeg_saved_marker_ptr m : icc) {
+        const unsigned number = m->data_length >= 14 ? m->data[12] : 0;
+        if (m->data_length < 14 || m->data[13] != count || number == 0 || number > count || seen[number]) {
+            consistent = false;
+            break;
+        }
+        seen[number] = true;
+    }
+    if (!consistent) return "its ICC profile's segments do not number one profile";
+    for (unsigned n = 1; n <= count; ++n) {
+        if (!seen[n]) {
+            return "its ICC profile lacks segment " + std::to_string(n) + " of " + std::to_string(count);
+        }
+    }
+    return {};
+}
+
+// The EXIF segment and the ICC profile's segments of the headers read, as
+// the output keeps them (the profile only when `wantProfile`). A profile
+// with a segment missing or numbered twice is left out, with a warning:
+// a profile put together from part of its bytes would be a wrong one.
+void KeptSegments(const jpeg_decompress_struct& cinfo, bool wantProfile, std::vector<std::vector<uint8_t>>* segments,
+                  std::vector<std::string>* warnings) {
+    std::vector<jpeg_saved_marker_ptr> icc;
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12)) icc.push_back(m);
+    }
+    const std::string gap = icc.empty() ? std::string() : IccProfileGap(icc);
+    if (!gap.empty() && wantProfile) warnings->push_back(gap + "; it is left out");
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+        const bool exif = m->marker == kApp1 && StartsWith(m, "Exif\0\0", 6);
+        const bool profile = m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12) && wantProfile && gap.empty();
+        if (exif || profile) segments->push_back(Segment(m->marker, m->data, m->data_length));
+    }
+}
+
 }  // namespace
 
 std::vector<std::vector<uint8_t>> IccProfileSegments(const uint8_t* profile, size_t size) {
@@ -218,6 +363,7 @@ ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedIm
     if (!ReadHeader(&d, &input, buffer.data(), request.keepMetadata)) {
         return Stopped(d, input);
     }
+    if (d.err.corrupt) return ReadResult::Refused(std::string("damaged: ") + d.err.message);
     const J_COLOR_SPACE space = d.cinfo.jpeg_color_space;
     if (space == JCS_CMYK || space == JCS_YCCK) {
         return ReadResult::Refused(std::string("a ") + (space == JCS_CMYK ? "CMYK" : "YCCK") +
@@ -240,21 +386,17 @@ ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedIm
     }
     // The saved segments go with the decoder's memory when it finishes.
     std::vector<std::vector<uint8_t>> segments;
-    for (jpeg_saved_marker_ptr m = d.cinfo.marker_list; m != nullptr; m = m->next) {
-        const bool exif = m->marker == kApp1 && StartsWith(m, "Exif\0\0", 6);
-        // A colour profile does not describe the grey a colour picture is made into.
-        const bool icc = m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12) &&
-                         (components == 3 || space == JCS_GRAYSCALE);
-        if (exif || icc) segments.push_back(Segment(m->marker, m->data, m->data_length));
-    }
+    // A colour profile does not describe the grey a colour picture is made into.
+    KeptSegments(d.cinfo, components == 3 || space == JCS_GRAYSCALE, &segments, &image->warnings);
     const bool decoded = Decode(&d, image->pixels.get(), image->components);
     if (d.err.endedEarly && !input.Failed()) {
         image->pixels.reset();
         return ReadResult::Refused(std::string("incomplete: ") + d.err.message);
     }
-    if (!decoded) {
+    if (!decoded || d.err.corrupt) {
         image->pixels.reset();
-        return Stopped(d, input);
+        return d.err.corrupt && !input.Failed() ? ReadResult::Refused(std::string("damaged: ") + d.err.message)
+                                                : Stopped(d, input);
     }
     if (components == 1) ConvertToGrey(image);
     image->segments = std::move(segments);

@@ -7,11 +7,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "picture/compose.h"
 #include "picture/jpeg_reader.h"
 
 namespace tarnwell {
@@ -23,27 +25,80 @@ namespace {
 // rows than that from the file's bytes cannot be held by it.
 constexpr uint64_t kMostInflation = 1032;
 
+// Once every row is read, libpng inflates what is left of the picture's
+// data to find the end of its stream, however much that is: a few bytes in
+// a whole file, a thousand times more inflated than that in a bomb whose
+// small picture sits in front of gigabytes of zeros. It is asked for at most
+// this many bytes of data there; asking for more, the file holds more than
+// its picture and is refused before libpng inflates it.
+constexpr uint64_t kMostDataAfterRows = 4096;
+constexpr png_uint_32 kIdat = 0x49444154;  // "IDAT"
+
 struct Source {
     ByteInput* input;
     char message[200];
+    bool rowsBegun = false;  // png_read_image has been called
+    png_uint_32 height = 0;
+    bool interlaced = false;
+    uint64_t dataAfterRows = 0;  // bytes of IDAT read once the rows were complete
+    bool tooMuchData = false;    // more data than the rows: read after them, or told by libpng
 };
+
+// Whether libpng has read every row of the picture (and is past its last pass).
+bool RowsComplete(png_structp png, const Source& s) {
+    if (!s.rowsBegun) return false;
+    return s.interlaced ? png_get_current_pass_number(png) >= 7 : png_get_current_row_number(png) >= s.height;
+}
 
 void ReadBytes(png_structp png, png_bytep out, size_t n) {
     Source* s = static_cast<Source*>(png_get_io_ptr(png));
+    if (png_get_io_chunk_type(png) == kIdat && RowsComplete(png, *s)) {
+        s->dataAfterRows += n;
+        if (s->dataAfterRows > kMostDataAfterRows) {
+            s->tooMuchData = true;
+            png_error(png, "more data than its rows");
+        }
+    }
     if (s->input->Read(out, n) < n) png_error(png, "the file ends early");
 }
 
 void OnError(png_structp png, png_const_charp message) {
     Source* s = static_cast<Source*>(png_get_io_ptr(png));
-    std::snprintf(s->message, sizeof s->message, "%s", message);
+    const size_t length = std::strlen(message);
+    constexpr const char kCrcError[] = "CRC error";
+    if (length >= sizeof kCrcError - 1 && std::strcmp(message + length - (sizeof kCrcError - 1), kCrcError) == 0) {
+        // Every chunk, critical or not, is refused when it fails its CRC.
+        const png_uint_32 type = png_get_io_chunk_type(png);
+        char name[5];
+        for (int k = 0; k < 4; ++k) {
+            const char c = static_cast<char>(type >> (24 - 8 * k));
+            name[k] = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ? c : '?';
+        }
+        name[4] = '\0';
+        std::snprintf(s->message, sizeof s->message, "its %s chunk fails its check", name);
+    } else {
+        std::snprintf(s->message, sizeof s->message, "%s", message);
+    }
     png_longjmp(png, 1);
 }
 
-void OnWarning(png_structp, png_const_charp) {}
+// libpng's warnings are of what it leaves out or puts right; the data
+// going on past the picture's rows (compressed or inflated) it only warns
+// of, and that is a file damaged.
+void OnWarning(png_structp png, png_const_charp message) {
+    if (std::strstr(message, "Too much image data") != nullptr ||
+        std::strstr(message, "Extra compressed data") != nullptr) {
+        static_cast<Source*>(png_get_io_ptr(png))->tooMuchData = true;
+    }
+}
 
 // Why libpng stopped: the input that could not be read, or what it found.
-ReadResult Damaged(const Source& source) {
+ReadResult Damaged(const Source& source, png_uint_32 width) {
     if (source.input->Failed()) return ReadResult::Refused("cannot read");
+    if (source.tooMuchData) {
+        return ReadResult::Refused("damaged: its image data holds more than its " + std::to_string(width) + " x " +
+                                   std::to_string(source.height) + " pixels");
+    }
     return ReadResult::Refused(std::string("damaged: ") + source.message);
 }
 
@@ -105,30 +160,6 @@ bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
     return true;
 }
 
-uint8_t Over(unsigned c, unsigned a, unsigned background) {
-    return static_cast<uint8_t>((c * a + background * (255 - a) + 127) / 255);
-}
-
-// One row of `channels` samples (grey or BGR, then alpha) into the output.
-void ComposeRow(const uint8_t* in, int channels, uint32_t width, const ReadRequest& request, int components,
-                uint8_t* out) {
-    const bool alpha = channels == 2 || channels == 4;
-    const int colours = alpha ? channels - 1 : channels;
-    const uint8_t* bg = request.background;  // red, green, blue
-    for (uint32_t x = 0; x < width; ++x, in += channels) {
-        const unsigned a = alpha ? in[colours] : 255;
-        if (colours == 1) {
-            if (components == 1) {
-                out[x] = Over(in[0], a, Luminance(bg[0], bg[1], bg[2]));
-            } else {
-                for (int k = 0; k < 3; ++k) out[3 * x + k] = Over(in[0], a, bg[2 - k]);
-            }
-        } else {
-            for (int k = 0; k < 3; ++k) out[3 * x + k] = Over(in[k], a, bg[2 - k]);
-        }
-    }
-}
-
 struct PngHandles {
     png_structp png = nullptr;
     png_infop info = nullptr;
@@ -161,11 +192,13 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
     if (h.info == nullptr) return ReadResult::Refused("not enough memory to read it");
     png_set_read_fn(h.png, &source, ReadBytes);
     png_set_user_limits(h.png, 0x7FFFFFFF, 0x7FFFFFFF);  // the sides are checked below, against JPEG's
-    const bool greyBackground =
-        request.background[0] == request.background[1] && request.background[1] == request.background[2];
+    // A chunk that fails its CRC is an error, critical or not (libpng would drop an ancillary one, or keep it).
+    png_set_crc_action(h.png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
     Info info{};
-    if (!ReadInfo(h.png, h.info, &info)) return Damaged(source);
-    info.grey = (info.colorType & PNG_COLOR_MASK_COLOR) == 0 && (greyBackground || !info.hasTransparency);
+    if (!ReadInfo(h.png, h.info, &info)) return Damaged(source, info.width);
+    source.height = info.height;
+    source.interlaced = info.interlace != PNG_INTERLACE_NONE;
+    info.grey = (info.colorType & PNG_COLOR_MASK_COLOR) == 0 && (GreyBackground(request) || !info.hasTransparency);
     const bool grey = info.grey;
     const int components = grey || request.grayscale ? 1 : 3;
     // What the rows need inflated: a filter byte and the samples of each row,
@@ -182,7 +215,7 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
                                    " pixels its header claims");
     }
     if (ReadResult sized = CheckImageSize(info.width, info.height, grey ? 1 : 3, request); !sized.ok) return sized;
-    if (!SetTransforms(h.png, h.info, &info)) return Damaged(source);
+    if (!SetTransforms(h.png, h.info, &info)) return Damaged(source, info.width);
     if (ReadResult made = AllocateImage(info.width, info.height, grey ? 1 : 3, request, image); !made.ok) return made;
     const size_t inRow = size_t{info.width} * static_cast<size_t>(info.channels);
     const bool direct = info.channels == image->components;
@@ -199,9 +232,10 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
     for (png_uint_32 y = 0; y < info.height; ++y) {
         rows[y] = direct ? image->TopRow(static_cast<int32_t>(y)) : buffer.data() + y * inRow;
     }
-    if (!ReadRows(h.png, h.info, rows.data())) {
+    source.rowsBegun = true;
+    if (!ReadRows(h.png, h.info, rows.data()) || source.tooMuchData) {
         image->pixels.reset();
-        return Damaged(source);
+        return Damaged(source, info.width);
     }
     if (!direct) {
         for (png_uint_32 y = 0; y < info.height; ++y) {

@@ -3,12 +3,14 @@
 // short, or followed by bytes that are no part of the picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/jpeg_builder.h"
 #include "tests/support/png_builder.h"
 
 namespace tarnwell::cli {
@@ -108,10 +110,16 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
     const Bytes jpeg = Jpeg(64);
     ASSERT_GT(jpeg.size(), 100u);
     const Bytes png = GreyPng(40);
+    const Bytes blackRows(41 * 40, 0);  // 40 rows of a filter byte and 40 samples
+    const Bytes withProfile =
+        test::BuildPng(40, 40, 8, 0, test::Deflated(blackRows), {{"iCCP", {'p', 0, 0, 0x78, 0x9C, 3, 0, 0, 0, 0, 1}}});
+    const Bytes bomb = test::BuildPng(40, 40, 8, 0, test::DeflatedThenZeros(blackRows, uint64_t{64} << 20));
+    const Bytes greyArithmetic = test::BuildJpeg({.width = 149, .height = 149, .space = JCS_GRAYSCALE, .components = 1, .arithmetic = true});
     struct Case {
         const char* name;
         Bytes file;
         Bytes after;  // on the pipe only, after the file's bytes
+        const char* said = "";  // what each run says of it, both ways
     };
     const Case cases[] = {
         {"PPM", ppm, {}},
@@ -127,6 +135,17 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
         {"PNG claiming 60000 x 60000", ClaimingPng(60000, 60000), {}},
         {"JPEG", jpeg, junk},
         {"JPEG cut", Cut(jpeg, jpeg.size() / 2), {}},
+        {"arithmetic JPEG cut, an end marker behind the cut", Joined(Cut(greyArithmetic, greyArithmetic.size() / 2), {0xFF, 0xD9}), {},
+         "NAME: incomplete: its arithmetic-coded data ends near row 73 of 149\n"},
+        {"progressive JPEG cut after its second scan", test::CutAfterScan(test::BuildJpeg({.progressive = true}), 2), junk,
+         "NAME: incomplete: its progressive scans stop before every coefficient is sent in full"},
+        {"arithmetic JPEG with garbage in its scan", test::GarbageInScan(greyArithmetic, 40), junk,
+         "NAME: damaged: Corrupt JPEG data: "},
+        {"JPEG whose ICC profile lacks a segment", test::WithIccSegments(jpeg, Bytes(70000, 9), 65519, {2}), junk,
+         "NAME: its ICC profile lacks segment 1 of 2; it is left out\n"},
+        {"PNG whose iCCP chunk fails its CRC", test::SpoilChunkCrc(withProfile, "iCCP"), junk,
+         "NAME: damaged: its iCCP chunk fails its check\n"},
+        {"PNG whose data inflates to 64 MB", bomb, junk, "NAME: damaged: its image data holds more than its 40 x 40 pixels\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,6 +159,9 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
             EXPECT_EQ(fromPipe.status, fromFile.status) << args[0];
             EXPECT_EQ(fromPipe.out, fromFile.out) << args[0];
             EXPECT_EQ(fromPipe.err, fromFile.err) << args[0];
+            if (std::find(args.begin(), args.end(), "--max-pixels") == args.end()) {  // which refuses them all first
+                EXPECT_NE(fromFile.err.find(c.said), std::string::npos) << args[0] << ": " << fromFile.err;
+            }
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "tests/fuzz/scan_format_seeds.h"
 #include "tests/fuzz/seed_folders.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/jpeg_builder.h"
 #include "tests/support/png_builder.h"
 
 namespace {
@@ -86,6 +87,13 @@ int main(int argc, char** argv) {
     }
     seeds.push_back(Jpeg(8));
     seeds.push_back(Jpeg(24));
+    // The codings libjpeg writes besides baseline, and a profile in two segments.
+    using tarnwell::test::BuildJpeg;
+    seeds.push_back(BuildJpeg({.width = 19, .height = 11, .progressive = true}));
+    seeds.push_back(BuildJpeg({.width = 19, .height = 11, .arithmetic = true, .restartRows = 1}));
+    seeds.push_back(BuildJpeg({.width = 19, .height = 11, .space = JCS_GRAYSCALE, .components = 1,
+                               .progressive = true, .arithmetic = true}));
+    seeds.push_back(tarnwell::test::WithIccSegments(Jpeg(24), Bytes(300, 5), 200, {1, 2}));
     seeds.push_back(Pnm("P5", 255, 1));
     seeds.push_back(Pnm("P6", 1000, 3));
     seeds.push_back(Pnm("P6", 100, 3));

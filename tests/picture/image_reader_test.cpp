@@ -3,6 +3,7 @@
 // file is found able to hold it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "picture/picture.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/fake_display.h"
+#include "tests/support/jpeg_builder.h"
 #include "tests/support/png_builder.h"
 
 namespace tarnwell::test {
@@ -39,30 +41,7 @@ Bytes FlatRows(uint32_t rowBytes, uint32_t height, uint8_t value) {
 // A JPEG of `side` x `side` that libjpeg writes from `components` samples a
 // pixel in `space`; the samples vary, so that every block has data.
 Bytes LibjpegFile(J_COLOR_SPACE space, int components, JDIMENSION side) {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr err;
-    cinfo.err = jpeg_std_error(&err);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = side;
-    cinfo.image_height = side;
-    cinfo.input_components = components;
-    cinfo.in_color_space = space;
-    jpeg_set_defaults(&cinfo);
-    jpeg_start_compress(&cinfo, TRUE);
-    std::vector<JSAMPLE> row(side * static_cast<size_t>(components));
-    while (cinfo.next_scanline < side) {
-        for (size_t k = 0; k < row.size(); ++k) row[k] = static_cast<JSAMPLE>(k * 37 + cinfo.next_scanline * 11);
-        JSAMPROW r = row.data();
-        jpeg_write_scanlines(&cinfo, &r, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    Bytes file(out, out + size);
-    std::free(out);
-    return file;
+    return BuildJpeg({.width = side, .height = side, .space = space, .components = components});
 }
 
 // A small CMYK JPEG, as print workflows write them.
@@ -99,6 +78,23 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
     const Bytes grey64 = Deflated(FlatRows(64, 64, 90));
     Bytes badCrc = Png(64, 64, 8, 0, grey64);
     badCrc[badCrc.size() - 12 - 1] ^= 0x55;  // the last byte of the IDAT's CRC
+    // Ancillary chunks that libpng would drop with a warning, or take as
+    // they are (the profile then copied into the output).
+    const Bytes profile = Deflated(Bytes(200, 7));
+    Bytes iccp = {'p', 'r', 'o', 'f', 0, 0};
+    iccp.insert(iccp.end(), profile.begin(), profile.end());
+    const Bytes ancillary = Png(64, 64, 8, 0, grey64, {{"gAMA", {0, 0, 0xB1, 0x8F}}, {"iCCP", iccp},
+                                                       {"tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'}}});
+    Bytes textAfter = Png(64, 64, 8, 0, grey64);
+    const Bytes iend(textAfter.end() - 12, textAfter.end());
+    textAfter.resize(textAfter.size() - 12);
+    PngChunk(textAfter, "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'h', 'i'});
+    textAfter.insert(textAfter.end(), iend.begin(), iend.end());
+    // A 100 x 100 picture whose data goes on inflating to 64 MB of zeros.
+    const Bytes rows100 = FlatRows(100, 100, 90);
+    const Bytes bomb = Png(100, 100, 8, 0, DeflatedThenZeros(rows100, uint64_t{64} << 20));
+    Bytes trailing = Deflated(rows100);
+    trailing.insert(trailing.end(), 100, 0);  // bytes behind the end of the zlib stream
     Bytes cutPng = Png(64, 64, 8, 0, grey64);
     cutPng.resize(cutPng.size() - 20);  // inside the IDAT: no IEND
     Bytes garbled = grey64;
@@ -107,6 +103,16 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
     Bytes cutThenEnd = LibjpegFile(JCS_GRAYSCALE, 1, 128);
     cutThenEnd.resize(cutThenEnd.size() / 2);
     cutThenEnd.insert(cutThenEnd.end(), {0xFF, 0xD9});
+    const Bytes arithmetic = BuildJpeg({.width = 149, .height = 149, .arithmetic = true});
+    const auto halfThenEnd = [](const Bytes& jpeg) {
+        Bytes cut(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() / 2));
+        cut.insert(cut.end(), {0xFF, 0xD9});
+        return cut;
+    };
+    const Bytes progressive = BuildJpeg({.width = 96, .height = 80, .progressive = true});
+    EXPECT_EQ(ScanCount(progressive), 10);
+    const Bytes greyArithmeticProgressive =
+        BuildJpeg({.space = JCS_GRAYSCALE, .components = 1, .progressive = true, .arithmetic = true});
     const std::string pnmHeader = "P5\n4 2\n100\n";
     Bytes pnmHigh(pnmHeader.begin(), pnmHeader.end());
     pnmHigh.insert(pnmHigh.end(), {1, 2, 3, 101, 5, 6, 7, 8});
@@ -119,7 +125,18 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
         // A 60000 x 60000 PNG of a few KB: its data cannot hold such a picture.
         {"PNG bomb, 60000 x 60000", Png(60000, 60000, 8, 0, Deflated(FlatRows(60000, 40, 0))),
          "incomplete: "},
-        {"PNG with a bad CRC", badCrc, "damaged: IDAT: CRC error"},
+        {"PNG with a bad CRC", badCrc, "damaged: its IDAT chunk fails its check"},
+        // Regression: a CRC that failed in an ancillary chunk went unremarked.
+        {"PNG whose gAMA chunk fails its CRC", SpoilChunkCrc(ancillary, "gAMA"), "damaged: its gAMA chunk fails its check"},
+        {"PNG whose iCCP chunk fails its CRC", SpoilChunkCrc(ancillary, "iCCP"), "damaged: its iCCP chunk fails its check"},
+        {"PNG whose tEXt chunk fails its CRC", SpoilChunkCrc(ancillary, "tEXt"), "damaged: its tEXt chunk fails its check"},
+        {"PNG whose tEXt chunk behind its data fails its CRC", SpoilChunkCrc(textAfter, "tEXt"),
+         "damaged: its tEXt chunk fails its check"},
+        // Regression: libpng inflated all of it (2 GB took seconds) to find
+        // the end of the stream, and only warned.
+        {"PNG whose data inflates to 64 MB, 100 x 100", bomb, "damaged: its image data holds more than its 100 x 100 pixels"},
+        {"PNG with bytes behind its zlib stream", Png(100, 100, 8, 0, trailing),
+         "damaged: its image data holds more than its 100 x 100 pixels"},
         {"PNG cut inside its data", cutPng, "damaged: "},
         {"PNG whose data does not inflate", Png(64, 64, 8, 0, garbled), "damaged: "},
         {"PNG wider than JPEG allows", Png(70000, 1, 1, 0, Deflated(FlatRows(8750, 1, 0))), "70000 x 1 pixels; JPEG takes sides of at most 65500"},
@@ -139,6 +156,33 @@ TEST(ImageReader, RefusesHostileFilesWithAReason) {
         // Regression: the decoder filled in the rows behind the cut, and the
         // half picture was coded as if it were whole.
         {"JPEG cut, an end marker behind the cut", cutThenEnd, "incomplete: Corrupt JPEG data: premature end"},
+        // Regression: arithmetic-coded data may end early (the decoder reads
+        // zeros on), so the rows behind the cut were coded as garbage.
+        {"grey arithmetic JPEG cut in half, an end marker behind the cut",
+         halfThenEnd(BuildJpeg({.width = 149, .height = 149, .space = JCS_GRAYSCALE, .components = 1, .arithmetic = true})),
+         "incomplete: its arithmetic-coded data ends near row 73 of 149"},
+        // (Here the zeros read on make a code that cannot be.)
+        {"colour arithmetic JPEG cut in half, an end marker behind the cut", halfThenEnd(arithmetic),
+         "damaged: Corrupt JPEG data: bad arithmetic code"},
+        // Regression: the scans never sent were taken for zero, a blurred
+        // picture coded as if whole.
+        {"progressive JPEG cut after scan 1 of 10", CutAfterScan(progressive, 1),
+         "incomplete: its progressive scans stop before every coefficient is sent in full (component 1, coefficient 0)"},
+        {"progressive JPEG cut after scan 2 of 10", CutAfterScan(progressive, 2), "incomplete: its progressive scans stop"},
+        {"progressive JPEG cut after scan 5 of 10", CutAfterScan(progressive, 5), "incomplete: its progressive scans stop"},
+        {"progressive JPEG cut after scan 9 of 10", CutAfterScan(progressive, 9),
+         "incomplete: its progressive scans stop before every coefficient is sent in full (component 1, coefficient 1)"},
+        {"JPEG of a scan for each component cut after scan 1 of 3", CutAfterScan(BuildJpeg({.scanPerComponent = true}), 1),
+         "incomplete: its scans stop before every component is sent (component 2)"},
+        {"grey arithmetic progressive JPEG cut after its first scan", CutAfterScan(greyArithmeticProgressive, 1),
+         "incomplete: its progressive scans stop"},
+        // Regression: libjpeg warned of the bytes it skipped, and the picture was coded.
+        {"arithmetic JPEG with 40 bytes of garbage in its scan", GarbageInScan(arithmetic, 40),
+         "damaged: Corrupt JPEG data: "},
+        {"arithmetic JPEG with restart markers and garbage in its scan",
+         GarbageInScan(BuildJpeg({.width = 149, .height = 149, .arithmetic = true, .restartRows = 1}), 40),
+         "damaged: Corrupt JPEG data: "},
+        {"baseline JPEG with garbage in its scan", GarbageInScan(LibjpegFile(JCS_RGB, 3, 64), 40), "damaged: Corrupt JPEG data: "},
         // Regression: a few hundred bytes claiming this size took 3.5 GB and
         // seconds before the data was found missing.
         {"JPEG claiming 60000 x 60000", JpegClaiming(LibjpegFile(JCS_GRAYSCALE, 1, 8), 60000),
@@ -284,6 +328,105 @@ TEST(ImageReader, KeepsAPngsIccProfile) {
         DecodedImage other;
         ASSERT_TRUE(ReadImage(png.data(), png.size(), request, &other).ok);
         EXPECT_TRUE(other.segments.empty());
+    }
+}
+
+// libjpeg's own decoding of `jpeg` into `components` bytes a pixel (grey,
+// or blue, green, red), bottom row first as the readers give it; and the
+// first row at which its decoder found the coded data ended (the height
+// when it was not, or not before the rows were read).
+struct LibjpegDecoding {
+    Bytes pixels;
+    JDIMENSION dataEndRow = 0;
+};
+LibjpegDecoding LibjpegDecode(const Bytes& jpeg, int components) {
+    jpeg_decompress_struct cinfo;
+    jpeg_error_mgr err;
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = components == 1 ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    jpeg_start_decompress(&cinfo);
+    const size_t rowBytes = size_t{cinfo.output_width} * static_cast<size_t>(components);
+    LibjpegDecoding d{Bytes(rowBytes * cinfo.output_height), cinfo.output_height};
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW row = d.pixels.data() + (cinfo.output_height - 1 - cinfo.output_scanline) * rowBytes;
+        jpeg_read_scanlines(&cinfo, &row, 1);
+        if (cinfo.unread_marker == JPEG_EOI && d.dataEndRow == cinfo.output_height) d.dataEndRow = cinfo.output_scanline;
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return d;
+}
+
+// Whole files of every coding libjpeg writes read as libjpeg reads them:
+// the checks that refuse cut and damaged files leave them alone. Among them
+// arithmetic-coded pictures whose flat bottom cost the coder only zero
+// bytes, which it leaves out, so that the decoder finds the data ended well
+// before the last row.
+TEST(ImageReader, ReadsWholeJpegFilesAsLibjpegDoes) {
+    struct Case {
+        const char* name;
+        JpegRecipe recipe;
+        bool endsEarly;  // the data ends before the picture's middle
+    };
+    const Case cases[] = {
+        {"baseline", {.width = 77, .height = 50}, false},
+        {"baseline with restart markers", {.width = 77, .height = 50, .restartRows = 1}, false},
+        {"progressive", {.width = 77, .height = 50, .progressive = true}, false},
+        {"grey progressive", {.space = JCS_GRAYSCALE, .components = 1, .progressive = true}, false},
+        {"a scan for each component", {.width = 77, .height = 50, .scanPerComponent = true}, false},
+        {"arithmetic, a scan for each component", {.width = 77, .height = 50, .arithmetic = true, .scanPerComponent = true}, false},
+        {"arithmetic", {.width = 77, .height = 50, .arithmetic = true}, false},
+        {"arithmetic progressive", {.width = 77, .height = 50, .progressive = true, .arithmetic = true}, false},
+        {"arithmetic with restart markers", {.width = 77, .height = 50, .arithmetic = true, .restartRows = 2}, false},
+        {"grey arithmetic, flat below row 40", {.width = 90, .height = 160, .space = JCS_GRAYSCALE, .components = 1,
+                                                .arithmetic = true, .flatFromRow = 40}, true},
+        {"colour arithmetic, flat below row 50", {.width = 90, .height = 200, .arithmetic = true, .flatFromRow = 50}, true},
+        // (The first block behind each restart marker costs bytes: only the last interval's data ends early.)
+        {"colour arithmetic with restart markers, flat below row 50",
+         {.width = 90, .height = 200, .arithmetic = true, .restartRows = 3, .flatFromRow = 50}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes jpeg = BuildJpeg(c.recipe);
+        const LibjpegDecoding expected = LibjpegDecode(jpeg, c.recipe.components);
+        EXPECT_EQ(expected.dataEndRow < c.recipe.height / 2, c.endsEarly) << expected.dataEndRow;
+        DecodedImage image;
+        const ReadResult read = ReadImage(jpeg.data(), jpeg.size(), ReadRequest{}, &image);
+        ASSERT_TRUE(read.ok) << read.reason;
+        ASSERT_EQ(image.RowBytes() * static_cast<size_t>(image.height), expected.pixels.size());
+        EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.end(), image.pixels.get()));
+    }
+}
+
+// A JPEG's ICC profile is copied whole or not at all: a segment missing or
+// numbered twice leaves the profile out, with a warning, and the picture is read.
+TEST(ImageReader, LeavesAnIncompleteIccProfileOut) {
+    Bytes profile(70000);
+    for (size_t k = 0; k < profile.size(); ++k) profile[k] = static_cast<uint8_t>(k * 7 + k / 251);
+    const Bytes jpeg = LibjpegFile(JCS_RGB, 3, 16);
+    struct Case {
+        const char* name;
+        std::vector<int> numbers;
+        size_t kept;          // segments in the output
+        std::string warning;  // none when empty
+    };
+    const Case cases[] = {
+        {"both segments", {1, 2}, 2, ""},
+        {"both segments, the second first", {2, 1}, 2, ""},
+        {"the first of two alone", {1}, 0, "its ICC profile lacks segment 2 of 2; it is left out"},
+        {"the second of two alone", {2}, 0, "its ICC profile lacks segment 1 of 2; it is left out"},
+        {"the first twice", {1, 1}, 0, "its ICC profile's segments do not number one profile; it is left out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes file = WithIccSegments(jpeg, profile, 65519, c.numbers);
+        DecodedImage image;
+        ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &image).ok);
+        EXPECT_EQ(image.segments.size(), c.kept);
+        EXPECT_EQ(image.warnings, c.warning.empty() ? std::vector<std::string>() : std::vector<std::string>{c.warning});
     }
 }
 
