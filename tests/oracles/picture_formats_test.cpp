@@ -232,7 +232,7 @@ const Kind kKinds[] = {
     {"GIF transparent corner", "convert %in -alpha set -fill none -draw 'point 0,0' -colors 60 gif:%out", "magick"},
     {"GIF animation, frame 3", "convert %in -flop %out.flop.png && convert %in %out.flop.png %in gif:%out", "magick",
      false, nullptr, false, 3},
-    };
+};
 
 // One kind made from `source`: what the tool reads is what an independent
 // reader reads, compared by cjpeg's scan of it (or within one level).
