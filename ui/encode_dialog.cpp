@@ -15,10 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "picture/curve_worker.h"
 #include "picture/image_information.h"
-#include "ratecontrol/curve_worker.h"
-#include "ratecontrol/encode_picture.h"
-#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/encode_plan.h"
 #include "resources/resource.h"
 #include "ui/app.h"  // the instance the dialog and its controls belong to
 #include "ui/dialog_state.h"
@@ -26,6 +25,7 @@
 #include "ui/preview_window.h"
 #include "workspace/encode_prediction.h"
 #include "workspace/encode_report.h"
+#include "workspace/encode_to_file.h"
 
 namespace tarnwell::ui {
 
@@ -165,25 +165,28 @@ EncodeOutcome EncodeAction(HWND dialog, const EncodeDialogState& state) {
     return outcome;
 }
 
+// The request on screen: by quality, by size, or by a size the file must
+// not exceed. False when by quality and the quality edit holds no number.
+bool AskOnScreen(HWND dialog, const EncodeDialogState& state, EncodeAsk* ask) {
+    if (ByQuality(dialog)) {
+        BOOL read = FALSE;
+        ask->by = EncodeBy::kQuality;
+        ask->quality = static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE));
+        return read != FALSE;
+    }
+    ask->by = state.pictures.neverLargerThanSize ? EncodeBy::kMaxSize : EncodeBy::kSize;
+    ask->kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
+    return true;
+}
+
 // The prediction line for the request on screen: the size at the quality by
 // quality; by size the quality the request would use and its size. Empty
 // while there is no prediction.
-void ShowPrediction(HWND dialog, const EncodeDialogState& state) {
+void ShowPrediction(HWND dialog, EncodeDialogState& state) {
     std::string text;
-    if (ByQuality(dialog)) {
-        BOOL read = FALSE;
-        const int quality = static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE));
-        if (read) text = QualityPredictionText(state.predicted, quality);
-    } else {
-        const int kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
-        const Picture& picture = state.picture;
-        const int64_t pixelCount = int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
-        int splineQuality = -1;
-        if (picture.curveBitsPerPixel && picture.curveQuality && pixelCount > 0) {
-            splineQuality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(),
-                                             picture.curveQuality.get(), TargetBitsPerPixel(kbytes, pixelCount));
-        }
-        text = SizePredictionText(state.predicted, kbytes, state.pictures.neverLargerThanSize, splineQuality);
+    EncodeAsk ask;
+    if (AskOnScreen(dialog, state, &ask)) {
+        text = PredictionText(ask, PlanEncode(state.picture, ask, state.predicted), state.predicted);
     }
     SetDlgItemTextA(dialog, IDC_PREDICTION, text.c_str());
 }
@@ -192,17 +195,17 @@ void ShowPrediction(HWND dialog, const EncodeDialogState& state) {
 // (complete, as its worker has ended); a colour picture's is measured from its
 // sample on a thread, and the line stays empty until it arrives.
 void StartPrediction(HWND dialog, EncodeDialogState& state) {
-    const Picture& picture = state.picture;
+    Picture& picture = state.picture;
     if (!picture.HasPixels() || !MethodsFor(picture.infoHeader.biBitCount, false).codable) return;
     if (picture.infoHeader.biBitCount == 8) {
-        state.predicted = CurvePredictedFileBytes(picture);
+        state.predicted = PredictFileSizes(picture);
         return;
     }
     if (picture.sampleCount <= 0) return;
     EncodeDialogState* target = &state;
     state.measuring.Start([dialog, target](const std::atomic<bool>& stop) {
-        target->measured = MeasuredPredictedFileBytes(target->picture, &stop);
-        ReleaseThreadCoder();  // the thread ends here
+        target->measured = PredictFileSizes(target->picture, &stop);
+        ReleaseCoder();  // the thread ends here
         if (!stop.load()) PostMessageA(dialog, kPredictionMeasured, 0, 0);
     });
 }
@@ -218,21 +221,23 @@ void OnPredictionMeasured(HWND dialog, EncodeDialogState& state) {
 // written is said in the message area, as Encode says it.
 void PreviewAction(HWND dialog, EncodeDialogState& state) {
     if (!SayWhyNotCodable(dialog, state.picture)) return;
-    const bool byQuality = ByQuality(dialog);
-    BOOL read = FALSE;
-    const int quality = byQuality ? static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE)) : -1;
-    const int kbytes = byQuality ? 0 : ReadDialogInteger(WindowText(state.sizeEdit));
-    CodedInMemory coded =
-        CodePictureInMemory(state.picture, quality, kbytes, !byQuality && state.pictures.neverLargerThanSize);
-    if (coded.quality == -1) {
-        SetMessageArea(dialog, NoQualityFitsText(kbytes));
+    EncodeAsk ask;
+    AskOnScreen(dialog, state, &ask);
+    // A quality the coder does not take is read as a request by size of nothing, as Encode reads it.
+    if (ask.by == EncodeBy::kQuality && (ask.quality < 0 || ask.quality > 100)) {
+        ask.by = EncodeBy::kSize;
+        ask.kbytes = 0;
+    }
+    CodedEncode coded = CodeWindowEncode(state.picture, ask);
+    if (coded.status == EncodeStatus::kNoneFits) {
+        SetMessageArea(dialog, NoQualityFitsText(ask.kbytes));
         return;
     }
-    if (coded.quality < 0) {
+    if (coded.status != EncodeStatus::kOk) {
         SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount));
         return;
     }
-    if (!ShowPreviewWindow(dialog, state.picture, coded.quality, coded.file)) {
+    if (!ShowPreviewWindow(dialog, state.picture, coded.quality, coded.TakeFile())) {
         SetMessageArea(dialog, kPreviewFailedText);
     }
 }

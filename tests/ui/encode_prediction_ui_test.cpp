@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "picture/jpeg_reader.h"
-#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"

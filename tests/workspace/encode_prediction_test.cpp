@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace tarnwell {
 namespace {
@@ -35,40 +36,49 @@ TEST(MethodsFor, OffersOnlyWhatTheCoderCanDo) {
     }
 }
 
-TEST(QualityPredictionText, OneDecimalOfKBytes) {
-    PredictedSizes sizes = Linear();
-    sizes[75] = 32153.6;  // 31.4 KBytes
-    EXPECT_EQ(QualityPredictionText(sizes, 75), "About 31.4 KBytes");
-    EXPECT_EQ(QualityPredictionText(sizes, 0), "About 1.0 KBytes");
-    EXPECT_EQ(QualityPredictionText(sizes, 100), "About 101.0 KBytes");
-    EXPECT_EQ(QualityPredictionText(sizes, 101), "");
-    EXPECT_EQ(QualityPredictionText(sizes, -1), "");
-    EXPECT_EQ(QualityPredictionText({}, 75), "");  // no prediction yet: nothing is shown
-    PredictedSizes broken = Linear();
-    broken[3] = std::numeric_limits<double>::quiet_NaN();  // an empty sample's curve
-    EXPECT_EQ(QualityPredictionText(broken, 75), "");
+EncodeAsk Ask(EncodeBy by) {
+    EncodeAsk ask;
+    ask.by = by;
+    return ask;
 }
 
-TEST(SizePredictionText, SplineOrExactFit) {
+EncodePlan Planned(std::optional<int> quality, std::optional<double> bytes) {
+    EncodePlan plan;
+    plan.quality = quality;
+    plan.predictedBytes = bytes;
+    return plan;
+}
+
+TEST(PredictionText, ByQualityOneDecimalOfKBytes) {
+    const EncodeAsk ask = Ask(EncodeBy::kQuality);
+    const PredictedSizes sizes = Linear();
+    EXPECT_EQ(PredictionText(ask, Planned(75, 32153.6), sizes), "About 31.4 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(0, 1024.0), sizes), "About 1.0 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(100, 101 * 1024.0), sizes), "About 101.0 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(101, std::nullopt), sizes), "");  // no prediction there
+    EXPECT_EQ(PredictionText(ask, Planned(75, std::nullopt), {}), "");     // no prediction yet: nothing is shown
+}
+
+TEST(PredictionText, BySizeTheQualityAndItsSize) {
     const PredictedSizes sizes = Linear();
     struct Case {
-        int kbytes;
-        bool exactFit;
-        int spline;
+        EncodeBy by;
+        std::optional<int> quality;
+        std::optional<double> bytes;
+        PredictedSizes predicted;
         const char* text;
     };
     const Case cases[] = {
-        {25, false, 62, "Quality 62, about 63.0 KBytes"},  // the spline's quality, whatever it predicts
-        {25, false, -1, ""},
-        {25, true, 62, "Quality 24, about 25.0 KBytes"},    // 25 KBytes fits exactly
-        {200, true, -1, "Quality 100, about 101.0 KBytes"},
-        {0, true, -1, "Even quality 0 is about 1.0 KBytes"},
-        {-5, true, -1, "Even quality 0 is about 1.0 KBytes"},
+        {EncodeBy::kSize, 62, 63 * 1024.0, sizes, "Quality 62, about 63.0 KBytes"},
+        {EncodeBy::kSize, std::nullopt, std::nullopt, sizes, ""},  // no spline
+        {EncodeBy::kMaxSize, 24, 25 * 1024.0, sizes, "Quality 24, about 25.0 KBytes"},
+        {EncodeBy::kMaxSize, std::nullopt, std::nullopt, sizes, "Even quality 0 is about 1.0 KBytes"},
+        {EncodeBy::kMaxSize, std::nullopt, std::nullopt, {}, ""},
+        {EncodeBy::kSize, std::nullopt, std::nullopt, {}, ""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(SizePredictionText(sizes, c.kbytes, c.exactFit, c.spline), c.text) << c.kbytes;
+        EXPECT_EQ(PredictionText(Ask(c.by), Planned(c.quality, c.bytes), c.predicted), c.text) << c.text;
     }
-    EXPECT_EQ(SizePredictionText({}, 25, true, 62), "");
 }
 
 TEST(PreviewTitle, GroupsTheBytes) {
