@@ -158,7 +158,8 @@ EncodePlan PlanEncode(Picture& picture, const EncodeAsk& ask, const PredictedSiz
         plan.quality = HighestPredictedWithin(predicted, KBytesToBytes(ask.kbytes));
         break;
     }
-    if (plan.quality) plan.predictedBytes = PredictedAt(predicted, *plan.quality);
+    plan.predictedBytes = PredictedAt(predicted, plan.quality.value_or(0));
+    if (!plan.quality && ask.by != EncodeBy::kMaxSize) plan.predictedBytes.reset();
     return plan;
 }
 

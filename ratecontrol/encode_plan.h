@@ -61,8 +61,8 @@ std::optional<double> PredictedAt(const PredictedSizes& predicted, int quality);
 // The plan, before the file is coded. `quality` is the one the encode codes
 // at, or empty when it is found by coding (max size with no quality
 // predicted to fit; by size without a spline, unless `mayCode`), and
-// `predictedBytes` the size predicted at it. kFailed: the picture cannot be
-// coded.
+// `predictedBytes` the size predicted at it (by max size with no quality,
+// the size predicted at quality 0). kFailed: the picture cannot be coded.
 struct EncodePlan {
     EncodeStatus status = EncodeStatus::kOk;
     std::optional<int> quality;

@@ -186,7 +186,7 @@ void ShowPrediction(HWND dialog, EncodeDialogState& state) {
     std::string text;
     EncodeAsk ask;
     if (AskOnScreen(dialog, state, &ask)) {
-        text = PredictionText(ask, PlanEncode(state.picture, ask, state.predicted), state.predicted);
+        text = PredictionText(ask, PlanEncode(state.picture, ask, state.predicted));
     }
     SetDlgItemTextA(dialog, IDC_PREDICTION, text.c_str());
 }

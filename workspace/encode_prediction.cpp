@@ -1,7 +1,6 @@
 #include "workspace/encode_prediction.h"
 
 #include <cstdio>
-#include <optional>
 
 namespace tarnwell {
 
@@ -23,13 +22,12 @@ EncodeMethods MethodsFor(int bitCount, bool neverLargerThanSize) {
     return methods;
 }
 
-std::string PredictionText(const EncodeAsk& ask, const EncodePlan& plan, const PredictedSizes& predicted) {
-    if (ask.by == EncodeBy::kQuality) return plan.predictedBytes ? "About " + KBytesText(*plan.predictedBytes) : "";
-    if (plan.quality && plan.predictedBytes) {
-        return "Quality " + std::to_string(*plan.quality) + ", about " + KBytesText(*plan.predictedBytes);
-    }
-    const std::optional<double> lowest = PredictedAt(predicted, 0);
-    if (ask.by == EncodeBy::kMaxSize && lowest) return "Even quality 0 is about " + KBytesText(*lowest);
+std::string PredictionText(const EncodeAsk& ask, const EncodePlan& plan) {
+    if (!plan.predictedBytes) return std::string();
+    const std::string size = KBytesText(*plan.predictedBytes);
+    if (ask.by == EncodeBy::kQuality) return "About " + size;
+    if (plan.quality) return "Quality " + std::to_string(*plan.quality) + ", about " + size;
+    if (ask.by == EncodeBy::kMaxSize) return "Even quality 0 is about " + size;
     return std::string();
 }
 

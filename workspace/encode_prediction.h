@@ -24,13 +24,12 @@ struct EncodeMethods {
 };
 EncodeMethods MethodsFor(int bitCount, bool neverLargerThanSize);
 
-// The prediction line for `ask` as PlanEncode planned it from `predicted`:
-// by quality "About 31.4 KBytes" (bytes / 1024 with one decimal); by size
-// and by max size the plan's quality and the size predicted there, "Quality
-// 62, about 24.8 KBytes", and by max size, when no quality is predicted to
-// fit, "Even quality 0 is about 1.3 KBytes". Empty without a prediction or
-// without a quality (by size without a spline).
-std::string PredictionText(const EncodeAsk& ask, const EncodePlan& plan, const PredictedSizes& predicted);
+// The prediction line for `ask` as planned: by quality "About 31.4 KBytes"
+// (bytes / 1024 with one decimal); by size and by max size the plan's
+// quality and its size, "Quality 62, about 24.8 KBytes", and by max size,
+// when no quality fits, the size of quality 0 ("Even quality 0 is about 1.3
+// KBytes"). Empty without a size or, by size, without a quality.
+std::string PredictionText(const EncodeAsk& ask, const EncodePlan& plan);
 
 // A byte count in groups of three digits: 31204 -> "31 204".
 std::string GroupedDigits(int64_t value);

@@ -365,7 +365,9 @@ TEST_F(EncodePictureTest, ThePlanNamesTheQualityTheEncodeCodes) {
     std::vector<double> sizes(101);
     for (int q = 0; q <= 100; ++q) sizes[static_cast<size_t>(q)] = 1024.0 * (q + 1);
     EXPECT_EQ(PlanEncode(*picture, Ask(EncodeBy::kMaxSize, -1, 25), sizes).quality, 24);
-    EXPECT_EQ(PlanEncode(*picture, Ask(EncodeBy::kMaxSize, -1, 0), sizes).quality, std::nullopt) << "found by coding";
+    const EncodePlan noneWithin = PlanEncode(*picture, Ask(EncodeBy::kMaxSize, -1, 0), sizes);
+    EXPECT_EQ(noneWithin.quality, std::nullopt) << "found by coding";
+    EXPECT_EQ(noneWithin.predictedBytes, 1024.0) << "the size predicted at quality 0";
 
     SetCurve(*picture, std::vector<double>(kCurveLength, 1.0));  // flat: no spline
     const EncodeAsk flat = Ask(EncodeBy::kSize, -1, 6);

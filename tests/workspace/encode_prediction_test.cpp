@@ -2,20 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <optional>
 
 namespace tarnwell {
 namespace {
-
-// Sizes rising with quality: 1024 * (q + 1) bytes, so quality q is predicted
-// at q + 1 KBytes.
-PredictedSizes Linear() {
-    PredictedSizes sizes(101);
-    for (int q = 0; q <= 100; ++q) sizes[static_cast<size_t>(q)] = 1024.0 * (q + 1);
-    return sizes;
-}
 
 TEST(MethodsFor, OffersOnlyWhatTheCoderCanDo) {
     struct Case {
@@ -51,34 +41,27 @@ EncodePlan Planned(std::optional<int> quality, std::optional<double> bytes) {
 
 TEST(PredictionText, ByQualityOneDecimalOfKBytes) {
     const EncodeAsk ask = Ask(EncodeBy::kQuality);
-    const PredictedSizes sizes = Linear();
-    EXPECT_EQ(PredictionText(ask, Planned(75, 32153.6), sizes), "About 31.4 KBytes");
-    EXPECT_EQ(PredictionText(ask, Planned(0, 1024.0), sizes), "About 1.0 KBytes");
-    EXPECT_EQ(PredictionText(ask, Planned(100, 101 * 1024.0), sizes), "About 101.0 KBytes");
-    EXPECT_EQ(PredictionText(ask, Planned(101, std::nullopt), sizes), "");  // no prediction there
-    EXPECT_EQ(PredictionText(ask, Planned(75, std::nullopt), {}), "");     // no prediction yet: nothing is shown
+    EXPECT_EQ(PredictionText(ask, Planned(75, 32153.6)), "About 31.4 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(0, 1024.0)), "About 1.0 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(100, 101 * 1024.0)), "About 101.0 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(75, std::nullopt)), "");  // no prediction yet: nothing is shown
 }
 
 TEST(PredictionText, BySizeTheQualityAndItsSize) {
-    const PredictedSizes sizes = Linear();
     struct Case {
         EncodeBy by;
         std::optional<int> quality;
         std::optional<double> bytes;
-        PredictedSizes predicted;
         const char* text;
     };
     const Case cases[] = {
-        {EncodeBy::kSize, 62, 63 * 1024.0, sizes, "Quality 62, about 63.0 KBytes"},
-        {EncodeBy::kSize, std::nullopt, std::nullopt, sizes, ""},  // no spline
-        {EncodeBy::kMaxSize, 24, 25 * 1024.0, sizes, "Quality 24, about 25.0 KBytes"},
-        {EncodeBy::kMaxSize, std::nullopt, std::nullopt, sizes, "Even quality 0 is about 1.0 KBytes"},
-        {EncodeBy::kMaxSize, std::nullopt, std::nullopt, {}, ""},
-        {EncodeBy::kSize, std::nullopt, std::nullopt, {}, ""},
+        {EncodeBy::kSize, 62, 63 * 1024.0, "Quality 62, about 63.0 KBytes"},
+        {EncodeBy::kSize, std::nullopt, std::nullopt, ""},  // no spline
+        {EncodeBy::kMaxSize, 24, 25 * 1024.0, "Quality 24, about 25.0 KBytes"},
+        {EncodeBy::kMaxSize, std::nullopt, 1024.0, "Even quality 0 is about 1.0 KBytes"},
+        {EncodeBy::kMaxSize, std::nullopt, std::nullopt, ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PredictionText(Ask(c.by), Planned(c.quality, c.bytes), c.predicted), c.text) << c.text;
-    }
+    for (const Case& c : cases) EXPECT_EQ(PredictionText(Ask(c.by), Planned(c.quality, c.bytes)), c.text) << c.text;
 }
 
 TEST(PreviewTitle, GroupsTheBytes) {
