@@ -4,14 +4,16 @@
 // fits (8- and 24-bit pictures). A three-part status bar shows the file, the
 // bytes written and the quality used, and the message area a short verdict.
 // Before anything is written, a line between the two groups predicts the
-// file's size (and, by size, its quality), and Preview shows the file an
-// encode would write.
+// file's size (and, by size, its quality; with "Never larger" it names the
+// quality Encode writes, found by the same search), and Preview shows the
+// file an encode would write.
 #include "ui/encode_dialog.h"
 
 #include <commctrl.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,9 @@ struct EncodeDialogState {
     // there is a prediction.
     PredictedSizes predicted;
     std::vector<double> measured;  // written by `measuring`'s job, read after it has ended
+    // The last "Never larger" line's search: its target and what it found.
+    std::optional<int> exactFitKBytes;
+    EncodePlan exactFit;
     // Last, so that it goes first: the job never outlives what it writes.
     CurveWorker measuring;
 };
@@ -179,15 +184,25 @@ bool AskOnScreen(HWND dialog, const EncodeDialogState& state, EncodeAsk* ask) {
     return true;
 }
 
+// The plan the line tells. "Never larger" runs Encode's own search in memory
+// (once for each target), so that the line names the quality Encode writes;
+// the others predict from the rate curve.
+EncodePlan PlanOnScreen(EncodeDialogState& state, const EncodeAsk& ask) {
+    if (ask.by != EncodeBy::kMaxSize) return PlanEncode(state.picture, ask, state.predicted);
+    if (state.exactFitKBytes != ask.kbytes) {
+        state.exactFit = ExactFitPlan(state.picture, ask.kbytes);
+        state.exactFitKBytes = ask.kbytes;
+    }
+    return state.exactFit;
+}
+
 // The prediction line for the request on screen: the size at the quality by
 // quality; by size the quality the request would use and its size. Empty
 // while there is no prediction.
 void ShowPrediction(HWND dialog, EncodeDialogState& state) {
     std::string text;
     EncodeAsk ask;
-    if (AskOnScreen(dialog, state, &ask)) {
-        text = PredictionText(ask, PlanEncode(state.picture, ask, state.predicted));
-    }
+    if (AskOnScreen(dialog, state, &ask)) text = PredictionText(ask, PlanOnScreen(state, ask));
     SetDlgItemTextA(dialog, IDC_PREDICTION, text.c_str());
 }
 

@@ -38,6 +38,25 @@ CodedEncode CodeWindowEncode(Picture& picture, const EncodeAsk& ask) {
     return CodeEncode(picture, ask, ask.by == EncodeBy::kMaxSize ? CurvePredictedFileBytes(picture) : PredictedSizes());
 }
 
+EncodePlan ExactFitPlan(Picture& picture, int kbytes) {
+    EncodeAsk ask;
+    ask.by = EncodeBy::kMaxSize;
+    ask.kbytes = kbytes;
+    const CodedEncode coded = CodeWindowEncode(picture, ask);
+    EncodePlan plan;
+    plan.status = coded.status;
+    if (coded.status == EncodeStatus::kOk) {
+        plan.quality = coded.quality;
+        plan.predictedBytes = static_cast<double>(coded.Size());
+    } else if (coded.status == EncodeStatus::kNoneFits) {
+        ask.by = EncodeBy::kQuality;
+        ask.quality = 0;
+        const CodedEncode lowest = CodeEncode(picture, ask, PredictedSizes());
+        if (lowest.status == EncodeStatus::kOk) plan.predictedBytes = static_cast<double>(lowest.Size());
+    }
+    return plan;
+}
+
 void Picture::EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure) {
     EncodeAsk ask;
     ask.by = quality >= 0 && quality <= 100 ? EncodeBy::kQuality : EncodeBy::kSize;

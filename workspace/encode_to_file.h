@@ -26,6 +26,12 @@ int32_t WriteJpegFile(const char* path, const BITMAPINFOHEADER& header, const ui
 // colour picture's search takes the generic shape).
 CodedEncode CodeWindowEncode(Picture& picture, const EncodeAsk& ask);
 
+// What "Never larger" at `kbytes` will write, for the prediction line: the
+// quality and the size of the file Encode writes, found by the same search
+// in memory; with no quality that fits, no quality and the size of quality
+// 0's file. kFailed when the picture cannot be coded.
+EncodePlan ExactFitPlan(Picture& picture, int kbytes);
+
 // How an encode that must fit a size turned out: kOk, written at `quality`,
 // `bytes` long; kNoneFits, even quality 0 is larger than the target, nothing
 // written; kFailed, the picture cannot be coded, or the file could not be

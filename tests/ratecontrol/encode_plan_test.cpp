@@ -377,6 +377,31 @@ TEST_F(EncodePictureTest, ThePlanNamesTheQualityTheEncodeCodes) {
     EXPECT_EQ(*coded.quality, OracleQuality(*picture, 6 * 1024));
 }
 
+// "Never larger"'s line names the full search's quality and its file's size,
+// or, when none fits, the size of quality 0's file.
+TEST_F(EncodePictureTest, ExactFitPlanIsTheFullSearch) {
+    for (uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        auto picture = Open(TexturedRecipe(128, bits));
+        std::vector<uint8_t> lowest;
+        const int32_t lowestBytes = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), 0, &lowest);
+        for (int kbytes : {0, 2, 5, 13, 40}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << kbytes << " KBytes");
+            const int oracle = OracleQuality(*picture, int64_t{kbytes} * 1024);
+            const EncodePlan plan = ExactFitPlan(*picture, kbytes);
+            if (oracle < 0) {
+                EXPECT_EQ(plan.status, EncodeStatus::kNoneFits);
+                EXPECT_EQ(plan.quality, std::nullopt);
+                EXPECT_EQ(plan.predictedBytes, lowestBytes);
+                continue;
+            }
+            std::vector<uint8_t> file;
+            const int32_t bytes = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), oracle, &file);
+            EXPECT_EQ(plan.quality, oracle);
+            EXPECT_EQ(plan.predictedBytes, bytes);
+        }
+    }
+}
+
 TEST(HighestPredictedWithin, TheHighestQualityPredictedToFit) {
     std::vector<double> sizes(101);
     for (int q = 0; q <= 100; ++q) sizes[static_cast<size_t>(q)] = 1024.0 * (q + 1);  // q + 1 KBytes
