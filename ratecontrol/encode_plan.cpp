@@ -126,6 +126,26 @@ PredictedSizes PredictFileSizes(Picture& picture, const std::atomic<bool>* stop)
     return {};
 }
 
+double SmallestFileBytes(const Picture& picture) {
+    const int64_t width = picture.infoHeader.biWidth;
+    const int64_t height = picture.infoHeader.biHeight < 0 ? -int64_t{picture.infoHeader.biHeight}
+                                                            : int64_t{picture.infoHeader.biHeight};
+    const int32_t overhead = FileOverheadBytes(picture.infoHeader.biBitCount);
+    if (overhead < 0 || width <= 0 || height <= 0) return 0;
+    const int64_t bits = picture.infoHeader.biBitCount == 8
+                             ? ((width + 7) / 8) * ((height + 7) / 8) * (2 + 4)
+                             : ((width + 15) / 16) * ((height + 15) / 16) * (4 * (2 + 4) + 2 * (2 + 2));
+    return static_cast<double>(overhead + (bits + 7) / 8);
+}
+
+PredictedSizes AtLeastSmallestFile(PredictedSizes predicted, const Picture& picture) {
+    const double smallest = SmallestFileBytes(picture);
+    for (double& bytes : predicted) {
+        if (bytes < smallest) bytes = smallest;
+    }
+    return predicted;
+}
+
 std::optional<int> HighestPredictedWithin(const PredictedSizes& predicted, int64_t maxBytes) {
     if (!Usable(predicted)) return std::nullopt;
     for (int q = kQualities - 1; q >= 0; --q) {

@@ -51,6 +51,16 @@ PredictedSizes MeasuredPredictedFileBytes(const Picture& picture, const std::ato
 // The rule of both front ends: grey from the curve, colour measured.
 PredictedSizes PredictFileSizes(Picture& picture, const std::atomic<bool>* stop = nullptr);
 
+// The smallest file the coder can write of the picture: its fixed segments
+// and, for each block, the shortest codes of the standard tables, a DC
+// difference of 0 and the end of block (6 bits a luminance block, 4 a chroma
+// one; 4:2:0 colour codes four luminance and two chroma blocks for each 16x16
+// pixels). At the lowest qualities the quantiser's tables are held at their
+// largest entries, so files stop shrinking where the rate curve's line below
+// its first point goes on falling: the window holds its prediction to this.
+double SmallestFileBytes(const Picture& picture);
+PredictedSizes AtLeastSmallestFile(PredictedSizes predicted, const Picture& picture);
+
 // The highest quality whose predicted file is at most `maxBytes`; none when
 // even quality 0 is predicted larger or the prediction is not usable.
 std::optional<int> HighestPredictedWithin(const PredictedSizes& predicted, int64_t maxBytes);

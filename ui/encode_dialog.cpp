@@ -55,8 +55,9 @@ struct EncodeDialogState {
     HWND trackbar = nullptr;
     HWND sizeEdit = nullptr;  // edit 1008; its up-down control has the same id
     // File sizes at qualities 0..100 as predicted: from the rate curve of an
-    // 8-bit picture, measured on `measuring` for a colour one; empty until
-    // there is a prediction.
+    // 8-bit picture, measured on `measuring` for a colour one, and never below
+    // the smallest file the picture's blocks make; empty until there is a
+    // prediction.
     PredictedSizes predicted;
     std::vector<double> measured;  // written by `measuring`'s job, read after it has ended
     // The last "Never larger" line's search: its target and what it found.
@@ -213,7 +214,7 @@ void StartPrediction(HWND dialog, EncodeDialogState& state) {
     Picture& picture = state.picture;
     if (!picture.HasPixels() || !MethodsFor(picture.infoHeader.biBitCount, false).codable) return;
     if (picture.infoHeader.biBitCount == 8) {
-        state.predicted = PredictFileSizes(picture);
+        state.predicted = AtLeastSmallestFile(PredictFileSizes(picture), picture);
         return;
     }
     if (picture.sampleCount <= 0) return;
@@ -227,7 +228,7 @@ void StartPrediction(HWND dialog, EncodeDialogState& state) {
 
 void OnPredictionMeasured(HWND dialog, EncodeDialogState& state) {
     state.measuring.Wait();  // ended already: its result is ours now
-    state.predicted = std::move(state.measured);
+    state.predicted = AtLeastSmallestFile(std::move(state.measured), state.picture);
     ShowPrediction(dialog, state);
 }
 

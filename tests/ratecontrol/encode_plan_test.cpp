@@ -16,6 +16,7 @@
 #include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/full_search.h"
+#include "tests/support/jpeg_segments.h"
 
 namespace tarnwell::test {
 namespace {
@@ -398,6 +399,35 @@ TEST_F(EncodePictureTest, ExactFitPlanIsTheFullSearch) {
             const int32_t bytes = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), oracle, &file);
             EXPECT_EQ(plan.quality, oracle);
             EXPECT_EQ(plan.predictedBytes, bytes);
+        }
+    }
+}
+
+// A mid-grey picture codes every block as a DC difference of 0 and an end of
+// block, the shortest codes of the standard tables: its file at quality 0 is
+// the smallest any picture of its size can have. Counted here from the file's
+// own segments and the blocks' codes (2 + 4 bits luminance, 2 + 2 chroma).
+TEST_F(EncodePictureTest, SmallestFileIsThatOfAFlatPicture) {
+    for (uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        for (int side : {16, 24, 40, 64}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, side " << side);
+            BitmapRecipe flat = SquareRecipe(side, bits);
+            flat.pixel = [](size_t) { return uint8_t{128}; };
+            auto picture = Open(flat);
+            std::vector<uint8_t> file;
+            ASSERT_GT(EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), 0, &file), 0);
+            const int64_t blocks = bits == 8 ? int64_t{(side + 7) / 8} * ((side + 7) / 8) : 0;
+            const int64_t units = bits == 24 ? int64_t{(side + 15) / 16} * ((side + 15) / 16) : 0;
+            const int64_t codeBits = blocks * 6 + units * (4 * 6 + 2 * 4);
+            const size_t segments = file.size() - ReadJpegLayout(file).scan.size();
+            EXPECT_EQ(file.size(), segments + static_cast<size_t>((codeBits + 7) / 8));
+            EXPECT_EQ(SmallestFileBytes(*picture), static_cast<double>(file.size()));
+            // A busy picture of the same size is never smaller, at any quality.
+            auto busy = Open(TexturedRecipe(side, bits));
+            for (int q : {0, 1, 2, 10, 50}) {
+                EXPECT_GE(EncodeBitmapToBuffer(busy->infoHeader, busy->pixels.get(), q, &file), SmallestFileBytes(*busy))
+                    << q;
+            }
         }
     }
 }

@@ -231,6 +231,27 @@ TEST_F(EncodePredictionTest, NeverLargerNamesTheQualityEncodeWrites) {
     }
 }
 
+// Regression: at qualities 0 to 2 the line was 27 to 49 % low (camera_512_g8
+// at quality 0: "About 2.1 KBytes", 4 205 bytes written): below the curve's
+// first point its line went on falling where the files stop shrinking. No
+// prediction goes below the smallest file the picture's blocks make.
+TEST_F(EncodePredictionTest, LowestQualitiesAreNotPredictedBelowTheSmallestFile) {
+    AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    PressButton(dialog, IDC_BY_QUALITY);
+    for (const int quality : {2, 0}) {
+        SCOPED_TRACE(quality);
+        MoveTrackbarFromTop(dialog, 100 - quality);
+        ASSERT_TRUE(WaitUntil([&] { return WindowText(GetDlgItem(dialog, IDC_QUALITY_EDIT)) == std::to_string(quality); }));
+        const std::string line = Prediction(dialog);
+        const std::string out = dir.File("low" + std::to_string(quality) + ".jpg");
+        ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+        ASSERT_TRUE(WaitUntil([&] { return FileBytes(out) > 0; }));
+        EXPECT_LT(RelativeError(PredictedKBytes(line), FileBytes(out)), 0.25) << line << " vs " << FileBytes(out);
+    }
+}
+
 // ---- Preview ----
 
 HWND WaitForPreview() {
