@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ratecontrol/sampler.h"
+#include "ratecontrol/encode_plan.h"
 #include "resources/resource.h"
 #include "ui/app.h"  // the instance the dialog and its controls belong to
 #include "ui/dialog_state.h"
