@@ -143,8 +143,8 @@ void Pan(HWND window, PreviewState& state, int x, int y) {
 }
 
 // An arrow key moves the view a line, Page Up and Page Down a page, the way
-// the picture would scroll; other keys are not the pan's.
-bool PanByKey(HWND window, PreviewState& state, WPARAM key) {
+// the picture would scroll; other keys move nothing.
+void PanByKey(HWND window, PreviewState& state, WPARAM key) {
     const Extent client = ClientExtent(window);
     int dx = 0, dy = 0;
     switch (key) {
@@ -154,12 +154,11 @@ bool PanByKey(HWND window, PreviewState& state, WPARAM key) {
     case VK_DOWN: dy = kPanLineStep; break;
     case VK_PRIOR: dy = -PanPageStep(client.height); break;
     case VK_NEXT: dy = PanPageStep(client.height); break;
-    default: return false;
+    default: return;
     }
     state.scrollX = PanAxisBy(state.scrollX, dx, client.width, state.jpeg.width);
     state.scrollY = PanAxisBy(state.scrollY, dy, client.height, state.jpeg.height);
     InvalidateRect(window, nullptr, FALSE);
-    return true;
 }
 
 // A resize keeps the origin inside the picture.
