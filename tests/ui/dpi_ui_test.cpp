@@ -204,9 +204,17 @@ DWORD RunAtDpi(DWORD dpi) {
     return code;
 }
 
+// Under Wine each new process reads the system DPI from the registry; on
+// Windows the same value is the user's own setting, read at logon.
+bool UnderWine() {
+    HMODULE ntdll = GetModuleHandleA("ntdll.dll");
+    return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // Guards against the About box keeping its 96 DPI size while its font grows,
 // and the splash growing around a picture of the same size.
 TEST(DpiUi, SplashAndAboutFitTheirContentAt120And144Dpi) {
+    if (!UnderWine()) GTEST_SKIP() << "a process's DPI is set through the registry under Wine only";
     for (const DWORD dpi : {120u, 144u}) {
         EXPECT_EQ(RunAtDpi(dpi), 0u) << "at " << dpi << " DPI (1000: the DPI could not be set, 1001: not started, "
                                      << "1002: did not end)";
