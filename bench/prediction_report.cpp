@@ -11,12 +11,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/bench_pictures.h"
 #include "picture/picture.h"
-#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/random.h"
 #include "workspace/encode_prediction.h"
@@ -84,8 +85,8 @@ int main(int argc, char** argv) {
             };
             for (int quality : kQualities) measure(quality, errors.byQuality);
             for (int kbytes : kTargets) {
-                const int quality = PredictedQualityWithin(predicted, kbytes);
-                if (quality >= 0) measure(quality, errors.exactFit);
+                const std::optional<int> quality = HighestPredictedWithin(predicted, int64_t{kbytes} * 1024);
+                if (quality) measure(*quality, errors.exactFit);
             }
         }
     }

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "picture/pixel_buffer.h"
-#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/encode_plan.h"
 
 #ifdef _WIN32
 #include <io.h>
@@ -146,7 +146,7 @@ void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigne
         try {
             threads.emplace_back([&] {
                 work();
-                ReleaseThreadCoder();  // the thread ends here
+                ReleaseCoder();  // the thread ends here
             });
         } catch (const std::system_error&) {
             break;  // fewer threads: the others share the work

@@ -9,25 +9,27 @@
 #include "cli/open_picture.h"
 #include "cli/report_messages.h"
 #include "cli/stopwatch.h"
-#include "ratecontrol/size_search.h"
+#include "ratecontrol/encode_plan.h"
 
 namespace tarnwell::cli {
 
 namespace {
 
-// Entropy-coded bytes the curve predicts for the whole picture plus the
-// file's fixed segments; not a number for an empty sample.
-double PredictedBytes(double bitsPerPixel, int64_t pixels, uint16_t bitCount) {
-    return std::round(bitsPerPixel * static_cast<double>(pixels) / 8.0) + FileOverheadBytes(bitCount);
-}
+// A curve is a mean over the sampled rectangles: with none sampled (a
+// picture with no whole 16x16 rectangle, or too small a percentage) it has
+// no value.
+bool CurveDefined(const Picture& picture) { return picture.sampleCount > 0; }
+
+constexpr const char* kCurveUndefined = "no whole 16x16 rectangle was sampled; the curve is undefined";
 
 std::string CurveText(const Picture& picture) {
     std::string text = picture.path + ": " + std::to_string(picture.infoHeader.biWidth) + "x" +
                        std::to_string(picture.infoHeader.biHeight) + ", " + std::to_string(picture.sampleCount) +
                        " rectangles sampled\n";
+    if (!CurveDefined(picture)) return text + picture.path + ": " + kCurveUndefined + "\n";
     for (int i = 0; i < picture.curveLength; ++i) {
         const double bpp = picture.curveBitsPerPixel[static_cast<size_t>(i)];
-        const double bytes = PredictedBytes(bpp, PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
+        const double bytes = PredictedBytesAtPoint(picture, bpp);
         char line[128];
         std::snprintf(line, sizeof line, "quality %3d  %9.6f bits per pixel  %10.0f bytes predicted\n",
                       static_cast<int>(picture.curveQuality[static_cast<size_t>(i)]), bpp, bytes);
@@ -36,11 +38,13 @@ std::string CurveText(const Picture& picture) {
     return text;
 }
 
-std::string CurveJson(const Picture& picture, const std::string& input) {
+// The points, or null for an undefined curve.
+std::string PointsJson(const Picture& picture) {
+    if (!CurveDefined(picture)) return "null";
     std::string points = "[";
     for (int i = 0; i < picture.curveLength; ++i) {
         const double bpp = picture.curveBitsPerPixel[static_cast<size_t>(i)];
-        const double bytes = PredictedBytes(bpp, PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
+        const double bytes = PredictedBytesAtPoint(picture, bpp);
         if (i > 0) points += ", ";
         points += JsonObject()
                       .Integer("quality", static_cast<int64_t>(picture.curveQuality[static_cast<size_t>(i)]))
@@ -48,6 +52,10 @@ std::string CurveJson(const Picture& picture, const std::string& input) {
                       .Number("predictedBytes", bytes)
                       .Finish();
     }
+    return points + "]";
+}
+
+std::string CurveJson(const Picture& picture, const std::string& input) {
     return JsonObject()
                .Text("path", input)
                .Integer("side", SideOf(picture))
@@ -55,7 +63,7 @@ std::string CurveJson(const Picture& picture, const std::string& input) {
                .Integer("height", int64_t{picture.infoHeader.biHeight})
                .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
                .Integer("sampleCount", int64_t{picture.sampleCount})
-               .Raw("points", points + "]")
+               .Raw("points", PointsJson(picture))
                .Finish();
 }
 

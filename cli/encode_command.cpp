@@ -14,22 +14,39 @@
 #include "files/file_writer.h"
 #include "files/grouped_digits.h"
 #include "ratecontrol/byte_units.h"
-#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_metadata.h"
-#include "ratecontrol/rate_curve.h"
-#include "ratecontrol/size_search.h"
 
 namespace tarnwell::cli {
 
 namespace {
 
+// What one input came to, for both reports: the run's (the quality coded
+// at, the file's bytes) and the dry run's (the quality planned, empty when
+// it is found by coding; no bytes). One record, so that both JSON forms have
+// the same members.
 struct Outcome {
-    int quality = -1;
-    int32_t bytes = -1;
+    std::optional<int64_t> quality;
+    std::optional<int64_t> bytes;
     std::optional<int64_t> target;
     std::optional<int64_t> predictedBytes;
     std::optional<int64_t> codings;
+    bool dryRun = false;
 };
+
+EncodeAsk AskFor(const CliOptions& options, const Picture& picture) {
+    EncodeAsk ask;
+    switch (options.mode) {
+        case EncodeMode::kQuality: ask.by = EncodeBy::kQuality; break;
+        case EncodeMode::kSize: ask.by = EncodeBy::kSize; break;
+        case EncodeMode::kMaxSize: ask.by = EncodeBy::kMaxSize; break;
+    }
+    ask.quality = options.quality;
+    ask.kbytes = options.kbytes;
+    // The input's metadata goes into the file too: by max size the coded picture gets what it leaves.
+    ask.metadataBytes = static_cast<int64_t>(SegmentBytes(picture.segments));
+    return ask;
+}
 
 const char* ModeName(EncodeMode mode) {
     switch (mode) {
@@ -41,14 +58,12 @@ const char* ModeName(EncodeMode mode) {
 }
 
 // File size at every quality as the rate curve predicts it; empty without a
-// usable curve. An 8-bit picture's curve comes from its worker (waited for); a
-// colour picture's, for --max-size only, is measured here from its sample in
-// the same way.
-std::vector<double> CurvePrediction(const CliOptions& options, Picture& picture) {
+// usable curve. A colour picture keeps no curve: its prediction is measured
+// from its sample, which only --max-size's search is worth the time of.
+PredictedSizes CurvePrediction(const CliOptions& options, Picture& picture) {
     picture.WaitForWorker();
-    if (picture.bytesPerPixel != 3) return CurvePredictedFileBytes(picture);
-    if (options.mode != EncodeMode::kMaxSize) return {};
-    return MeasuredPredictedFileBytes(picture);
+    if (picture.bytesPerPixel == 3 && options.mode != EncodeMode::kMaxSize) return {};
+    return PredictFileSizes(picture);
 }
 
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
@@ -82,88 +97,80 @@ bool Deliver(const CliOptions& options, const std::string& output, const uint8_t
     return false;
 }
 
-bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const std::string& output, Outcome* outcome,
-                           JobReport* report) {
-    const bool bySize = options.mode == EncodeMode::kSize;
-    if (bySize) outcome->target = KBytesToBytes(options.kbytes);
-    const EncodedRequest request =
-        EncodeRequest(picture, bySize ? -1 : options.quality, bySize ? options.kbytes : -1);
-    if (request.file.size <= 0) {
-        Fail(report, InputName(picture.path) + ": the picture could not be coded");
+// Why nothing could be coded, as the report says it.
+std::string CodingFailure(const CliOptions& options, const Picture& picture, const CodedEncode& coded) {
+    const std::string name = options.mode == EncodeMode::kMaxSize ? picture.path : InputName(picture.path);
+    if (coded.failure.empty()) return name + ": the picture could not be coded";
+    return name + ": the picture could not be coded " + coded.failure + "; nothing written";
+}
+
+std::string NoneFits(const CliOptions& options, const Picture& picture, int64_t metadata) {
+    return picture.path + ": no quality from 0 to 100 fits in " + std::to_string(options.kbytes) + " KBytes (" +
+           GroupedDigits(KBytesToBytes(options.kbytes)) + " bytes)" +
+           (metadata > 0 ? " with its " + GroupedDigits(metadata) + " bytes of metadata (--strip drops it)"
+                         : std::string()) +
+           "; nothing written";
+}
+
+// Codes the picture as asked, puts the input's metadata behind the JFIF
+// header and delivers the file.
+bool Encode(const CliOptions& options, Picture& picture, const std::string& output,
+            const PredictedSizes& predicted, Outcome* outcome, JobReport* report) {
+    const EncodeAsk ask = AskFor(options, picture);
+    if (ask.by != EncodeBy::kQuality) outcome->target = KBytesToBytes(options.kbytes);
+    CodedEncode coded = CodeEncode(picture, ask, predicted);
+    if (ask.by == EncodeBy::kMaxSize) outcome->codings = coded.codings;
+    if (coded.status == EncodeStatus::kNoneFits) {
+        Fail(report, NoneFits(options, picture, ask.metadataBytes));
         return false;
     }
-    outcome->quality = request.quality;
-    outcome->bytes = request.file.size;
-    if (picture.segments.empty()) {
-        return Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report);
+    if (coded.status != EncodeStatus::kOk || coded.Size() == 0) {
+        Fail(report, CodingFailure(options, picture, coded));
+        return false;
     }
-    // The input's metadata goes behind the JFIF header of a copy of the file.
-    std::vector<uint8_t> file(request.file.bytes, request.file.bytes + request.file.size);
+    outcome->quality = coded.quality;
+    if (picture.segments.empty()) {
+        outcome->bytes = static_cast<int64_t>(coded.Size());
+        return Deliver(options, output, coded.Data(), coded.Size(), report);
+    }
+    // A copy of the file from the coder's buffer takes the metadata; the search's own file takes it in place.
+    std::vector<uint8_t> file = coded.TakeFile();
     InsertSegments(picture.segments, &file);
-    outcome->bytes = static_cast<int32_t>(file.size());
+    outcome->bytes = static_cast<int64_t>(file.size());
     return Deliver(options, output, file.data(), file.size(), report);
 }
 
-bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::string& output,
-                      const std::vector<double>& predicted, Outcome* outcome, JobReport* report) {
-    const int64_t target = KBytesToBytes(options.kbytes);
-    outcome->target = target;
-    // The input's metadata goes into the file too: the coded picture gets what it leaves.
-    const int64_t metadata = static_cast<int64_t>(SegmentBytes(picture.segments));
-    SizeSearchResult found;
-    found.quality = -1;
-    if (target > metadata) {
-        found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - metadata, predicted);
-    }
-    outcome->codings = found.codings;
-    if (found.quality == -1) {
-        Fail(report, picture.path + ": no quality from 0 to 100 fits in " + std::to_string(options.kbytes) +
-                         " KBytes (" + GroupedDigits(target) + " bytes)" +
-                         (metadata > 0 ? " with its " + GroupedDigits(metadata) + " bytes of metadata (--strip drops it)"
-                                       : std::string()) +
-                         "; nothing written");
-        return false;
-    }
-    if (found.quality < 0) {
-        Fail(report, picture.path + ": the picture could not be coded");
-        return false;
-    }
-    InsertSegments(picture.segments, &found.file);
-    if (!Deliver(options, output, found.file.data(), found.file.size(), report)) return false;
-    outcome->quality = found.quality;
-    outcome->bytes = static_cast<int32_t>(found.file.size());
-    return true;
-}
-
 std::optional<double> TargetRatio(const Outcome& outcome) {
-    if (!outcome.target || *outcome.target <= 0) return std::nullopt;
-    return static_cast<double>(outcome.bytes) / static_cast<double>(*outcome.target);
+    if (!outcome.bytes || !outcome.target || *outcome.target <= 0) return std::nullopt;
+    return static_cast<double>(*outcome.bytes) / static_cast<double>(*outcome.target);
 }
 
+// The run's members and the dry run's alike; the dry run adds "dryRun": true.
 std::string OutcomeJson(const CliOptions& options, const std::string& input, const Picture& picture,
                         const std::string& output, const Outcome& outcome) {
     const std::optional<double> ratio = TargetRatio(outcome);
-    return JsonObject()
-        .Text("path", input)
+    JsonObject json;
+    json.Text("path", input)
         .Text("output", output)
         .Integer("side", SideOf(picture))
         .Integer("width", int64_t{picture.infoHeader.biWidth})
         .Integer("height", int64_t{picture.infoHeader.biHeight})
         .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
         .Text("mode", ModeName(options.mode))
-        .Integer("quality", int64_t{outcome.quality})
-        .Integer("bytes", int64_t{outcome.bytes})
+        .Integer("quality", outcome.quality)
+        .Integer("bytes", outcome.bytes)
         .Integer("target", outcome.target)
         .Number("ratio", ratio ? *ratio : std::nan(""))
         .Integer("predictedBytes", outcome.predictedBytes)
-        .Integer("codings", outcome.codings)
-        .Finish();
+        .Integer("codings", outcome.codings);
+    if (outcome.dryRun) json.Boolean("dryRun", true);
+    return json.Finish();
 }
 
 std::string OutcomeText(const std::string& output, const Outcome& outcome) {
     const std::string where = output == kStandardStream ? "standard output" : output;
-    std::string text = std::to_string(outcome.bytes) + " bytes written to " + where + " (quality " +
-                       std::to_string(outcome.quality);
+    std::string text = std::to_string(outcome.bytes.value_or(0)) + " bytes written to " + where + " (quality " +
+                       std::to_string(outcome.quality.value_or(0));
     if (outcome.target) text += ", target " + std::to_string(*outcome.target) + " bytes";
     return text + ")\n";
 }
@@ -175,8 +182,8 @@ void WarnWhenFarFromTarget(const std::string& name, const Outcome& outcome, JobR
     const std::optional<double> ratio = TargetRatio(outcome);
     if (!ratio || std::fabs(*ratio - 1.0) <= 0.1) return;
     if ((outcome.quality == 100 && *ratio < 1.0) || (outcome.quality == 0 && *ratio > 1.0)) return;
-    Say(report, name + ": " + GroupedDigits(outcome.bytes) + " bytes for a " + GroupedDigits(*outcome.target) +
-                    "-byte target (quality " + std::to_string(outcome.quality) +
+    Say(report, name + ": " + GroupedDigits(*outcome.bytes) + " bytes for a " + GroupedDigits(*outcome.target) +
+                    "-byte target (quality " + std::to_string(outcome.quality.value_or(0)) +
                     "); --max-size finds the highest quality that fits");
 }
 
@@ -186,58 +193,32 @@ std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t
     if (picture.sampleCount > 0) text += std::to_string(picture.sampleCount) + " rectangles sampled; ";
     if (outcome.predictedBytes) {
         text += GroupedDigits(*outcome.predictedBytes) + " bytes predicted at quality " +
-                std::to_string(outcome.quality) + "; ";
+                std::to_string(outcome.quality.value_or(0)) + "; ";
     }
     if (outcome.codings) text += std::to_string(*outcome.codings) + " codings; ";
     return text + SecondsSince(start);
 }
 
 // --dry-run: the quality the run would code at, as far as it is known
-// without coding (-1 when not), and the size the rate curve predicts for it.
-// -q takes its quality, -s the one the run takes (for a picture without a
-// curve that is found by coding in memory), --max-size the highest quality
-// whose predicted size fits, where the run's search begins.
-Outcome PlannedOutcome(const CliOptions& options, Picture& picture, const std::vector<double>& predicted) {
+// without writing (none when not), and the size the rate curve predicts for
+// it, as the plan gives them: -q its quality, -s the one the run takes (for
+// a picture without a curve that is found by coding in memory), --max-size
+// the highest quality whose predicted size fits, where the run's search
+// begins.
+Outcome PlannedOutcome(const CliOptions& options, Picture& picture, const PredictedSizes& predicted) {
     Outcome outcome;
-    switch (options.mode) {
-        case EncodeMode::kQuality: outcome.quality = options.quality; break;
-        case EncodeMode::kSize:
-            outcome.target = KBytesToBytes(options.kbytes);
-            outcome.quality = picture.QualityForSize(options.kbytes);
-            break;
-        case EncodeMode::kMaxSize:
-            outcome.target = KBytesToBytes(options.kbytes);
-            for (size_t q = 0; q < predicted.size(); ++q) {
-                if (predicted[q] <= static_cast<double>(*outcome.target)) outcome.quality = static_cast<int>(q);
-            }
-            break;
-    }
-    if (outcome.quality >= 0 && static_cast<size_t>(outcome.quality) < predicted.size()) {
-        outcome.predictedBytes = std::llround(predicted[static_cast<size_t>(outcome.quality)]);
-    }
+    outcome.dryRun = true;
+    if (options.mode != EncodeMode::kQuality) outcome.target = KBytesToBytes(options.kbytes);
+    const EncodePlan plan = PlanEncode(picture, AskFor(options, picture), predicted, true);
+    if (plan.quality && *plan.quality >= 0) outcome.quality = *plan.quality;
+    if (outcome.quality && plan.predictedBytes) outcome.predictedBytes = std::llround(*plan.predictedBytes);
     return outcome;
-}
-
-std::string PlanJson(const CliOptions& options, const std::string& input, const Picture& picture,
-                     const std::string& output, const Outcome& outcome) {
-    return JsonObject()
-        .Text("path", input)
-        .Text("output", output)
-        .Integer("side", int64_t{picture.infoHeader.biWidth})
-        .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
-        .Text("mode", ModeName(options.mode))
-        .Integer("quality", outcome.quality >= 0 ? std::optional<int64_t>(outcome.quality) : std::nullopt)
-        .Integer("bytes", std::nullopt)
-        .Integer("target", outcome.target)
-        .Integer("predictedBytes", outcome.predictedBytes)
-        .Boolean("dryRun", true)
-        .Finish();
 }
 
 std::string PlanText(const std::string& output, const Outcome& outcome) {
     const std::string where = output == kStandardStream ? "standard output" : output;
     std::string text = "would write " + where + " (";
-    text += outcome.quality >= 0 ? "quality " + std::to_string(outcome.quality) : "quality found by coding";
+    text += outcome.quality ? "quality " + std::to_string(*outcome.quality) : "quality found by coding";
     if (outcome.predictedBytes) text += ", " + std::to_string(*outcome.predictedBytes) + " bytes predicted";
     if (outcome.target) text += ", target " + std::to_string(*outcome.target) + " bytes";
     return text + ")\n";
@@ -266,10 +247,10 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     const bool toStdout = output == kStandardStream;
     std::string& reportStream = toStdout ? report.err : report.out;
     if (options.dryRun && report.ok) {
-        const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : std::vector<double>();
+        const PredictedSizes predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : PredictedSizes();
         const Outcome planned = PlannedOutcome(options, *picture, predicted);
         if (options.json) {
-            reportStream += PlanJson(options, input, *picture, output, planned) + "\n";
+            reportStream += OutcomeJson(options, input, *picture, output, planned) + "\n";
         } else if (options.verbosity != Verbosity::kQuiet) {
             reportStream += PlanText(output, planned);
         }
@@ -277,12 +258,10 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     }
     Outcome outcome;
     if (report.ok) {
-        const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : std::vector<double>();
-        const bool done = options.mode == EncodeMode::kMaxSize
-                              ? EncodeWithinSize(options, *picture, output, predicted, &outcome, &report)
-                              : EncodeByQualityOrSize(options, *picture, output, &outcome, &report);
-        if (done && !predicted.empty()) {
-            outcome.predictedBytes = std::llround(predicted[static_cast<size_t>(outcome.quality)]);
+        const PredictedSizes predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : PredictedSizes();
+        if (Encode(options, *picture, output, predicted, &outcome, &report)) {
+            const std::optional<double> at = PredictedAt(predicted, static_cast<int>(outcome.quality.value_or(-1)));
+            if (at) outcome.predictedBytes = std::llround(*at);
         }
     }
     if (!report.ok) {

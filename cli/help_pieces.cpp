@@ -22,7 +22,8 @@ constexpr CommandText kCommandTexts[] = {
      "of its grid (width / 16 by height / 16), and the file size each predicts.\n"
      "Colour pictures have no curve.\n",
      "--json members: path, side (null unless square), width, height, bitCount,\n"
-     "sampleCount, points (quality, bitsPerPixel, predictedBytes).\n"},
+     "sampleCount, points (quality, bitsPerPixel, predictedBytes; null when no\n"
+     "whole rectangle was sampled and the curve is undefined).\n"},
     {Command::kEncode,
      "encode FILE... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
      "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT]\n"

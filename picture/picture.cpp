@@ -7,7 +7,6 @@
 #include <utility>
 
 #include "picture/pixel_buffer.h"
-#include "ratecontrol/rate_curve.h"
 
 namespace tarnwell {
 
@@ -60,7 +59,7 @@ Picture::~Picture() {
 
 void Picture::StartWorker() {
     // When no thread can be had the curve stays unmeasured.
-    worker_.Start([this](const std::atomic<bool>& stop) { RateCurveWorker(this, stop); });
+    worker_.Start([this](const std::atomic<bool>& stop) { RunCurveWorker(stop); });
 }
 
 void Picture::WaitForWorker() { worker_.Wait(); }

@@ -14,7 +14,7 @@
 #include "picture/decoded_image.h"
 #include "picture/display.h"
 #include "files/file_bytes.h"
-#include "ratecontrol/curve_worker.h"
+#include "picture/curve_worker.h"
 
 namespace tarnwell {
 
@@ -74,18 +74,16 @@ public:
     // `stop` given and set between two qualities, it ends without a curve.
     void ComputeRateCurve(const std::atomic<bool>* stop = nullptr);
     double MeanBlockBytes(int quality) const;
+    // The worker's job (ratecontrol/rate_curve.cpp): the curve measured
+    // unless stopped, then the thread's coder released.
+    void RunCurveWorker(const std::atomic<bool>& stop);
 
-    // Encode request, coded by ratecontrol/encode_picture.cpp and written by
-    // workspace/encode_to_file.cpp: by quality when 0 <= quality <= 100, by
-    // size in KBytes otherwise. On return `quality` holds the factor used and
-    // `size` the bytes written (-1 on failure; when the file could not be
-    // written, `failure`, if given, says why).
+    // The window's encode request, planned and coded by ratecontrol/encode_plan
+    // and written by workspace/encode_to_file.cpp: by quality when 0 <=
+    // quality <= 100, by size in KBytes otherwise. On return `quality` holds
+    // the factor used and `size` the bytes written (-1 on failure; when the
+    // file could not be written, `failure`, if given, says why).
     void EncodePicture(int& quality, int& size, const char* outputPath, std::string* failure = nullptr);
-    // The quality a request by size of `kbytes` codes at: the spline's through
-    // the rate curve or, without a usable curve, the highest quality whose
-    // whole file fits (0 when none does); -1 when the picture cannot be coded.
-    // Waits for the worker.
-    int QualityForSize(int kbytes);
 
     // Blocks, without a time limit, until the rate-curve worker, if one was
     // started, has ended, and releases the thread. Only the thread that owns

@@ -12,8 +12,8 @@
 
 namespace tarnwell {
 
-void RateCurveWorker(Picture* picture, const std::atomic<bool>& stop) {
-    picture->ComputeRateCurve(&stop);
+void Picture::RunCurveWorker(const std::atomic<bool>& stop) {
+    ComputeRateCurve(&stop);
     ReleaseThreadCoder();  // the thread ends here
 }
 

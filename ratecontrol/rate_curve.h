@@ -9,10 +9,6 @@ namespace tarnwell {
 
 class Picture;
 
-// The worker's job: measures `picture`'s rate curve, unless `stop` is set
-// between two qualities, and releases this thread's coder.
-void RateCurveWorker(Picture* picture, const std::atomic<bool>& stop);
-
 // The qualities of a curve's points: 10, 20, ..., 100.
 std::vector<double> CurveQualities();
 

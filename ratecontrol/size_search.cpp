@@ -214,9 +214,9 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
     return bytes;
 }
 
-QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
-                              const std::function<int32_t(int)>& code) {
-    QualitySearch search;
+SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
+                                 const std::function<int32_t(int)>& code) {
+    SizeSearchResult search;
     const bool useModel = predicted.size() == kQualities;
     std::array<int32_t, kQualities> measured;
     measured.fill(-1);
@@ -224,7 +224,10 @@ QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predi
     auto probe = [&](int q) {
         const int32_t size = code(q);
         ++search.codings;
-        if (size >= 0) {
+        if (size < 0) {
+            search.status = EncodeStatus::kFailed;
+            search.quality = q;
+        } else {
             measuredAt[static_cast<size_t>(q)] = size;
             // A model value of 0 would make the ratio meaningless; such a probe only narrows the bracket.
             if (useModel && predicted[static_cast<size_t>(q)] > 0) measured[static_cast<size_t>(q)] = size;
@@ -242,10 +245,7 @@ QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predi
             if (search.codings > 0) guess = WithinBudget(guess, lo, hi, search.codings);
         }
         const int32_t size = probe(guess);
-        if (size < 0) {
-            search.quality = -2;
-            return search;
-        }
+        if (size < 0) return search;
         if (size <= maxBytes) {
             lo = guess;
         } else {
@@ -254,105 +254,144 @@ QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predi
     }
     // File size is not strictly monotone in quality: a quality just above one
     // that fails by a few bytes may fit again. Look further up while the
-    // failures stay that close to the limit.
+    // failures stay that close to the limit; a coding that fails there ends
+    // the search as one inside the bracket does.
     const int64_t slack = NearMissBytes(maxBytes);
     int64_t over = hi < kQualities ? measuredAt[static_cast<size_t>(hi)] : 0;
     for (int q = hi + 1; q < kQualities && over - maxBytes <= slack; ++q) {
         const int32_t size = probe(q);
-        if (size < 0) break;
+        if (size < 0) return search;
         if (size <= maxBytes) {
             lo = q;
         } else {
             over = size;
         }
     }
-    search.quality = lo;
+    search.status = lo >= 0 ? EncodeStatus::kOk : EncodeStatus::kNoneFits;
+    search.quality = std::max(lo, 0);
     return search;
 }
 
-SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted) {
-    SizeSearchResult result;
-    const int64_t pixelCount = PixelCount(header);
-    std::vector<double> model = predicted;
-    if (model.size() != kQualities) {
-        model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, pixelCount, header.biBitCount);
+namespace {
+
+// The search's probes on a picture. They are counted, not coded: a pass over
+// the pixels transforms each block once and counts the exact file size at the
+// quality asked for and at its two neighbours, which the search usually asks
+// for next. The coder then codes the file of the quality found, once. A
+// colour pass on one thread costs more than the coder's own coding (its
+// colour conversion and chroma averaging are the coder's SIMD work done in
+// plain code), so there each probe is coded instead, as is every probe when
+// a pass cannot be had. Probes that are coded keep the file of the best
+// fitting quality so far; the buffer of the last coding is reused.
+class PictureProbes {
+public:
+    PictureProbes(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes)
+        : header_(header), pixels_(pixels), maxBytes_(maxBytes), overhead_(FileOverheadBytes(header.biBitCount)) {
+        counted_.fill(-1);
+        countable_ = overhead_ >= 0 && CodingTables(0) != nullptr && (header.biBitCount == 8 || MeasureThreads() > 1);
     }
-    // Probes are counted, not coded: a pass over the pixels transforms each
-    // block once and counts the exact file size at the quality asked for and
-    // at its two neighbours, which the search usually asks for next. The
-    // coder then codes the file of the quality found, once. A colour pass on
-    // one thread costs more than the coder's own coding (its colour
-    // conversion and chroma averaging are the coder's SIMD work done in
-    // plain code), so there each probe is coded instead, as is every probe
-    // when a pass cannot be had.
-    const int32_t overhead = FileOverheadBytes(header.biBitCount);
-    std::array<int64_t, kQualities> counted;
-    counted.fill(-1);
-    bool countable =
-        overhead >= 0 && CodingTables(0) != nullptr && (header.biBitCount == 8 || MeasureThreads() > 1);
+
     // With helper threads the coder codes the model's first probe meanwhile:
     // when the search settles there, as it usually does, the file is ready.
-    const int firstProbe = FirstProbe(maxBytes, model);
-    std::vector<uint8_t> early;
-    int32_t earlyBytes = -1;
-    std::unique_ptr<BackgroundTask> speculation;
-    if (countable && MeasureThreads() > 1) {
-        speculation = std::make_unique<BackgroundTask>(
-            [&] { earlyBytes = EncodeBitmapToBuffer(header, pixels, firstProbe, &early); });
+    void Speculate(int quality) {
+        if (!countable_ || MeasureThreads() <= 1) return;
+        firstProbe_ = quality;
+        speculation_ = std::make_unique<BackgroundTask>(
+            [this, quality] { earlyBytes_ = EncodeBitmapToBuffer(header_, pixels_, quality, &early_); });
     }
-    // Probes that are coded keep the file of the best fitting quality so far;
-    // the buffer of the last coding is reused for the next.
-    std::vector<uint8_t> buffer;
-    int best = -1;
-    const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
-        if (countable && counted[static_cast<size_t>(q)] < 0) {
-            const QualityTables* tables[kMostQualities] = {};
-            int qualities[kMostQualities] = {};
-            int n = 0;
-            for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + 1); ++k) {
-                if (counted[static_cast<size_t>(k)] >= 0) continue;
-                qualities[n] = k;
-                tables[n++] = CodingTables(k);
-            }
-            int64_t bytes[kMostQualities];
-            if (PictureEntropyBytes(header, pixels, tables, n, bytes)) {
-                for (int i = 0; i < n; ++i) counted[static_cast<size_t>(qualities[i])] = bytes[i] + overhead;
-            } else {
-                countable = false;  // no memory for a pass: code instead
-            }
+
+    // The whole file's size at `q`; negative with `failure` told why.
+    int32_t Size(int q) {
+        if (countable_ && counted_[static_cast<size_t>(q)] < 0) Count(q);
+        if (countable_) {
+            const int64_t size = counted_[static_cast<size_t>(q)];
+            if (size <= INT32_MAX) return static_cast<int32_t>(size);
+            failure = "its size could not be counted";
+            return -1;
         }
-        if (countable) {
-            const int64_t size = counted[static_cast<size_t>(q)];
-            return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
-        }
-        const int32_t size = EncodeBitmapToBuffer(header, pixels, q, &buffer);
-        if (size >= 0 && size <= maxBytes && q > best) {
-            best = q;
-            result.file.swap(buffer);
+        const int32_t size = EncodeBitmapToBuffer(header_, pixels_, q, &buffer_);
+        if (size < 0) failure = "the coder failed";
+        if (size >= 0 && size <= maxBytes_ && q > best_) {
+            best_ = q;
+            bestFile_.swap(buffer_);
         }
         return size;
-    });
-    result.codings = search.codings;
-    result.quality = search.quality;
-    if (search.quality >= 0) {
-        if (search.quality == best) {
-            result.bytes = static_cast<int32_t>(result.file.size());
-        } else if (speculation && search.quality == firstProbe) {
-            speculation->Wait();
-            result.file.swap(early);
-            result.bytes = earlyBytes;
-        } else {
-            result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file);
-        }
-        if (result.bytes < 0 || result.bytes > maxBytes) {
-            result.quality = -2;  // not reached: the count is the file's size
-            result.bytes = -1;
-            result.file.clear();
-        }
-    } else {
-        result.file.clear();
     }
+
+    // The file at the quality found: kept from a probe, the speculation's, or
+    // coded now. Empty, with `failure` told why, when the coder fails.
+    std::vector<uint8_t> FileAt(int quality) {
+        std::vector<uint8_t> file;
+        int32_t bytes = -1;
+        if (quality == best_) {
+            file.swap(bestFile_);
+            bytes = static_cast<int32_t>(file.size());
+        } else if (speculation_ && quality == firstProbe_) {
+            speculation_->Wait();
+            file.swap(early_);
+            bytes = earlyBytes_;
+        } else {
+            bytes = EncodeBitmapToBuffer(header_, pixels_, quality, &file);
+        }
+        // The count is the file's size, so a file larger than the limit is not reached.
+        if (bytes < 0 || bytes > maxBytes_) {
+            failure = "the coder failed";
+            file.clear();
+        }
+        return file;
+    }
+
+    std::string failure;
+
+private:
+    // Counts `q` and its uncounted neighbours in one pass.
+    void Count(int q) {
+        const QualityTables* tables[kMostQualities] = {};
+        int qualities[kMostQualities] = {};
+        int n = 0;
+        for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + 1); ++k) {
+            if (counted_[static_cast<size_t>(k)] >= 0) continue;
+            qualities[n] = k;
+            tables[n++] = CodingTables(k);
+        }
+        int64_t bytes[kMostQualities];
+        if (!PictureEntropyBytes(header_, pixels_, tables, n, bytes)) {
+            countable_ = false;  // no memory for a pass: code instead
+            return;
+        }
+        for (int i = 0; i < n; ++i) counted_[static_cast<size_t>(qualities[i])] = bytes[i] + overhead_;
+    }
+
+    const BITMAPINFOHEADER& header_;
+    const uint8_t* pixels_;
+    const int64_t maxBytes_;
+    const int32_t overhead_;
+    std::array<int64_t, kQualities> counted_;
+    bool countable_ = false;
+    std::vector<uint8_t> buffer_, bestFile_, early_;
+    int best_ = -1;
+    int firstProbe_ = -1;
+    int32_t earlyBytes_ = -1;
+    // Last, so that it goes first: the speculation never outlives what it writes.
+    std::unique_ptr<BackgroundTask> speculation_;
+};
+
+}  // namespace
+
+SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
+                                          const std::vector<double>& predicted) {
+    std::vector<double> model = predicted;
+    if (model.size() != kQualities) {
+        model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, PixelCount(header), header.biBitCount);
+    }
+    PictureProbes probes(header, pixels, maxBytes);
+    probes.Speculate(FirstProbe(maxBytes, model));
+    SizeSearchResult result = SearchQualities(maxBytes, model, [&](int q) { return probes.Size(q); });
+    if (result.status == EncodeStatus::kOk) {
+        result.file = probes.FileAt(result.quality);
+        if (result.file.empty()) result.status = EncodeStatus::kFailed;
+    }
+    if (result.status == EncodeStatus::kFailed) result.failure = probes.failure;
     return result;
 }
 

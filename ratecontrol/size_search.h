@@ -9,15 +9,24 @@
 #include <functional>
 #include <vector>
 
+#include <string>
+
 #include "picture/bitmap_headers.h"
+#include "ratecontrol/encode_status.h"
 
 namespace tarnwell {
 
+// What a search found. kOk: `quality` is the highest that fits (and `file`,
+// from HighestQualityWithinSize, its JFIF file); kNoneFits: not even quality
+// 0 does; kFailed: a coding or count failed at `quality`, whichever quality
+// that was, and `failure` says why. A failure ends the search: no lower
+// quality is ever given as the answer in its place.
 struct SizeSearchResult {
-    int quality = -1;          // the highest quality that fits; -1 none fits; -2 the picture cannot be coded
-    int32_t bytes = -1;        // size of `file`
-    int codings = 0;           // whole-picture codings done
-    std::vector<uint8_t> file; // the JFIF file at `quality`
+    EncodeStatus status = EncodeStatus::kNoneFits;
+    int quality = 0;
+    int codings = 0;            // whole-picture codings (or counts) done
+    std::vector<uint8_t> file;  // kOk: the file at `quality`
+    std::string failure;        // kFailed: why
 };
 
 // Bytes a JFIF file of ours holds besides its entropy-coded data (markers,
@@ -33,12 +42,9 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
 
 // The search itself, on any coder: `code(q)` returns the whole file's size at
 // quality q (negative when it cannot code). `predicted` (101 values, or empty
-// for bisection alone) guides the probes.
-struct QualitySearch {
-    int quality = -1;  // the highest quality that fits; -1 none fits; -2 a coding failed
-    int codings = 0;   // calls of `code`
-};
-QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
+// for bisection alone) guides the probes. `file` stays empty; `codings`
+// counts the calls of `code`.
+SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
                               const std::function<int32_t(int)>& code);
 
 // Searches qualities 0..100. `predicted` (101 values or empty) guides the

@@ -1,6 +1,10 @@
 #include "ratecontrol/spline.h"
 
 #include <atomic>
+#include <cmath>
+#include <vector>
+
+#include "ratecontrol/byte_units.h"
 
 namespace tarnwell {
 
@@ -112,6 +116,22 @@ int SplineEval(int n, const double* x, const double* y, const double* beta, cons
     const double t = u - x[k];
     value = ((delta[k] * t + gamma[k]) * t + beta[k]) * t + y[k];
     return status;
+}
+
+double TargetBitsPerPixel(int kbytes, int64_t pixelCount) {
+    return (static_cast<double>(KBytesToBytes(kbytes)) / static_cast<double>(pixelCount)) * 8.0;
+}
+
+int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, double targetBitsPerPixel) {
+    std::vector<double> beta(static_cast<size_t>(n)), gamma(static_cast<size_t>(n)), delta(static_cast<size_t>(n));
+    if (SplineFit(n, bitsPerPixel, quality, beta.data(), gamma.data(), delta.data()) != 0) return -1;
+    double value = 0.0;
+    int interval = 0;
+    // Outside the measured rates the end pieces extrapolate; the status is not needed.
+    SplineEval(n, bitsPerPixel, quality, beta.data(), gamma.data(), delta.data(), targetBitsPerPixel, interval, value);
+    if (value > 100) return 100;
+    if (value < 0 || std::isnan(value)) return 0;
+    return static_cast<int>(value);
 }
 
 }  // namespace tarnwell

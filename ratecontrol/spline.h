@@ -4,6 +4,8 @@
 // array; nothing is allocated.
 #pragma once
 
+#include <cstdint>
+
 namespace tarnwell {
 
 // Fits the spline. beta, gamma and delta (n doubles each) receive the pieces'
@@ -22,5 +24,14 @@ int SplineEval(int n, const double* x, const double* y, const double* beta, cons
 // the points, shared by every call.
 int SplineLastInterval();
 void ResetSplineLastInterval();
+
+// Bits per pixel that a file of `kbytes` KBytes would have for `pixelCount`
+// pixels: ((kbytes * 1024.0) / P) * 8.0, in double arithmetic.
+double TargetBitsPerPixel(int kbytes, int64_t pixelCount);
+
+// The quality the spline through a rate curve of `n` points gives for
+// `targetBitsPerPixel`, held to 0..100 and truncated; -1 when the curve
+// cannot be fitted (a flat curve, or NaNs from an empty sample).
+int QualityFromCurve(int n, const double* bitsPerPixel, const double* quality, double targetBitsPerPixel);
 
 }  // namespace tarnwell

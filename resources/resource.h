@@ -18,6 +18,10 @@
 #define IDM_OPTIONS 32779
 #define IDM_SWAP_RGB 32780
 #define IDM_WEB_SITE 32781
+// Keyboard-only commands (accelerators without a menu item): the next and the
+// previous tab
+#define IDM_NEXT_TAB 32782
+#define IDM_PREVIOUS_TAB 32783
 
 // Dialogs
 #define IDD_ABOUT 103

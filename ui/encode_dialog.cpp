@@ -4,21 +4,22 @@
 // fits (8- and 24-bit pictures). A three-part status bar shows the file, the
 // bytes written and the quality used, and the message area a short verdict.
 // Before anything is written, a line between the two groups predicts the
-// file's size (and, by size, its quality), and Preview shows the file an
-// encode would write.
+// file's size (and, by size, its quality; with "Never larger" it names the
+// quality Encode writes, found by the same search), and Preview shows the
+// file an encode would write.
 #include "ui/encode_dialog.h"
 
 #include <commctrl.h>
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "picture/curve_worker.h"
 #include "picture/image_information.h"
-#include "ratecontrol/curve_worker.h"
-#include "ratecontrol/encode_picture.h"
-#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/encode_plan.h"
 #include "resources/resource.h"
 #include "ui/app.h"  // the instance the dialog and its controls belong to
 #include "ui/dialog_state.h"
@@ -26,6 +27,7 @@
 #include "ui/preview_window.h"
 #include "workspace/encode_prediction.h"
 #include "workspace/encode_report.h"
+#include "workspace/encode_to_file.h"
 
 namespace tarnwell::ui {
 
@@ -53,10 +55,14 @@ struct EncodeDialogState {
     HWND trackbar = nullptr;
     HWND sizeEdit = nullptr;  // edit 1008; its up-down control has the same id
     // File sizes at qualities 0..100 as predicted: from the rate curve of an
-    // 8-bit picture, measured on `measuring` for a colour one; empty until
-    // there is a prediction.
+    // 8-bit picture, measured on `measuring` for a colour one, and never below
+    // the smallest file the picture's blocks make; empty until there is a
+    // prediction.
     PredictedSizes predicted;
     std::vector<double> measured;  // written by `measuring`'s job, read after it has ended
+    // The last "Never larger" line's search: its target and what it found.
+    std::optional<int> exactFitKBytes;
+    EncodePlan exactFit;
     // Last, so that it goes first: the job never outlives what it writes.
     CurveWorker measuring;
 };
@@ -165,26 +171,39 @@ EncodeOutcome EncodeAction(HWND dialog, const EncodeDialogState& state) {
     return outcome;
 }
 
+// The request on screen: by quality, by size, or by a size the file must
+// not exceed. False when by quality and the quality edit holds no number.
+bool AskOnScreen(HWND dialog, const EncodeDialogState& state, EncodeAsk* ask) {
+    if (ByQuality(dialog)) {
+        BOOL read = FALSE;
+        ask->by = EncodeBy::kQuality;
+        ask->quality = static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE));
+        return read != FALSE;
+    }
+    ask->by = state.pictures.neverLargerThanSize ? EncodeBy::kMaxSize : EncodeBy::kSize;
+    ask->kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
+    return true;
+}
+
+// The plan the line tells. "Never larger" runs Encode's own search in memory
+// (once for each target), so that the line names the quality Encode writes;
+// the others predict from the rate curve.
+EncodePlan PlanOnScreen(EncodeDialogState& state, const EncodeAsk& ask) {
+    if (ask.by != EncodeBy::kMaxSize) return PlanEncode(state.picture, ask, state.predicted);
+    if (state.exactFitKBytes != ask.kbytes) {
+        state.exactFit = ExactFitPlan(state.picture, ask.kbytes);
+        state.exactFitKBytes = ask.kbytes;
+    }
+    return state.exactFit;
+}
+
 // The prediction line for the request on screen: the size at the quality by
 // quality; by size the quality the request would use and its size. Empty
 // while there is no prediction.
-void ShowPrediction(HWND dialog, const EncodeDialogState& state) {
+void ShowPrediction(HWND dialog, EncodeDialogState& state) {
     std::string text;
-    if (ByQuality(dialog)) {
-        BOOL read = FALSE;
-        const int quality = static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE));
-        if (read) text = QualityPredictionText(state.predicted, quality);
-    } else {
-        const int kbytes = ReadDialogInteger(WindowText(state.sizeEdit));
-        const Picture& picture = state.picture;
-        const int64_t pixelCount = int64_t{picture.infoHeader.biWidth} * int64_t{picture.infoHeader.biHeight};
-        int splineQuality = -1;
-        if (picture.curveBitsPerPixel && picture.curveQuality && pixelCount > 0) {
-            splineQuality = QualityFromCurve(picture.curveLength, picture.curveBitsPerPixel.get(),
-                                             picture.curveQuality.get(), TargetBitsPerPixel(kbytes, pixelCount));
-        }
-        text = SizePredictionText(state.predicted, kbytes, state.pictures.neverLargerThanSize, splineQuality);
-    }
+    EncodeAsk ask;
+    if (AskOnScreen(dialog, state, &ask)) text = PredictionText(ask, PlanOnScreen(state, ask));
     SetDlgItemTextA(dialog, IDC_PREDICTION, text.c_str());
 }
 
@@ -192,24 +211,24 @@ void ShowPrediction(HWND dialog, const EncodeDialogState& state) {
 // (complete, as its worker has ended); a colour picture's is measured from its
 // sample on a thread, and the line stays empty until it arrives.
 void StartPrediction(HWND dialog, EncodeDialogState& state) {
-    const Picture& picture = state.picture;
+    Picture& picture = state.picture;
     if (!picture.HasPixels() || !MethodsFor(picture.infoHeader.biBitCount, false).codable) return;
     if (picture.infoHeader.biBitCount == 8) {
-        state.predicted = CurvePredictedFileBytes(picture);
+        state.predicted = AtLeastSmallestFile(PredictFileSizes(picture), picture);
         return;
     }
     if (picture.sampleCount <= 0) return;
     EncodeDialogState* target = &state;
     state.measuring.Start([dialog, target](const std::atomic<bool>& stop) {
-        target->measured = MeasuredPredictedFileBytes(target->picture, &stop);
-        ReleaseThreadCoder();  // the thread ends here
+        target->measured = PredictFileSizes(target->picture, &stop);
+        ReleaseCoder();  // the thread ends here
         if (!stop.load()) PostMessageA(dialog, kPredictionMeasured, 0, 0);
     });
 }
 
 void OnPredictionMeasured(HWND dialog, EncodeDialogState& state) {
     state.measuring.Wait();  // ended already: its result is ours now
-    state.predicted = std::move(state.measured);
+    state.predicted = AtLeastSmallestFile(std::move(state.measured), state.picture);
     ShowPrediction(dialog, state);
 }
 
@@ -218,21 +237,23 @@ void OnPredictionMeasured(HWND dialog, EncodeDialogState& state) {
 // written is said in the message area, as Encode says it.
 void PreviewAction(HWND dialog, EncodeDialogState& state) {
     if (!SayWhyNotCodable(dialog, state.picture)) return;
-    const bool byQuality = ByQuality(dialog);
-    BOOL read = FALSE;
-    const int quality = byQuality ? static_cast<int>(GetDlgItemInt(dialog, IDC_QUALITY_EDIT, &read, TRUE)) : -1;
-    const int kbytes = byQuality ? 0 : ReadDialogInteger(WindowText(state.sizeEdit));
-    CodedInMemory coded =
-        CodePictureInMemory(state.picture, quality, kbytes, !byQuality && state.pictures.neverLargerThanSize);
-    if (coded.quality == -1) {
-        SetMessageArea(dialog, NoQualityFitsText(kbytes));
+    EncodeAsk ask;
+    AskOnScreen(dialog, state, &ask);
+    // A quality the coder does not take is read as a request by size of nothing, as Encode reads it.
+    if (ask.by == EncodeBy::kQuality && (ask.quality < 0 || ask.quality > 100)) {
+        ask.by = EncodeBy::kSize;
+        ask.kbytes = 0;
+    }
+    CodedEncode coded = CodeWindowEncode(state.picture, ask);
+    if (coded.status == EncodeStatus::kNoneFits) {
+        SetMessageArea(dialog, NoQualityFitsText(ask.kbytes));
         return;
     }
-    if (coded.quality < 0) {
+    if (coded.status != EncodeStatus::kOk) {
         SetMessageArea(dialog, EncodeFailureText(state.picture.infoHeader.biBitCount));
         return;
     }
-    if (!ShowPreviewWindow(dialog, state.picture, coded.quality, coded.file)) {
+    if (!ShowPreviewWindow(dialog, state.picture, coded.quality, coded.TakeFile())) {
         SetMessageArea(dialog, kPreviewFailedText);
     }
 }

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ui/shell_files.h"
 #include "ui/splash_dialog.h"
 #include "ui/tab_strip.h"
+#include "ui/window_state.h"
 #include "workspace/shell_geometry.h"
 
 namespace tarnwell::ui {
@@ -33,90 +35,132 @@ HCURSOR GrabbingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(I
 int MouseX(LPARAM lParam) { return static_cast<int>(LOWORD(lParam)); }
 int MouseY(LPARAM lParam) { return static_cast<int>(HIWORD(lParam)); }
 
-void ShowInformation(const std::string& text, const char* caption) {
-    MessageBoxA(App().mainWindow, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
+// The main window's state: the application record it works on, for the
+// window's life. Its procedure, MainWindowProc, hands every message to
+// HandleMessage (ui/window_state.h).
+class MainWindow {
+public:
+    explicit MainWindow(Application& app) : app_(app) {}
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+private:
+    LRESULT OnCreate(HWND window);
+    void OnSize(LPARAM lParam);
+    void OnPaint(HWND window);
+    void OnNotify(LPARAM lParam);
+    void OnCommand(int id);
+    void OnEncodePicture();
+    void OnImageInformation();
+    void OnSwapRedBlue();
+    void OnSystemInformation();
+    void OnSwitchTab(int step);
+    bool WindowBusy() const;
+    void OnDropFiles(HDROP drop);
+    void OnEnable(HWND window, bool enabled);
+    void OnOpenHeldDrops();
+    void OnMouseMove(WPARAM wParam, LPARAM lParam);
+    void OnLeftButtonDown(LPARAM lParam);
+    void OnLeftButtonUp();
+    void ShowInformation(const std::string& text, const char* caption) const;
+
+    Application& app_;
+};
+
+void MainWindow::ShowInformation(const std::string& text, const char* caption) const {
+    MessageBoxA(app_.mainWindow, text.c_str(), caption, MB_OK | MB_ICONINFORMATION);
 }
+
+LRESULT MainWindow::OnCreate(HWND window) {
+    app_.tabControl = CreateTabStrip(window);
+    GetSystemInfo(&app_.systemInfo);
+    DragAcceptFiles(window, TRUE);
+    return 0;
+}
+
+void MainWindow::OnSize(LPARAM lParam) {
+    const int width = LOWORD(lParam);
+    const int height = HIWORD(lParam);
+    app_.mainHeight = height;
+    app_.mainWidth = width;
+    SetWindowPos(app_.tabControl, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_SHOWWINDOW);
+    app_.pictures.ResizeView(width, height);
+}
+
+void MainWindow::OnPaint(HWND window) {
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    app_.pictures.SelectCurrentPicture();
+}
+
+void MainWindow::OnNotify(LPARAM lParam) {
+    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header == nullptr || header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
+    const int index = static_cast<int>(SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0));
+    if (index < 0) return;
+    app_.pictures.OnTabChanged(index);
+}
+
+// Encode Picture: the dialog reads the picture's rate curve, so its worker
+// must have ended first; a picture without a worker opens the dialog at once.
+void MainWindow::OnEncodePicture() {
+    Picture* picture = app_.pictures.CurrentPicture();
+    if (picture == nullptr) return;
+    picture->WaitForWorker();
+    ShowEncodeDialog(app_.mainWindow, app_.pictures, *picture);
+}
+
+void MainWindow::OnImageInformation() {
+    const Picture* picture = app_.pictures.CurrentPicture();
+    if (picture == nullptr) return;
+    ShowInformation(ImageInformationText(picture->path, picture->infoHeader), "Image Information");
+}
+
+void MainWindow::OnSwapRedBlue() {
+    Picture* picture = app_.pictures.CurrentPicture();
+    if (picture == nullptr) return;
+    picture->SwapRedBlue();
+    app_.pictures.SelectCurrentPicture();
+}
+
+void MainWindow::OnSystemInformation() {
+    ShowInformation(SystemInformationText(app_.systemInfo.dwNumberOfProcessors, app_.systemInfo.wProcessorLevel,
+                                          app_.systemInfo.wProcessorRevision, GetSystemMetrics(SM_CXSCREEN),
+                                          GetSystemMetrics(SM_CYSCREEN)),
+                    "System Information");
+}
+
+// Ctrl+Tab and Ctrl+PgDn (step 1), Ctrl+Shift+Tab and Ctrl+PgUp (step -1):
+// the next or previous tab, from the last round to the first and back. The
+// tab control is moved as a click moves it, so the tab-change sequence runs.
+void MainWindow::OnSwitchTab(int step) {
+    const int count = static_cast<int>(app_.pictures.tabs.size());
+    const int next = SwitchedTabIndex(app_.pictures.current, count, step);
+    if (next != app_.pictures.current) app_.host.SetCurrentTab(next);
+}
+
+void OnWebSite() { ShellExecuteA(nullptr, nullptr, TARNWELL_HOME_PAGE, nullptr, nullptr, SW_SHOWNORMAL); }
 
 INT_PTR ShowAboutDialog() {
     return DialogBoxParamA(App().instance, MAKEINTRESOURCEA(IDD_ABOUT), App().mainWindow, AboutDialogProc, 0);
 }
 
-LRESULT OnCreate(HWND window) {
-    App().tabControl = CreateTabStrip(window);
-    GetSystemInfo(&App().systemInfo);
-    DragAcceptFiles(window, TRUE);
-    return 0;
-}
-
-void OnSize(LPARAM lParam) {
-    const int width = LOWORD(lParam);
-    const int height = HIWORD(lParam);
-    App().mainHeight = height;
-    App().mainWidth = width;
-    SetWindowPos(App().tabControl, nullptr, 0, 0, width, height, SWP_NOZORDER | SWP_SHOWWINDOW);
-    App().pictures.ResizeView(width, height);
-}
-
-void OnPaint(HWND window) {
-    PAINTSTRUCT paint;
-    BeginPaint(window, &paint);
-    EndPaint(window, &paint);
-    App().pictures.SelectCurrentPicture();
-}
-
-void OnNotify(LPARAM lParam) {
-    const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-    if (header == nullptr || header->code != static_cast<UINT>(TCN_SELCHANGE)) return;
-    const int index = static_cast<int>(SendMessageA(header->hwndFrom, TCM_GETCURSEL, 0, 0));
-    if (index < 0) return;
-    App().pictures.OnTabChanged(index);
-}
-
-// Encode Picture: the dialog reads the picture's rate curve, so its worker
-// must have ended first; a picture without a worker opens the dialog at once.
-void OnEncodePicture() {
-    Picture* picture = App().pictures.CurrentPicture();
-    if (picture == nullptr) return;
-    picture->WaitForWorker();
-    ShowEncodeDialog(App().mainWindow, App().pictures, *picture);
-}
-
-void OnImageInformation() {
-    const Picture* picture = App().pictures.CurrentPicture();
-    if (picture == nullptr) return;
-    ShowInformation(ImageInformationText(picture->path, picture->infoHeader), "Image Information");
-}
-
-void OnSwapRedBlue() {
-    Picture* picture = App().pictures.CurrentPicture();
-    if (picture == nullptr) return;
-    picture->SwapRedBlue();
-    App().pictures.SelectCurrentPicture();
-}
-
-void OnSystemInformation() {
-    ShowInformation(SystemInformationText(App().systemInfo.dwNumberOfProcessors, App().systemInfo.wProcessorLevel,
-                                          App().systemInfo.wProcessorRevision, GetSystemMetrics(SM_CXSCREEN),
-                                          GetSystemMetrics(SM_CYSCREEN)),
-                    "System Information");
-}
-
-void OnWebSite() { ShellExecuteA(nullptr, nullptr, TARNWELL_HOME_PAGE, nullptr, nullptr, SW_SHOWNORMAL); }
-
-void OnCommand(int id) {
-    PictureList& list = App().pictures;
+void MainWindow::OnCommand(int id) {
+    PictureList& list = app_.pictures;
     switch (id) {
     case IDM_OPEN: list.OpenPicture(); break;
     case IDM_CLOSE: list.CloseCurrentPicture(); break;
-    case IDM_EXIT: DestroyWindow(App().mainWindow); break;
+    case IDM_EXIT: DestroyWindow(app_.mainWindow); break;
     case IDM_ENCODE_PICTURE: OnEncodePicture(); break;
     case IDM_DISPLAY_RECTANGLES: list.ToggleRectangles(true); break;
     case IDM_IMAGE_INFORMATION: OnImageInformation(); break;
     case IDM_SWAP_RGB: OnSwapRedBlue(); break;
-    case IDM_OPTIONS: ShowOptionsDialog(App().mainWindow, list); break;
+    case IDM_OPTIONS: ShowOptionsDialog(app_.mainWindow, list); break;
     case IDM_SYSTEM_INFORMATION: OnSystemInformation(); break;
     case IDM_WEB_SITE: OnWebSite(); break;
     case IDM_ABOUT: ShowAboutDialog(); break;
+    case IDM_NEXT_TAB: OnSwitchTab(1); break;
+    case IDM_PREVIOUS_TAB: OnSwitchTab(-1); break;
     default: break;
     }
 }
@@ -124,50 +168,48 @@ void OnCommand(int id) {
 // Opening a picture makes it current, and a dialog open over the window works
 // on the current picture: while a modal dialog, a message box or the splash
 // holds the window (it is disabled then), dropped files wait.
-bool WindowBusy() { return App().splashDialog != nullptr || !IsWindowEnabled(App().mainWindow); }
+bool MainWindow::WindowBusy() const { return app_.splashDialog != nullptr || !IsWindowEnabled(app_.mainWindow); }
 
 // Files dropped on the window open as if chosen in File, Open, in order.
-void OnDropFiles(HDROP drop) {
+void MainWindow::OnDropFiles(HDROP drop) {
     std::vector<std::string> files = DroppedFiles(drop);
     DragFinish(drop);
-    OpenPictureFiles(App().heldDrops.Offer(std::move(files), WindowBusy()));
+    OpenPictureFiles(app_.heldDrops.Offer(std::move(files), WindowBusy()));
 }
 
 // The window is enabled again as a dialog ends; the held files open once
 // that dialog has gone, from the message loop.
-void OnEnable(HWND window, bool enabled) {
-    if (enabled && !App().heldDrops.empty()) PostMessageA(window, kOpenHeldDrops, 0, 0);
+void MainWindow::OnEnable(HWND window, bool enabled) {
+    if (enabled && !app_.heldDrops.empty()) PostMessageA(window, kOpenHeldDrops, 0, 0);
 }
 
-void OnOpenHeldDrops() {
-    if (!WindowBusy()) OpenPictureFiles(App().heldDrops.Release());
+void MainWindow::OnOpenHeldDrops() {
+    if (!WindowBusy()) OpenPictureFiles(app_.heldDrops.Release());
 }
 
-void OnMouseMove(WPARAM wParam, LPARAM lParam) {
+void MainWindow::OnMouseMove(WPARAM wParam, LPARAM lParam) {
     if (wParam & MK_LBUTTON) {
         SetCursor(GrabbingCursor());
-        App().pictures.DragTo(MouseX(lParam), MouseY(lParam));
-        App().pictures.SelectCurrentPicture();
+        app_.pictures.DragTo(MouseX(lParam), MouseY(lParam));
+        app_.pictures.SelectCurrentPicture();
     } else {
         SetCursor(PointingCursor());
     }
 }
 
-void OnLeftButtonDown(LPARAM lParam) {
-    App().pictures.dragX = MouseX(lParam);
-    App().pictures.dragY = MouseY(lParam);
+void MainWindow::OnLeftButtonDown(LPARAM lParam) {
+    app_.pictures.dragX = MouseX(lParam);
+    app_.pictures.dragY = MouseY(lParam);
     SetCursor(GrabbingCursor());
 }
 
-void OnLeftButtonUp() {
-    App().pictures.dragX = -1;
-    App().pictures.dragY = -1;
+void MainWindow::OnLeftButtonUp() {
+    app_.pictures.dragX = -1;
+    app_.pictures.dragY = -1;
     SetCursor(PointingCursor());
 }
 
-}  // namespace
-
-LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+LRESULT MainWindow::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_CREATE:
         return OnCreate(window);
@@ -213,6 +255,12 @@ LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
+}  // namespace
+
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return WindowProcOf<MainWindow>(window, message, wParam, lParam);
+}
+
 bool RegisterCommonControls() {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_TAB_CLASSES | ICC_BAR_CLASSES | ICC_UPDOWN_CLASS};
     return InitCommonControlsEx(&controls) != FALSE;
@@ -239,8 +287,9 @@ HWND CreateMainWindow() {
     const ScreenRect nominal = NominalWindowRect(screenWidth, screenHeight);
     App().mainWidth = nominal.width;
     App().mainHeight = nominal.height;
-    return CreateWindowExA(0, kClassName, kTitle, WS_OVERLAPPEDWINDOW | WS_VISIBLE, nominal.x, nominal.y,
-                           nominal.width, nominal.height, nullptr, nullptr, App().instance, nullptr);
+    const RECT frame{nominal.x, nominal.y, nominal.x + nominal.width, nominal.y + nominal.height};
+    return CreateWindowWithState(std::make_unique<MainWindow>(App()), 0, kClassName, kTitle,
+                                 WS_OVERLAPPEDWINDOW | WS_VISIBLE, frame, nullptr, App().instance);
 }
 
 HACCEL LoadMainAccelerators() { return LoadAcceleratorsA(App().instance, MAKEINTRESOURCEA(IDA_MAINACCEL)); }

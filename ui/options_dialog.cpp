@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "ratecontrol/sampler.h"
+#include "ratecontrol/encode_plan.h"
 #include "resources/resource.h"
 #include "ui/app.h"  // the instance the dialog and its controls belong to
 #include "ui/dialog_state.h"
@@ -29,8 +29,10 @@ BOOL OnInitDialog(HWND dialog, PictureList& pictures) {
     PlaceDialog(dialog);
     HWND edit = GetDlgItem(dialog, IDC_PERCENT_EDIT);
     AttachDialogState(dialog, std::make_unique<OptionsDialogState>(OptionsDialogState{pictures, edit}));
-    CreateUpDownControl(WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_SETBUDDYINT | UDS_ALIGNRIGHT, 0, 0, 0, 0, dialog,
-                        IDC_PERCENT_EDIT, App().instance, edit, kSamplePercentMax, kSamplePercentMin, pictures.samplePercent);
+    // The arrow keys in the read-only edit move the number too.
+    constexpr DWORD kStyle = WS_CHILD | WS_VISIBLE | WS_BORDER | UDS_SETBUDDYINT | UDS_ALIGNRIGHT | UDS_ARROWKEYS;
+    CreateUpDownControl(kStyle, 0, 0, 0, 0, dialog, IDC_PERCENT_EDIT, App().instance, edit, kSamplePercentMax,
+                        kSamplePercentMin, pictures.samplePercent);
     return TRUE;
 }
 

@@ -7,5 +7,8 @@
 namespace tarnwell::ui {
 
 void PlaceDialog(HWND dialog);
+// The same rule for a dialog whose client area is to be clientWidth x
+// clientHeight: one whose layout has grown (ui/dialog_layout.h).
+void PlaceDialogWithClient(HWND dialog, int clientWidth, int clientHeight);
 
 }  // namespace tarnwell::ui

@@ -11,7 +11,9 @@
 #include "resources/resource.h"
 #include "ui/app.h"
 #include "ui/scoped_win.h"
+#include "ui/window_state.h"
 #include "workspace/encode_prediction.h"
+#include "workspace/shell_geometry.h"
 #include "workspace/view_geometry.h"
 
 namespace tarnwell::ui {
@@ -20,8 +22,11 @@ namespace {
 
 // What one preview window shows: the decoded JPEG with the bitmap header that
 // describes it to GDI (a grey colour table for one byte per pixel), the
-// original picture, which of the two is shown, and the pan.
+// original picture, which of the two is shown, and the pan. The window owns
+// it (ui/window_state.h) and hands it every message.
 struct PreviewState {
+    LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
     const Picture* picture = nullptr;
     DecodedImage jpeg;                // bottom-up rows without fill bytes
     std::unique_ptr<uint8_t[]> paddedRows;  // the same rows padded to whole DWORDs, when they need it
@@ -39,8 +44,6 @@ struct PreviewState {
 // above the client area.
 int MouseX(LPARAM lParam) { return static_cast<short>(LOWORD(lParam)); }
 int MouseY(LPARAM lParam) { return static_cast<short>(HIWORD(lParam)); }
-
-PreviewState* StateOf(HWND window) { return reinterpret_cast<PreviewState*>(GetWindowLongPtrA(window, GWLP_USERDATA)); }
 
 // StretchDIBits reads rows of whole DWORDs, the reader gives them without
 // fill bytes. The window previews only squares whose side is a multiple of 8,
@@ -121,9 +124,12 @@ void OnPaint(HWND window, const PreviewState& state) {
     EndPaint(window, &paint);
 }
 
+// The title as it reads while the original is shown: the longer of the two.
+std::string OriginalTitle(const std::string& title) { return title + " - original"; }
+
 // The title says which of the two is shown.
 void ShowTitle(HWND window, const PreviewState& state) {
-    const std::string title = state.showOriginal ? state.title + " - original" : state.title;
+    const std::string title = state.showOriginal ? OriginalTitle(state.title) : state.title;
     SetWindowTextA(window, title.c_str());
 }
 
@@ -136,72 +142,99 @@ void Pan(HWND window, PreviewState& state, int x, int y) {
     InvalidateRect(window, nullptr, FALSE);
 }
 
+// An arrow key moves the view a line, Page Up and Page Down a page, the way
+// the picture would scroll; other keys move nothing.
+void PanByKey(HWND window, PreviewState& state, WPARAM key) {
+    const Extent client = ClientExtent(window);
+    int dx = 0, dy = 0;
+    switch (key) {
+    case VK_LEFT: dx = -kPanLineStep; break;
+    case VK_RIGHT: dx = kPanLineStep; break;
+    case VK_UP: dy = -kPanLineStep; break;
+    case VK_DOWN: dy = kPanLineStep; break;
+    case VK_PRIOR: dy = -PanPageStep(client.height); break;
+    case VK_NEXT: dy = PanPageStep(client.height); break;
+    default: return;
+    }
+    state.scrollX = PanAxisBy(state.scrollX, dx, client.width, state.jpeg.width);
+    state.scrollY = PanAxisBy(state.scrollY, dy, client.height, state.jpeg.height);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
 // A resize keeps the origin inside the picture.
 void KeepOriginInside(HWND window, PreviewState& state) {
     const Extent client = ClientExtent(window);
-    state.scrollX = std::clamp(state.scrollX, 0, std::max(0, state.jpeg.width - client.width));
-    state.scrollY = std::clamp(state.scrollY, 0, std::max(0, state.jpeg.height - client.height));
+    state.scrollX = PanAxisBy(state.scrollX, 0, client.width, state.jpeg.width);
+    state.scrollY = PanAxisBy(state.scrollY, 0, client.height, state.jpeg.height);
 }
 
 HCURSOR PointingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_HAND)); }
 HCURSOR GrabbingCursor() { return LoadCursorA(App().instance, MAKEINTRESOURCEA(IDC_CURSOR_GRAB)); }
 
-LRESULT CALLBACK PreviewProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    PreviewState* state = StateOf(window);
-    if (state == nullptr) return DefWindowProcA(window, message, wParam, lParam);
+void OnKeyDown(HWND window, PreviewState& state, WPARAM key) {
+    if (key == VK_SPACE) {
+        state.showOriginal = !state.showOriginal;
+        ShowTitle(window, state);
+        InvalidateRect(window, nullptr, FALSE);
+    } else if (key == VK_ESCAPE) {
+        DestroyWindow(window);
+    } else {
+        PanByKey(window, state, key);
+    }
+}
+
+void OnLeftButtonDown(HWND window, PreviewState& state, LPARAM lParam) {
+    state.dragX = MouseX(lParam);
+    state.dragY = MouseY(lParam);
+    SetCapture(window);
+    SetCursor(GrabbingCursor());
+}
+
+void OnMouseMove(HWND window, PreviewState& state, WPARAM wParam, LPARAM lParam) {
+    if ((wParam & MK_LBUTTON) != 0 && state.dragX >= 0) {
+        SetCursor(GrabbingCursor());
+        Pan(window, state, MouseX(lParam), MouseY(lParam));
+    } else {
+        SetCursor(PointingCursor());
+    }
+}
+
+void OnLeftButtonUp(PreviewState& state) {
+    state.dragX = -1;
+    state.dragY = -1;
+    ReleaseCapture();
+    SetCursor(PointingCursor());
+}
+
+LRESULT PreviewState::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_PAINT:
-        OnPaint(window, *state);
+        OnPaint(window, *this);
         return 0;
     case WM_ERASEBKGND:
         return 1;  // the paint fills what the picture leaves
     case WM_SIZE:
-        KeepOriginInside(window, *state);
+        KeepOriginInside(window, *this);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE) {
-            state->showOriginal = !state->showOriginal;
-            ShowTitle(window, *state);
-            InvalidateRect(window, nullptr, FALSE);
-            return 0;
-        }
-        if (wParam == VK_ESCAPE) {
-            DestroyWindow(window);
-            return 0;
-        }
-        break;
+        OnKeyDown(window, *this, wParam);
+        return 0;
     case WM_LBUTTONDOWN:
-        state->dragX = MouseX(lParam);
-        state->dragY = MouseY(lParam);
-        SetCapture(window);
-        SetCursor(GrabbingCursor());
+        OnLeftButtonDown(window, *this, lParam);
         return 0;
     case WM_MOUSEMOVE:
-        if ((wParam & MK_LBUTTON) != 0 && state->dragX >= 0) {
-            SetCursor(GrabbingCursor());
-            Pan(window, *state, MouseX(lParam), MouseY(lParam));
-        } else {
-            SetCursor(PointingCursor());
-        }
+        OnMouseMove(window, *this, wParam, lParam);
         return 0;
     case WM_LBUTTONUP:
-        state->dragX = -1;
-        state->dragY = -1;
-        ReleaseCapture();
-        SetCursor(PointingCursor());
+        OnLeftButtonUp(*this);
         return 0;
     case WM_DESTROY:
         if (App().previewWindow == window) App().previewWindow = nullptr;
         return 0;
-    case WM_NCDESTROY:
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
-        delete state;
-        return DefWindowProcA(window, message, wParam, lParam);
     default:
-        break;
+        return DefWindowProcA(window, message, wParam, lParam);
     }
-    return DefWindowProcA(window, message, wParam, lParam);
 }
 
 bool RegisterPreviewClass() {
@@ -209,7 +242,7 @@ bool RegisterPreviewClass() {
     if (registered) return true;
     WNDCLASSEXA windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = PreviewProc;
+    windowClass.lpfnWndProc = WindowProcOf<PreviewState>;
     windowClass.hInstance = App().instance;
     windowClass.hIcon = LoadIconA(App().instance, MAKEINTRESOURCEA(IDI_TARNWELL));
     windowClass.hIconSm = LoadIconA(App().instance, MAKEINTRESOURCEA(IDI_SMALL));
@@ -220,16 +253,33 @@ bool RegisterPreviewClass() {
     return registered;
 }
 
-// The outer rectangle for a client area showing the whole picture, held to
-// four fifths of the screen and centred on it.
-RECT PreviewFrame(int width, int height, DWORD style) {
-    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+// The width the caption needs to show `title` whole: the text in the caption
+// font, with the small icon at its left, the three buttons at its right and
+// a little room between them.
+int CaptionWidthFor(const std::string& title) {
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof metrics;
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof metrics, &metrics, 0)) return 0;
+    const ScopedGdiObj<HFONT> font(CreateFontIndirectA(&metrics.lfCaptionFont));
+    const ScopedGetDC screen(nullptr);
+    if (font.get() == nullptr || screen.get() == nullptr) return 0;
+    const ScopedSelectObject selected(screen.get(), font.get());
+    SIZE text{};
+    if (!GetTextExtentPoint32A(screen.get(), title.c_str(), static_cast<int>(title.size()), &text)) return 0;
+    constexpr int kRoom = 16;  // between the icon, the text and the buttons
+    return text.cx + GetSystemMetrics(SM_CXSMICON) + 3 * metrics.iCaptionWidth + kRoom;
+}
+
+// The outer rectangle for a client area showing the whole picture, wide
+// enough for the title, held to four fifths of the screen and centred on it.
+RECT PreviewFrame(int width, int height, DWORD style, const std::string& title) {
     RECT frame{0, 0, width, height};
     AdjustWindowRectEx(&frame, style, FALSE, 0);
-    int outerWidth = std::min<int>(frame.right - frame.left, screenWidth * 4 / 5);
-    int outerHeight = std::min<int>(frame.bottom - frame.top, screenHeight * 4 / 5);
-    const int x = (screenWidth - outerWidth) / 2, y = (screenHeight - outerHeight) / 2;
-    return RECT{x, y, x + outerWidth, y + outerHeight};
+    const int borders = (frame.right - frame.left) - width;
+    const ScreenRect placed =
+        PreviewWindowRect(frame.right - frame.left, frame.bottom - frame.top, CaptionWidthFor(title) + borders,
+                          GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
+    return RECT{placed.x, placed.y, placed.x + placed.width, placed.y + placed.height};
 }
 
 }  // namespace
@@ -248,12 +298,11 @@ bool ShowPreviewWindow(HWND owner, const Picture& picture, int quality, const st
     if (App().previewWindow != nullptr) DestroyWindow(App().previewWindow);
 
     const DWORD style = WS_OVERLAPPEDWINDOW;
-    const RECT frame = PreviewFrame(state->jpeg.width, state->jpeg.height, style);
-    HWND window = CreateWindowExA(0, kPreviewClassName, state->title.c_str(), style, frame.left, frame.top,
-                                  frame.right - frame.left, frame.bottom - frame.top, owner, nullptr, App().instance,
-                                  nullptr);
+    const RECT frame = PreviewFrame(state->jpeg.width, state->jpeg.height, style, OriginalTitle(state->title));
+    const std::string title = state->title;
+    HWND window = CreateWindowWithState(std::move(state), 0, kPreviewClassName, title.c_str(), style, frame, owner,
+                                        App().instance);
     if (window == nullptr) return false;
-    SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state.release()));  // freed on WM_NCDESTROY
     App().previewWindow = window;
     ShowWindow(window, SW_SHOW);
     UpdateWindow(window);

@@ -1,6 +1,5 @@
 #include "workspace/encode_prediction.h"
 
-#include <cmath>
 #include <cstdio>
 
 #include "files/grouped_digits.h"
@@ -8,16 +7,6 @@
 namespace tarnwell {
 
 namespace {
-
-constexpr int kQualities = 101;
-
-bool Usable(const PredictedSizes& predicted) {
-    if (predicted.size() != kQualities) return false;
-    for (double bytes : predicted) {
-        if (!std::isfinite(bytes) || bytes < 0) return false;
-    }
-    return true;
-}
 
 std::string KBytesText(double bytes) {
     char text[64];
@@ -35,26 +24,13 @@ EncodeMethods MethodsFor(int bitCount, bool neverLargerThanSize) {
     return methods;
 }
 
-std::string QualityPredictionText(const PredictedSizes& predicted, int quality) {
-    if (!Usable(predicted) || quality < 0 || quality >= kQualities) return std::string();
-    return "About " + KBytesText(predicted[static_cast<size_t>(quality)]);
-}
-
-int PredictedQualityWithin(const PredictedSizes& predicted, int kbytes) {
-    if (!Usable(predicted)) return -1;
-    const double limit = static_cast<double>(kbytes) * 1024.0;
-    for (int q = kQualities - 1; q >= 0; --q) {
-        if (predicted[static_cast<size_t>(q)] <= limit) return q;
-    }
-    return -1;
-}
-
-std::string SizePredictionText(const PredictedSizes& predicted, int kbytes, bool exactFit, int splineQuality) {
-    if (!Usable(predicted)) return std::string();
-    const int quality = exactFit ? PredictedQualityWithin(predicted, kbytes) : splineQuality;
-    if (exactFit && quality < 0) return "Even quality 0 is about " + KBytesText(predicted[0]);
-    if (quality < 0 || quality >= kQualities) return std::string();
-    return "Quality " + std::to_string(quality) + ", about " + KBytesText(predicted[static_cast<size_t>(quality)]);
+std::string PredictionText(const EncodeAsk& ask, const EncodePlan& plan) {
+    if (!plan.predictedBytes) return std::string();
+    const std::string size = KBytesText(*plan.predictedBytes);
+    if (ask.by == EncodeBy::kQuality) return "About " + size;
+    if (plan.quality) return "Quality " + std::to_string(*plan.quality) + ", about " + size;
+    if (ask.by == EncodeBy::kMaxSize) return "Even quality 0 is about " + size;
+    return std::string();
 }
 
 std::string PreviewTitle(int quality, int64_t bytes) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ratecontrol/encode_plan.h"
+
 namespace tarnwell {
 
 // The ways a picture of `bitCount` bits can be encoded. Only 8- and 24-bit
@@ -22,24 +24,12 @@ struct EncodeMethods {
 };
 EncodeMethods MethodsFor(int bitCount, bool neverLargerThanSize);
 
-// The file sizes a prediction gives for qualities 0..100 (101 values), or
-// empty while there is none.
-using PredictedSizes = std::vector<double>;
-
-// By quality: "About 31.4 KBytes" (bytes / 1024 with one decimal); empty
-// without a prediction or for a quality outside 0..100.
-std::string QualityPredictionText(const PredictedSizes& predicted, int quality);
-
-// By size: the quality an encode of `kbytes` would use and the predicted
-// size at it, "Quality 62, about 24.8 KBytes". `splineQuality` is the
-// quality the rate curve's spline gives for the target (-1 when there is
-// none); with `exactFit` the quality is instead the highest whose predicted
-// file is at most the target, and when even quality 0 is predicted larger
-// the text says so. Empty without a prediction.
-std::string SizePredictionText(const PredictedSizes& predicted, int kbytes, bool exactFit, int splineQuality);
-
-// The highest quality whose predicted file is at most `kbytes` KBytes, or -1.
-int PredictedQualityWithin(const PredictedSizes& predicted, int kbytes);
+// The prediction line for `ask` as planned: by quality "About 31.4 KBytes"
+// (bytes / 1024 with one decimal); by size and by max size the plan's
+// quality and its size, "Quality 62, about 24.8 KBytes", and by max size,
+// when no quality fits, the size of quality 0 ("Even quality 0 is about 1.3
+// KBytes"). Empty without a size or, by size, without a quality.
+std::string PredictionText(const EncodeAsk& ask, const EncodePlan& plan);
 
 // The Preview window's title: "Preview - quality 75, 31 204 bytes".
 std::string PreviewTitle(int quality, int64_t bytes);

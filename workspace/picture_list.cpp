@@ -167,13 +167,13 @@ EncodeOutcome PictureList::EncodeCurrentPictureWithinSize(int kbytes, int& quali
     if (!AskOutputPath(&path)) return EncodeOutcome::kCancelled;
     const WithinSizeResult result = EncodePictureWithinSize(*picture, kbytes, path.c_str());
     switch (result.status) {
-    case WithinSizeStatus::kWritten:
+    case EncodeStatus::kOk:
         quality = result.quality;
         bytes = result.bytes;
         return EncodeOutcome::kEncoded;
-    case WithinSizeStatus::kNoneFits:
+    case EncodeStatus::kNoneFits:
         return EncodeOutcome::kNoneFits;
-    case WithinSizeStatus::kFailed:
+    case EncodeStatus::kFailed:
         if (failure != nullptr) *failure = result.failure;
         break;
     }

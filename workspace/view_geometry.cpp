@@ -20,6 +20,12 @@ int32_t PanAxis(int32_t scroll, int32_t anchor, int32_t mouse, int32_t visible, 
     return scroll;
 }
 
+int32_t PanPageStep(int32_t visible) { return std::max(kPanLineStep, visible - kPanLineStep); }
+
+int32_t PanAxisBy(int32_t scroll, int32_t delta, int32_t visible, int32_t size) {
+    return std::clamp(scroll + delta, 0, std::max(0, size - visible));
+}
+
 int32_t ResizeAxis(int32_t scroll, int32_t oldClient, int32_t newClient) {
     if (scroll == 0) return 0;
     return std::max(0, scroll + oldClient - newClient);

@@ -41,6 +41,15 @@ Extent PaintedExtent(int32_t clientWidth, int32_t clientHeight, int32_t pictureW
 // picture fits (visible >= size) the origin is left alone.
 int32_t PanAxis(int32_t scroll, int32_t anchor, int32_t mouse, int32_t visible, int32_t size);
 
+// Keyboard panning (the Preview): an arrow key moves the view by a line of
+// kPanLineStep pixels, Page Up and Page Down by a page, the visible extent
+// less one line, so that a line of what was shown stays in view.
+constexpr int32_t kPanLineStep = 32;
+int32_t PanPageStep(int32_t visible);
+// One axis moved by `delta` and held to 0..size - visible (0 when the whole
+// picture fits).
+int32_t PanAxisBy(int32_t scroll, int32_t delta, int32_t visible, int32_t size);
+
 // One axis of a resize from `oldClient` to `newClient`: a non-zero origin
 // keeps the same picture column (row) at the right (bottom) edge, never
 // going below 0; an origin at 0 stays there.

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "cli/batch.h"
@@ -228,6 +229,25 @@ TEST_F(CliRunTest, CurveListsTenPointsForGreyPicturesOnly) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.out.find("\"predictedBytes\""), std::string::npos);
     EXPECT_NE(r.out.find("\"path\": " + JsonString(c) + ", \"error\""), std::string::npos) << r.out;
+}
+
+// Regression: a picture with no whole 16x16 rectangle sampled printed
+// "-nan bits per pixel" with exit status 0.
+TEST_F(CliRunTest, CurveOfAnEmptySampleIsUndefined) {
+    for (const auto& [side, percent] : {std::pair{8, "15"}, std::pair{40, "1"}}) {
+        SCOPED_TRACE(side);
+        const std::string g = Picture(std::to_string(side) + "g.bmp", side);
+        Result r = Run({"curve", g, "--sample-percent", percent});
+        EXPECT_EQ(r.status, 0) << r.err;
+        std::string undefined = g;  // appended, not added: a sum trips a false -Wrestrict in release builds
+        undefined += ": no whole 16x16 rectangle was sampled; the curve is undefined\n";
+        EXPECT_NE(r.out.find(undefined), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("nan"), std::string::npos) << r.out;
+        EXPECT_EQ(r.out.find("bits per pixel"), std::string::npos) << r.out;
+        r = Run({"curve", g, "--sample-percent", percent, "--json"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out.find("\"sampleCount\": 0, \"points\": null}"), std::string::npos) << r.out;
+    }
 }
 
 // -q measures no curve unless --predict asks for the predicted size (8-bit

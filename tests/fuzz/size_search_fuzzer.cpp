@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/encode_plan.h"
 #include "ratecontrol/size_search.h"
 #include "ratecontrol/spline.h"
 
@@ -109,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int failAt = in.Byte() == 0xFE ? in.Byte() % 101 : -1;  // a coder that fails at one quality
     const int64_t maxBytes = in.Word() % 120000;
     std::vector<int> asked;
-    const QualitySearch search = SearchQualities(maxBytes, in.Byte() % 2 == 0 ? predicted : std::vector<double>{},
+    const SizeSearchResult search = SearchQualities(maxBytes, in.Byte() % 2 == 0 ? predicted : std::vector<double>{},
                                                  [&](int at) {
                                                      Require(at >= 0 && at <= 100);
                                                      asked.push_back(at);
@@ -117,11 +117,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                  });
     Require(search.codings == static_cast<int>(asked.size()));
     Require(search.codings <= 2 * 101);
-    if (search.quality >= 0) {
+    if (search.status == EncodeStatus::kOk) {
         Require(sizes[search.quality] <= maxBytes);
         for (int at : asked) Require(at <= search.quality || sizes[at] > maxBytes);
     } else {
-        Require(search.quality == -1 || (search.quality == -2 && failAt >= 0));
+        // A failure, wherever it happens, is the answer: the failing quality.
+        Require(search.status == EncodeStatus::kNoneFits || (search.status == EncodeStatus::kFailed && failAt >= 0));
+        if (search.status == EncodeStatus::kFailed) Require(search.quality == failAt && asked.back() == failAt);
     }
 
     // A small picture coded for real: the file kept is the one found.
@@ -133,7 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> pixels(16 * 16 * (bitCount / 8));
     for (uint8_t& p : pixels) p = in.Byte();
     const SizeSearchResult found = HighestQualityWithinSize(header, pixels.data(), 300 + in.Word() % 3000, predicted);
-    Require(found.quality >= -1 && found.quality <= 100);
-    if (found.quality >= 0) Require(found.bytes == static_cast<int32_t>(found.file.size()) && found.file.size() > 0);
+    Require(found.quality >= 0 && found.quality <= 100);
+    Require((found.status == EncodeStatus::kOk) == !found.file.empty());
     return 0;
 }

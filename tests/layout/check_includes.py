@@ -18,27 +18,12 @@ import os
 import re
 import sys
 
-# The includes that break the rule today, each (file, included header). They
-# are to go (the encode plan in the core, picture/ and ratecontrol/ apart);
+# The includes that break the rule today, each (file, included header);
 # remove each line as its include goes. Nothing new is added here: a new
 # include against the rule is a fault of the change that makes it.
 KNOWN_EXCEPTIONS = [
-    # The tool past the encode plan, into the coder and the size search.
-    ("cli/batch.cpp", "ratecontrol/jpeg_encoder.h"),
-    ("cli/curve_command.cpp", "ratecontrol/size_search.h"),
-    ("cli/encode_command.cpp", "ratecontrol/encode_picture.h"),
-    ("cli/encode_command.cpp", "ratecontrol/size_search.h"),
-    # The Picture record and the curve's worker, each in the other's folder.
-    ("picture/picture.cpp", "ratecontrol/rate_curve.h"),
-    ("picture/picture.h", "ratecontrol/curve_worker.h"),
-    # The window past the encode plan.
-    ("ui/encode_dialog.cpp", "ratecontrol/curve_worker.h"),
-    ("ui/encode_dialog.cpp", "ratecontrol/encode_picture.h"),
-    ("ui/encode_dialog.cpp", "ratecontrol/jpeg_encoder.h"),
-    ("ui/options_dialog.cpp", "ratecontrol/sampler.h"),
-    ("workspace/encode_to_file.cpp", "ratecontrol/encode_picture.h"),
+    # The window's plain write of a quality's file codes through the coder.
     ("workspace/encode_to_file.cpp", "ratecontrol/jpeg_encoder.h"),
-    ("workspace/picture_list.h", "ratecontrol/sampler.h"),
 ]
 
 # The encode plan: the one header of rate control that the window's folders

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -33,6 +34,17 @@ std::vector<double> CurvePrediction(const Picture& picture) {
                               picture.infoHeader.biBitCount);
 }
 
+// A search's answer as the full search gives it: the quality, -1 when none
+// fits; -2 for a failure.
+int Answer(const SizeSearchResult& found) {
+    switch (found.status) {
+        case EncodeStatus::kOk: return found.quality;
+        case EncodeStatus::kNoneFits: return -1;
+        case EncodeStatus::kFailed: return -2;
+    }
+    return -3;
+}
+
 TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
     const ScopedSeedClock clock(20261222);
     const char* files[] = {"camera_512_g8.bmp", "camera_360_g8.bmp",     "moon_512_g8.bmp",
@@ -56,9 +68,9 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
                 const int64_t target = int64_t{kbytes} * 1024;
                 const SizeSearchResult found =
                     HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
-                EXPECT_EQ(found.quality, HighestFittingQuality(sizes, target));
-                if (found.quality >= 0) {
-                    EXPECT_EQ(found.bytes, sizes[static_cast<size_t>(found.quality)]);
+                EXPECT_EQ(Answer(found), HighestFittingQuality(sizes, target));
+                if (found.status == EncodeStatus::kOk) {
+                    EXPECT_EQ(static_cast<int32_t>(found.file.size()), sizes[static_cast<size_t>(found.quality)]);
                     // The file is the coder's own at that quality, byte for byte.
                     std::vector<uint8_t> coded;
                     EncodeBitmapToBuffer(picture.infoHeader, picture.pixels.get(), found.quality, &coded);
@@ -90,13 +102,15 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
         for (int64_t limit : limits) {
             SCOPED_TRACE(testing::Message() << limit << (predicted.empty() ? " without curve" : " with curve"));
             const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), limit, predicted);
-            EXPECT_EQ(found.quality, HighestFittingQuality(sizes, limit));
-            EXPECT_EQ(found.file.empty(), found.quality < 0);
+            EXPECT_EQ(Answer(found), HighestFittingQuality(sizes, limit));
+            EXPECT_EQ(found.file.empty(), found.status != EncodeStatus::kOk);
         }
     }
     BITMAPINFOHEADER sixteen = picture.infoHeader;
     sixteen.biBitCount = 16;
-    EXPECT_EQ(HighestQualityWithinSize(sixteen, picture.pixels.get(), 100000, {}).quality, -2);
+    const SizeSearchResult refused = HighestQualityWithinSize(sixteen, picture.pixels.get(), 100000, {});
+    EXPECT_EQ(refused.status, EncodeStatus::kFailed);
+    EXPECT_FALSE(refused.failure.empty());
 }
 
 // The search on tables of sizes: whatever the model says, the answer is the
@@ -141,9 +155,9 @@ TEST(SearchQualities, EqualsTheFullSearchWhateverTheModel) {
         }
         for (const auto& [limit, middle] : limits) {
             SCOPED_TRACE(testing::Message() << c.name << ", limit " << limit);
-            const QualitySearch found =
+            const SizeSearchResult found =
                 SearchQualities(limit, c.model, [&](int q) { return c.sizes[static_cast<size_t>(q)]; });
-            EXPECT_EQ(found.quality, HighestFittingQuality(c.sizes, limit));
+            EXPECT_EQ(Answer(found), HighestFittingQuality(c.sizes, limit));
             EXPECT_LE(found.codings, c.maxCodings);
             if (middle && c.settledIn > 0) {
                 EXPECT_LE(found.codings, c.settledIn);
@@ -151,7 +165,39 @@ TEST(SearchQualities, EqualsTheFullSearchWhateverTheModel) {
         }
     }
     // A coding that fails ends the search.
-    EXPECT_EQ(SearchQualities(1000, {}, [](int) { return -1; }).quality, -2);
+    EXPECT_EQ(SearchQualities(1000, {}, [](int) { return -1; }).status, EncodeStatus::kFailed);
+}
+
+// Guards against the size-search fuzz finding: a coder failing at a quality
+// looked at past the bracket (a near miss above the answer) made the search
+// answer the quality below it, where a failure inside the bracket is an
+// error. A failure at any quality ends the search with that quality named.
+TEST(SearchQualities, AFailureBeyondTheBracketIsAnError) {
+    std::vector<int32_t> rising(101), flat(101, 5000);
+    for (int q = 0; q <= 100; ++q) rising[static_cast<size_t>(q)] = 1000 + 10 * q;
+    const struct {
+        const char* name;
+        const std::vector<int32_t>& sizes;
+        int64_t limit;
+        int failAt;  // past the bracket: only the look beyond it codes there
+    } cases[] = {
+        // 1500 fits at 50; 51 is 10 bytes over, a near miss, so 52 is looked at.
+        {"rising, near miss above the answer", rising, 1500 + 5, 52},
+        // Every quality a near miss: none fits inside the bracket, 1 is looked at.
+        {"flat, none fits", flat, 4990, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> asked;
+        const SizeSearchResult found = SearchQualities(c.limit, {}, [&](int q) {
+            asked.push_back(q);
+            return q == c.failAt ? -1 : c.sizes[static_cast<size_t>(q)];
+        });
+        ASSERT_NE(std::find(asked.begin(), asked.end(), c.failAt), asked.end()) << "the case must reach the failure";
+        EXPECT_EQ(found.status, EncodeStatus::kFailed);
+        EXPECT_EQ(found.quality, c.failAt);
+        EXPECT_EQ(asked.back(), c.failAt) << "nothing is coded after the failure";
+    }
 }
 
 TEST(FileOverheadBytes, IsTheFileLessItsEntropyCodedData) {

@@ -1,7 +1,7 @@
 // The worker's lifecycle on jobs of the test's own: a stop request reaches the
 // job between its steps, the owner always waits for the thread, and one job
 // ends before the next starts. Built and run under ThreadSanitizer as well.
-#include "ratecontrol/curve_worker.h"
+#include "picture/curve_worker.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "picture/jpeg_reader.h"
-#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/resource.h"
 #include "tests/support/bitmap_builder.h"
+#include "tests/support/full_search.h"
 #include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
 #include "tests/ui/ui_harness.h"
@@ -192,6 +193,63 @@ TEST_F(EncodePredictionTest, ColourPictureShowsAMeasuredPrediction) {
     PressButton(dialog, IDC_BY_SIZE);
     ASSERT_TRUE(WaitUntil([&] { return PredictedQuality(Prediction(dialog)) >= 0; })) << Prediction(dialog);
     EXPECT_LE(PredictedKBytes(Prediction(dialog)), 25.0) << Prediction(dialog);
+}
+
+// Regression: with "Never larger" the line named the highest quality
+// predicted to fit, 1 to 5 away from the one Encode writes, and at 3 KBytes
+// (where even quality 0 is larger) a quality Encode then refused. The line
+// now names what Encode writes: the full search's quality, or that none fits.
+TEST_F(EncodePredictionTest, NeverLargerNamesTheQualityEncodeWrites) {
+    AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    PressButton(dialog, IDC_NEVER_LARGER);
+    ASSERT_TRUE(WaitUntil([&] { return IsDlgButtonChecked(dialog, IDC_NEVER_LARGER) == BST_CHECKED; }));
+    for (const int kbytes : {30, 12, 3}) {
+        SCOPED_TRACE(testing::Message() << kbytes << " KBytes");
+        int oracle = -1;
+        session.RunOnUiThread([&] {
+            const Picture& p = *ui::App().pictures.CurrentPicture();
+            oracle = FullSearchQuality(p.infoHeader, p.pixels.get(), int64_t{kbytes} * 1024);
+        });
+        SetWindowTextA(SizeEdit(dialog), std::to_string(kbytes).c_str());
+        ASSERT_TRUE(WaitUntil([&] { return WindowText(SizeEdit(dialog)) == std::to_string(kbytes); }));
+        const std::string line = Prediction(dialog);
+        const std::string out = dir.File("fit" + std::to_string(kbytes) + ".jpg");
+        ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+        if (oracle < 0) {
+            EXPECT_EQ(line.rfind("Even quality 0 is about ", 0), 0u) << line;
+            EXPECT_GT(PredictedKBytes(line), kbytes) << line;
+            EXPECT_TRUE(WaitUntil([&] { return MessageArea(dialog) == NoQualityFitsText(kbytes); }));
+            continue;
+        }
+        EXPECT_EQ(PredictedQuality(line), oracle) << line;
+        ASSERT_TRUE(WaitUntil([&] { return FileBytes(out) > 0; }));
+        ASSERT_TRUE(WaitUntil([&] { return StatusText(dialog, 2) == "Quality: " + std::to_string(oracle); }))
+            << StatusText(dialog, 2);
+        EXPECT_LT(RelativeError(PredictedKBytes(line), FileBytes(out)), 0.01) << line << " vs " << FileBytes(out);
+    }
+}
+
+// Regression: at qualities 0 to 2 the line was 27 to 49 % low (camera_512_g8
+// at quality 0: "About 2.1 KBytes", 4 205 bytes written): below the curve's
+// first point its line went on falling where the files stop shrinking. No
+// prediction goes below the smallest file the picture's blocks make.
+TEST_F(EncodePredictionTest, LowestQualitiesAreNotPredictedBelowTheSmallestFile) {
+    AddPictureOnUiThread(session, Corpus("camera_512_g8.bmp"));
+    HWND dialog = OpenEncodeDialog(session);
+    ASSERT_NE(dialog, nullptr);
+    PressButton(dialog, IDC_BY_QUALITY);
+    for (const int quality : {2, 0}) {
+        SCOPED_TRACE(quality);
+        MoveTrackbarFromTop(dialog, 100 - quality);
+        ASSERT_TRUE(WaitUntil([&] { return WindowText(GetDlgItem(dialog, IDC_QUALITY_EDIT)) == std::to_string(quality); }));
+        const std::string line = Prediction(dialog);
+        const std::string out = dir.File("low" + std::to_string(quality) + ".jpg");
+        ASSERT_TRUE(EncodeTo(dialog, IDC_ENCODE_BUTTON, out));
+        ASSERT_TRUE(WaitUntil([&] { return FileBytes(out) > 0; }));
+        EXPECT_LT(RelativeError(PredictedKBytes(line), FileBytes(out)), 0.25) << line << " vs " << FileBytes(out);
+    }
 }
 
 // ---- Preview ----

@@ -165,6 +165,11 @@ TEST(ShellUi, AcceleratorTableHoldsTheCharacterAndVirtualKeyEntries) {
         {FNOINVERT, 18, 32772},          {FNOINVERT, 4, 32776},
         {FNOINVERT, 7, 32780},           {FALT | FNOINVERT, '/', 104},
         {FALT | FNOINVERT, '?', 104},
+        // The tab keys, added to the first table.
+        {FVIRTKEY | FCONTROL | FNOINVERT, VK_TAB, IDM_NEXT_TAB},
+        {FVIRTKEY | FCONTROL | FNOINVERT, VK_NEXT, IDM_NEXT_TAB},
+        {FVIRTKEY | FCONTROL | FSHIFT | FNOINVERT, VK_TAB, IDM_PREVIOUS_TAB},
+        {FVIRTKEY | FCONTROL | FNOINVERT, VK_PRIOR, IDM_PREVIOUS_TAB},
     };
     ASSERT_EQ(count, static_cast<int>(std::size(expected)));
     for (int i = 0; i < count; ++i) {

@@ -2,19 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
+#include <optional>
 
 namespace tarnwell {
 namespace {
-
-// Sizes rising with quality: 1024 * (q + 1) bytes, so quality q is predicted
-// at q + 1 KBytes.
-PredictedSizes Linear() {
-    PredictedSizes sizes(101);
-    for (int q = 0; q <= 100; ++q) sizes[static_cast<size_t>(q)] = 1024.0 * (q + 1);
-    return sizes;
-}
 
 TEST(MethodsFor, OffersOnlyWhatTheCoderCanDo) {
     struct Case {
@@ -35,40 +26,42 @@ TEST(MethodsFor, OffersOnlyWhatTheCoderCanDo) {
     }
 }
 
-TEST(QualityPredictionText, OneDecimalOfKBytes) {
-    PredictedSizes sizes = Linear();
-    sizes[75] = 32153.6;  // 31.4 KBytes
-    EXPECT_EQ(QualityPredictionText(sizes, 75), "About 31.4 KBytes");
-    EXPECT_EQ(QualityPredictionText(sizes, 0), "About 1.0 KBytes");
-    EXPECT_EQ(QualityPredictionText(sizes, 100), "About 101.0 KBytes");
-    EXPECT_EQ(QualityPredictionText(sizes, 101), "");
-    EXPECT_EQ(QualityPredictionText(sizes, -1), "");
-    EXPECT_EQ(QualityPredictionText({}, 75), "");  // no prediction yet: nothing is shown
-    PredictedSizes broken = Linear();
-    broken[3] = std::numeric_limits<double>::quiet_NaN();  // an empty sample's curve
-    EXPECT_EQ(QualityPredictionText(broken, 75), "");
+EncodeAsk Ask(EncodeBy by) {
+    EncodeAsk ask;
+    ask.by = by;
+    return ask;
 }
 
-TEST(SizePredictionText, SplineOrExactFit) {
-    const PredictedSizes sizes = Linear();
+EncodePlan Planned(std::optional<int> quality, std::optional<double> bytes) {
+    EncodePlan plan;
+    plan.quality = quality;
+    plan.predictedBytes = bytes;
+    return plan;
+}
+
+TEST(PredictionText, ByQualityOneDecimalOfKBytes) {
+    const EncodeAsk ask = Ask(EncodeBy::kQuality);
+    EXPECT_EQ(PredictionText(ask, Planned(75, 32153.6)), "About 31.4 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(0, 1024.0)), "About 1.0 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(100, 101 * 1024.0)), "About 101.0 KBytes");
+    EXPECT_EQ(PredictionText(ask, Planned(75, std::nullopt)), "");  // no prediction yet: nothing is shown
+}
+
+TEST(PredictionText, BySizeTheQualityAndItsSize) {
     struct Case {
-        int kbytes;
-        bool exactFit;
-        int spline;
+        EncodeBy by;
+        std::optional<int> quality;
+        std::optional<double> bytes;
         const char* text;
     };
     const Case cases[] = {
-        {25, false, 62, "Quality 62, about 63.0 KBytes"},  // the spline's quality, whatever it predicts
-        {25, false, -1, ""},
-        {25, true, 62, "Quality 24, about 25.0 KBytes"},    // 25 KBytes fits exactly
-        {200, true, -1, "Quality 100, about 101.0 KBytes"},
-        {0, true, -1, "Even quality 0 is about 1.0 KBytes"},
-        {-5, true, -1, "Even quality 0 is about 1.0 KBytes"},
+        {EncodeBy::kSize, 62, 63 * 1024.0, "Quality 62, about 63.0 KBytes"},
+        {EncodeBy::kSize, std::nullopt, std::nullopt, ""},  // no spline
+        {EncodeBy::kMaxSize, 24, 25 * 1024.0, "Quality 24, about 25.0 KBytes"},
+        {EncodeBy::kMaxSize, std::nullopt, 1024.0, "Even quality 0 is about 1.0 KBytes"},
+        {EncodeBy::kMaxSize, std::nullopt, std::nullopt, ""},
     };
-    for (const Case& c : cases) {
-        EXPECT_EQ(SizePredictionText(sizes, c.kbytes, c.exactFit, c.spline), c.text) << c.kbytes;
-    }
-    EXPECT_EQ(SizePredictionText({}, 25, true, 62), "");
+    for (const Case& c : cases) EXPECT_EQ(PredictionText(Ask(c.by), Planned(c.quality, c.bytes)), c.text) << c.text;
 }
 
 TEST(PreviewTitle, GroupsTheBytes) {

@@ -48,6 +48,34 @@ TEST(PanAxis, FollowsTheMouseWithinTheLimits) {
     }
 }
 
+TEST(PanAxisBy, MovesByLinesAndPagesWithinTheLimits) {
+    struct Case {
+        int32_t scroll, delta, visible, size, expected;
+    };
+    const Case cases[] = {
+        {0, 32, 300, 1024, 32},      // a line on
+        {32, -32, 300, 1024, 0},     // and back
+        {0, -32, 300, 1024, 0},      // nothing left of the first column
+        {700, 32, 300, 1024, 724},   // the last column reaches the edge: 1024 - 300
+        {724, 32, 300, 1024, 724},   // and goes no further
+        {100, 268, 300, 1024, 368},  // a page of a 300-pixel view
+        {0, 32, 300, 300, 0},        // a picture that fits does not move
+        {0, 32, 500, 32, 0},         // nor does a small one
+        {900, 0, 300, 1024, 724},    // no move, yet held to the limit (a resize)
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PanAxisBy(c.scroll, c.delta, c.visible, c.size), c.expected)
+            << c.scroll << " by " << c.delta << " in " << c.visible << " of " << c.size;
+    }
+}
+
+TEST(PanPageStep, IsTheViewLessALineAndAtLeastALine) {
+    EXPECT_EQ(PanPageStep(300), 268);
+    EXPECT_EQ(PanPageStep(64), 32);
+    EXPECT_EQ(PanPageStep(40), 32);
+    EXPECT_EQ(PanPageStep(0), 32);
+}
+
 TEST(ResizeAxis, KeepsTheFarEdgeOfAPannedView) {
     const struct {
         int32_t scroll, oldClient, newClient, expected;

@@ -1,4 +1,4 @@
-#include "ratecontrol/encode_picture.h"
+#include "ratecontrol/encode_plan.h"
 #include "workspace/encode_to_file.h"
 
 #include <gtest/gtest.h>
@@ -6,14 +6,17 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "picture/picture.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/spline.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_pictures.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/full_search.h"
+#include "tests/support/jpeg_segments.h"
 
 namespace tarnwell::test {
 namespace {
@@ -236,11 +239,11 @@ TEST_F(EncodePictureTest, WithinSizeWritesTheHighestQualityThatFits) {
             WriteFile(out, earlier);
             const WithinSizeResult result = EncodePictureWithinSize(*picture, kbytes, out.c_str());
             if (oracle < 0) {
-                EXPECT_EQ(result.status, WithinSizeStatus::kNoneFits);
+                EXPECT_EQ(result.status, EncodeStatus::kNoneFits);
                 EXPECT_EQ(ReadFile(out), earlier);  // neither written nor replaced
                 continue;
             }
-            EXPECT_EQ(result.status, WithinSizeStatus::kWritten);
+            EXPECT_EQ(result.status, EncodeStatus::kOk);
             EXPECT_EQ(result.quality, oracle);
             std::vector<uint8_t> expected;
             EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), oracle, &expected);
@@ -266,8 +269,7 @@ TEST_F(EncodePictureTest, WithinSizeFailuresWriteNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const WithinSizeResult result = EncodePictureWithinSize(*c.picture, 100, c.out.c_str());
-        EXPECT_EQ(result.status, WithinSizeStatus::kFailed);
-        EXPECT_EQ(result.quality, -1);
+        EXPECT_EQ(result.status, EncodeStatus::kFailed);
         EXPECT_EQ(result.bytes, -1);
         EXPECT_FALSE(FileExists(c.out));
     }
@@ -289,6 +291,14 @@ TEST_F(EncodePictureTest, SixteenBitPictureIsNotCoded) {
 namespace tarnwell::test {
 namespace {
 
+EncodeAsk Ask(EncodeBy by, int quality, int kbytes) {
+    EncodeAsk ask;
+    ask.by = by;
+    ask.quality = quality;
+    ask.kbytes = kbytes;
+    return ask;
+}
+
 // The file the Encode dialog previews is the file the same request writes:
 // by quality, by size through the spline, and the exact fit.
 TEST_F(EncodePictureTest, CodedInMemoryIsTheFileTheRequestWrites) {
@@ -296,40 +306,145 @@ TEST_F(EncodePictureTest, CodedInMemoryIsTheFileTheRequestWrites) {
         std::unique_ptr<Picture> picture = Open(TexturedRecipe(128, bits));
         SCOPED_TRACE(bits);
         const std::string out = dir.File(std::to_string(bits) + ".jpg");
-        struct Case {
-            int quality, kbytes;
-            bool withinSize;
-        };
-        std::vector<Case> cases = {{0, 0, false}, {75, 0, false}, {100, 0, false}, {-1, 6, true}};
-        if (bits == 8) cases.push_back({-1, 6, false});  // the spline is for grey pictures
-        for (const Case& c : cases) {
-            const CodedInMemory coded = CodePictureInMemory(*picture, c.quality, c.kbytes, c.withinSize);
-            ASSERT_GE(coded.quality, 0) << c.quality << " " << c.kbytes;
-            int quality = c.quality, size = c.kbytes;
-            if (c.withinSize) {
-                const WithinSizeResult written = EncodePictureWithinSize(*picture, c.kbytes, out.c_str());
-                ASSERT_EQ(written.status, WithinSizeStatus::kWritten);
+        std::vector<EncodeAsk> asks = {Ask(EncodeBy::kQuality, 0, 0), Ask(EncodeBy::kQuality, 75, 0),
+                                       Ask(EncodeBy::kQuality, 100, 0), Ask(EncodeBy::kMaxSize, -1, 6)};
+        if (bits == 8) asks.push_back(Ask(EncodeBy::kSize, -1, 6));  // the spline is for grey pictures
+        for (const EncodeAsk& ask : asks) {
+            SCOPED_TRACE(testing::Message() << ask.quality << " " << ask.kbytes);
+            CodedEncode coded = CodeWindowEncode(*picture, ask);
+            ASSERT_EQ(coded.status, EncodeStatus::kOk);
+            int quality = ask.quality, size = ask.kbytes;
+            if (ask.by == EncodeBy::kMaxSize) {
+                const WithinSizeResult written = EncodePictureWithinSize(*picture, ask.kbytes, out.c_str());
+                ASSERT_EQ(written.status, EncodeStatus::kOk);
                 quality = written.quality;
             } else {
                 picture->EncodePicture(quality, size, out.c_str());
             }
-            EXPECT_EQ(coded.quality, quality) << c.quality << " " << c.kbytes;
-            EXPECT_EQ(coded.file, ReadFile(out)) << c.quality << " " << c.kbytes;
+            EXPECT_EQ(coded.quality, quality);
+            EXPECT_EQ(coded.TakeFile(), ReadFile(out));
         }
     }
 }
 
 TEST_F(EncodePictureTest, CodedInMemoryTellsWhatKeepsAFileFromBeingWritten) {
     std::unique_ptr<Picture> grey = Open(TexturedRecipe(128, 8));
-    EXPECT_EQ(CodePictureInMemory(*grey, -1, 0, true).quality, -1) << "no quality fits 0 KBytes";
+    EXPECT_EQ(CodeWindowEncode(*grey, Ask(EncodeBy::kMaxSize, -1, 0)).status, EncodeStatus::kNoneFits)
+        << "no quality fits 0 KBytes";
     BitmapRecipe sixteen = SquareRecipe(32, 16);
     sixteen.clrUsed = 0;
     std::unique_ptr<Picture> unCodable = Open(sixteen);
-    for (const bool withinSize : {false, true}) {
-        const CodedInMemory coded = CodePictureInMemory(*unCodable, withinSize ? -1 : 75, 25, withinSize);
-        EXPECT_EQ(coded.quality, -2) << withinSize;
-        EXPECT_TRUE(coded.file.empty()) << withinSize;
+    for (const EncodeBy by : {EncodeBy::kQuality, EncodeBy::kMaxSize}) {
+        const CodedEncode coded = CodeWindowEncode(*unCodable, Ask(by, 75, 25));
+        EXPECT_EQ(coded.status, EncodeStatus::kFailed);
+        EXPECT_EQ(coded.Size(), 0u);
     }
+}
+
+// The plan names the quality the encode then codes at: by quality the one
+// asked, by size the spline's (and, where no spline goes through the curve,
+// the search's only when it may code), by max size the highest predicted to
+// fit, which on a prediction that is exact is the one the search finds.
+TEST_F(EncodePictureTest, ThePlanNamesTheQualityTheEncodeCodes) {
+    auto picture = Open(TexturedRecipe(256));
+    SetCurve(*picture, CurveOf(kCurveKBytes));
+    const PredictedSizes predicted = CurvePredictedFileBytes(*picture);
+    ASSERT_EQ(predicted.size(), 101u);
+    for (int kbytes : {5, 9, 13, 30}) {
+        SCOPED_TRACE(kbytes);
+        const EncodeAsk ask = Ask(EncodeBy::kSize, -1, kbytes);
+        const EncodePlan plan = PlanEncode(*picture, ask, predicted);
+        ASSERT_TRUE(plan.quality);
+        EXPECT_EQ(*plan.quality, CodeEncode(*picture, ask, {}).quality);
+        ASSERT_TRUE(plan.predictedBytes);
+        EXPECT_EQ(*plan.predictedBytes, predicted[static_cast<size_t>(*plan.quality)]);
+    }
+    const EncodePlan byQuality = PlanEncode(*picture, Ask(EncodeBy::kQuality, 40, 0), predicted);
+    EXPECT_EQ(byQuality.quality, 40);
+    EXPECT_EQ(byQuality.predictedBytes, predicted[40]);
+
+    std::vector<double> sizes(101);
+    for (int q = 0; q <= 100; ++q) sizes[static_cast<size_t>(q)] = 1024.0 * (q + 1);
+    EXPECT_EQ(PlanEncode(*picture, Ask(EncodeBy::kMaxSize, -1, 25), sizes).quality, 24);
+    const EncodePlan noneWithin = PlanEncode(*picture, Ask(EncodeBy::kMaxSize, -1, 0), sizes);
+    EXPECT_EQ(noneWithin.quality, std::nullopt) << "found by coding";
+    EXPECT_EQ(noneWithin.predictedBytes, 1024.0) << "the size predicted at quality 0";
+
+    SetCurve(*picture, std::vector<double>(kCurveLength, 1.0));  // flat: no spline
+    const EncodeAsk flat = Ask(EncodeBy::kSize, -1, 6);
+    EXPECT_EQ(PlanEncode(*picture, flat, predicted).quality, std::nullopt);
+    const EncodePlan coded = PlanEncode(*picture, flat, predicted, true);
+    ASSERT_TRUE(coded.quality);
+    EXPECT_EQ(*coded.quality, OracleQuality(*picture, 6 * 1024));
+}
+
+// "Never larger"'s line names the full search's quality and its file's size,
+// or, when none fits, the size of quality 0's file.
+TEST_F(EncodePictureTest, ExactFitPlanIsTheFullSearch) {
+    for (uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        auto picture = Open(TexturedRecipe(128, bits));
+        std::vector<uint8_t> lowest;
+        const int32_t lowestBytes = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), 0, &lowest);
+        for (int kbytes : {0, 2, 5, 13, 40}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, " << kbytes << " KBytes");
+            const int oracle = OracleQuality(*picture, int64_t{kbytes} * 1024);
+            const EncodePlan plan = ExactFitPlan(*picture, kbytes);
+            if (oracle < 0) {
+                EXPECT_EQ(plan.status, EncodeStatus::kNoneFits);
+                EXPECT_EQ(plan.quality, std::nullopt);
+                EXPECT_EQ(plan.predictedBytes, lowestBytes);
+                continue;
+            }
+            std::vector<uint8_t> file;
+            const int32_t bytes = EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), oracle, &file);
+            EXPECT_EQ(plan.quality, oracle);
+            EXPECT_EQ(plan.predictedBytes, bytes);
+        }
+    }
+}
+
+// A mid-grey picture codes every block as a DC difference of 0 and an end of
+// block, the shortest codes of the standard tables: its file at quality 0 is
+// the smallest any picture of its size can have. Counted here from the file's
+// own segments and the blocks' codes (2 + 4 bits luminance, 2 + 2 chroma).
+TEST_F(EncodePictureTest, SmallestFileIsThatOfAFlatPicture) {
+    for (uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        for (int side : {16, 24, 40, 64}) {
+            SCOPED_TRACE(testing::Message() << bits << " bits, side " << side);
+            BitmapRecipe flat = SquareRecipe(side, bits);
+            flat.pixel = [](size_t) { return uint8_t{128}; };
+            auto picture = Open(flat);
+            std::vector<uint8_t> file;
+            ASSERT_GT(EncodeBitmapToBuffer(picture->infoHeader, picture->pixels.get(), 0, &file), 0);
+            const int64_t blocks = bits == 8 ? int64_t{(side + 7) / 8} * ((side + 7) / 8) : 0;
+            const int64_t units = bits == 24 ? int64_t{(side + 15) / 16} * ((side + 15) / 16) : 0;
+            const int64_t codeBits = blocks * 6 + units * (4 * 6 + 2 * 4);
+            const size_t segments = file.size() - ReadJpegLayout(file).scan.size();
+            EXPECT_EQ(file.size(), segments + static_cast<size_t>((codeBits + 7) / 8));
+            EXPECT_EQ(SmallestFileBytes(*picture), static_cast<double>(file.size()));
+            // A busy picture of the same size is never smaller, at any quality.
+            auto busy = Open(TexturedRecipe(side, bits));
+            for (int q : {0, 1, 2, 10, 50}) {
+                EXPECT_GE(EncodeBitmapToBuffer(busy->infoHeader, busy->pixels.get(), q, &file), SmallestFileBytes(*busy))
+                    << q;
+            }
+        }
+    }
+}
+
+TEST(HighestPredictedWithin, TheHighestQualityPredictedToFit) {
+    std::vector<double> sizes(101);
+    for (int q = 0; q <= 100; ++q) sizes[static_cast<size_t>(q)] = 1024.0 * (q + 1);  // q + 1 KBytes
+    const struct {
+        int64_t maxBytes;
+        std::optional<int> quality;
+    } cases[] = {{25 * 1024, 24}, {25 * 1024 - 1, 23}, {200 * 1024, 100}, {1024, 0}, {1023, std::nullopt},
+                 {0, std::nullopt}, {-5, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(HighestPredictedWithin(sizes, c.maxBytes), c.quality) << c.maxBytes;
+    EXPECT_EQ(HighestPredictedWithin({}, 1 << 20), std::nullopt);
+    sizes[3] = std::numeric_limits<double>::quiet_NaN();  // an empty sample's curve
+    EXPECT_EQ(HighestPredictedWithin(sizes, 1 << 20), std::nullopt);
+    EXPECT_EQ(PredictedAt(sizes, 50), std::nullopt);
 }
 
 // A colour picture's prediction, measured now from its sample: one size per

@@ -1,4 +1,4 @@
-#include "ratecontrol/curve_worker.h"
+#include "picture/curve_worker.h"
 
 #include <system_error>
 #include <utility>
