@@ -145,95 +145,138 @@ std::string ReferenceCommand(const Kind& kind, const std::string& made, const st
            " -background white -flatten -depth 8 " + (grey && !kind.grayscale ? "pgm:" : "ppm:") + Quoted(ref);
 }
 
+const Kind kKinds[] = {
+    {"BMP3 24-bit", "convert %in -type truecolor BMP3:%out", "magick"},
+    {"BMP 24-bit, 124-byte header", "convert %in BMP:%out", "magick"},
+    {"OS/2 1.x 24-bit", "convert %in BMP2:%out", "magick"},
+    {"OS/2 1.x 8-bit palette", "convert %in -colors 100 BMP2:%out", "magick"},
+    {"BMP3 top-down 24-bit", "convert %in -flip -type truecolor BMP3:%out", "magick", false, MakeTopDown},
+    {"BMP3 top-down 8-bit palette", "convert %in -flip -colors 50 -compress none BMP3:%out", "magick", false, MakeTopDown},
+    {"BMP3 8-bit colour palette", "convert %in -colors 200 -type palette BMP3:%out", "magick"},
+    {"BMP3 8-bit grey palette", "convert %in -colorspace gray -type grayscale BMP3:%out", "magick"},
+    {"BMP3 4-bit palette", "convert %in -colors 16 BMP3:%out", "magick"},
+    {"BMP3 1-bit", "convert %in -monochrome BMP3:%out", "magick"},
+    {"BMP3 RLE8", "convert %in -colors 200 -compress RLE -type palette BMP3:%out", "magick"},
+    {"BMP3 RLE4", "convert %in -colors 16 -compress RLE BMP3:%out", "magick"},
+    {"BMP 16-bit 5-6-5", "convert %in -define bmp:subtype=RGB565 BMP:%out", "magick"},
+    {"BMP 16-bit 5-5-5", "convert %in -define bmp:subtype=RGB555 BMP:%out", "magick"},
+    {"BMP 32-bit colour masks", "convert %in -define bmp:subtype=ARGB32 BMP:%out", "magick"},
+    {"BMP 32-bit, alpha bytes all zero", "convert %in -type truecolor BMP3:%out", "magick", false, MakeZeroAlpha32},
+    {"Pillow BMP 24-bit", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2], \"BMP\")' %in %out", "magick"},
+    {"BMP3 24-bit --grayscale", "convert %in -type truecolor BMP3:%out", "magick", true},
+    {"BMP3 8-bit colour palette --grayscale", "convert %in -colors 200 -type palette BMP3:%out", "magick", true},
+    {"PPM 8-bit", "convert %in -depth 8 ppm:%out", "magick"},
+    {"PPM 16-bit", "convert %in -depth 16 ppm:%out", "magick"},
+    {"PGM 8-bit", "convert %in -colorspace gray -depth 8 pgm:%out", "magick"},
+    {"PGM 16-bit", "convert %in -colorspace gray -depth 16 pgm:%out", "magick", false, nullptr, true},
+    {"PNG RGB 8-bit", "convert %in png24:%out", "magick"},
+    {"PNG RGB 16-bit", "convert %in -depth 16 png48:%out", "magick"},
+    {"PNG RGBA 8-bit, opaque", "convert %in -alpha set png32:%out", "magick"},
+    {"PNG grey 8-bit", "convert %in -colorspace gray -depth 8 %out", "magick"},
+    {"PNG grey 16-bit", "convert %in -colorspace gray -depth 16 %out", "magick", false, nullptr, true},
+    {"PNG palette 8-bit", "convert %in -colors 200 png8:%out", "magick"},
+    {"PNG interlaced", "convert %in -interlace PNG png24:%out", "magick"},
+    // Transparency laid over white: within one level of ImageMagick's -flatten.
+    {"PNG RGBA, alpha 60 %", "convert %in -alpha set -channel A -evaluate set 60% +channel png32:%out", "magick",
+     false, nullptr, true},
+    {"PNG RGBA 16-bit, alpha 30 %", "convert %in -alpha set -channel A -evaluate set 30% +channel -depth 16 png64:%out",
+     "magick", false, nullptr, true},
+    {"BMP 32-bit, alpha 50 %", "convert %in -alpha set -channel A -evaluate set 50% +channel -define bmp:subtype=ARGB32 BMP:%out",
+     "magick", false, nullptr, true},
+    {"PNG RGB --grayscale", "convert %in png24:%out", "magick", true},
+    {"Pillow PNG 1-bit", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"1\").save(sys.argv[2], \"PNG\")' %in %out", "magick"},
+    {"Pillow PNG 4-bit palette", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"P\", palette=Image.ADAPTIVE, colors=16).save(sys.argv[2], \"PNG\", bits=4)' %in %out", "magick"},
+    {"Pillow PNG grey and alpha, opaque", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"LA\").save(sys.argv[2], \"PNG\")' %in %out", "magick"},
+    {"JPEG baseline (cjpeg)", "convert %in ppm:- | cjpeg -quality 85 > %out", "djpeg"},
+    {"JPEG progressive (cjpeg)", "convert %in ppm:- | cjpeg -progressive -quality 85 > %out", "djpeg"},
+    {"JPEG grey (cjpeg)", "convert %in ppm:- | cjpeg -grayscale -quality 85 > %out", "djpeg"},
+    {"JPEG with restart markers", "convert %in ppm:- | cjpeg -restart 2 -quality 85 > %out", "djpeg"},
+    {"JPEG 4:4:4 (ImageMagick)", "convert %in -sampling-factor 1x1 -quality 90 jpeg:%out", "djpeg"},
+    {"JPEG --grayscale", "convert %in ppm:- | cjpeg -quality 85 > %out", "djpeg", true},
+    {"TIFF 8-bit RGB", "convert %in -compress None tiff:%out", "magick"},
+    {"TIFF LZW", "convert %in -compress LZW tiff:%out", "magick"},
+    {"TIFF Deflate", "convert %in -compress Zip tiff:%out", "magick"},
+    {"TIFF PackBits", "convert %in -compress RLE tiff:%out", "magick"},
+    {"TIFF JPEG", "convert %in -compress JPEG -quality 90 tiff:%out", "magick"},
+    {"TIFF 16-bit RGB, big-endian", "convert %in -depth 16 -endian MSB -compress None tiff:%out", "magick"},
+    {"TIFF 16-bit RGB Deflate", "convert %in -depth 16 -compress Zip tiff:%out", "magick"},
+    {"TIFF 8-bit grey", "convert %in -colorspace gray -compress LZW tiff:%out", "magick"},
+    {"TIFF 16-bit grey", "convert %in -colorspace gray -depth 16 -compress Zip tiff:%out", "magick", false, nullptr, true},
+    {"TIFF 1-bit", "convert %in -colorspace gray -type Bilevel -compress None tiff:%out", "magick"},
+    {"TIFF CCITT Group 4", "convert %in -monochrome -compress Group4 tiff:%out", "magick"},
+    {"TIFF CCITT Group 3", "convert %in -monochrome -compress Fax tiff:%out", "magick"},
+    {"TIFF tiled", "convert %in -define tiff:tile-geometry=16x16 -compress Zip tiff:%out", "magick"},
+    {"TIFF separate planes", "convert %in -interlace Plane -compress None tiff:%out", "magick"},
+    {"TIFF RGBA, alpha 50 %", "convert %in -alpha set -channel A -evaluate set 50% +channel -compress Zip tiff:%out",
+     "magick", false, nullptr, true},
+    // ImageMagick reads back a palette TIFF it wrote in other colours than its palette's: Pillow's
+    // indices through the file's 16-bit palette, rounded to 8 bits.
+    {"TIFF 4-bit palette", "convert %in -colors 16 -type Palette -compress LZW tiff:%out", "command", false, nullptr,
+     false, 1, "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); m = im.tag_v2[320]; "
+               "n = len(m) // 3; c = [(v + 128) // 257 for v in m]; "
+               "Image.frombytes(\"RGB\", im.size, bytes(b for i in im.getdata() for b in (c[i], c[n + i], c[2 * n + i])))"
+               ".save(sys.argv[2], \"PPM\")' %made %ref"},
+    {"TIFF page 2 of 2", "convert %in -flop %out.flop.png && convert %in %out.flop.png tiff:%out", "magick", false,
+     nullptr, false, 2},
+    {"WebP lossy (cwebp)", "cwebp -quiet -q 80 %in -o %out", "command", false, nullptr, false, 1,
+     "dwebp -quiet %made -ppm -o %ref"},
+    {"WebP lossless (cwebp)", "cwebp -quiet -lossless %in -o %out", "command", false, nullptr, false, 1,
+     "dwebp -quiet %made -ppm -o %ref"},
+    {"WebP alpha 60 % (cwebp)", "convert %in -alpha set -channel A -evaluate set 60% +channel %out.png && cwebp -quiet -q 80 %out.png -o %out",
+     "command", false, nullptr, false, 1, "dwebp -quiet %made -pam -o %ref.pam && convert %ref.pam -background white -flatten ppm:%ref"},
+    {"WebP animation, frame 2 (img2webp)", "convert %in -negate %out.2.png && img2webp -lossless %in %out.2.png -o %out",
+     "command", false, nullptr, false, 2, "convert %made.2.png ppm:%ref"},
+    {"GIF", "convert %in -colors 200 gif:%out", "magick"},
+    {"GIF interlaced", "convert %in -colors 64 -interlace GIF gif:%out", "magick"},
+    {"GIF grey palette", "convert %in -colorspace gray -colors 32 gif:%out", "magick"},
+    {"GIF transparent corner", "convert %in -alpha set -fill none -draw 'point 0,0' -colors 60 gif:%out", "magick"},
+    {"GIF animation, frame 3", "convert %in -flop %out.flop.png && convert %in %out.flop.png %in gif:%out", "magick",
+     false, nullptr, false, 3},
+};
+
+// One kind made from `source`: what the tool reads is what an independent
+// reader reads, compared by cjpeg's scan of it (or within one level).
+void CheckKind(const Kind& kind, const std::string& source, const TempDir& dir) {
+    const std::string made = dir.File("made"), ppm = dir.File("reference.pnm");
+    ASSERT_TRUE(RunTool(Expand(kind.make, source, made)));
+    if (kind.edit != nullptr) kind.edit(made);
+    const Bytes bytes = ReadFile(made);
+    DecodedImage image;
+    ReadRequest request;
+    request.grayscale = kind.grayscale;
+    request.page = kind.page;
+    const ReadResult read = ReadImage(bytes.data(), bytes.size(), request, &image);
+    ASSERT_TRUE(read.ok) << read.reason;
+    const bool grey = image.components == 1;
+    ASSERT_TRUE(RunTool(ReferenceCommand(kind, made, ppm, grey)));
+    if (kind.withinOneLevel) {
+        const Bytes theirs = ReadFile(ppm);
+        const size_t n = image.RowBytes() * static_cast<size_t>(image.height);
+        ASSERT_GE(theirs.size(), n);
+        const uint8_t* samples = theirs.data() + theirs.size() - n;  // behind the header
+        for (int32_t y = 0; y < image.height; ++y) {
+            const uint8_t* ours = image.TopRow(y);
+            for (size_t k = 0; k < image.RowBytes(); ++k) {
+                // Ours: blue, green, red; the PPM's: red, green, blue.
+                const size_t theirsAt = grey ? k : k - k % 3 + (2 - k % 3);
+                ASSERT_LE(std::abs(ours[k] - samples[y * image.RowBytes() + theirsAt]), 1) << y << " " << k;
+            }
+        }
+        return;
+    }
+    const std::string cjpeg = std::string("cjpeg -quality 75 ") + (kind.grayscale ? "-grayscale " : "") + Quoted(ppm);
+    const std::string coded = Output(cjpeg);
+    const JpegLayout reference = ReadJpegLayout(Bytes(coded.begin(), coded.end()));
+    const JpegLayout ours = ReadJpegLayout(Coded(image));
+    ASSERT_TRUE(reference.valid);
+    ASSERT_TRUE(ours.valid);
+    EXPECT_EQ(ours.width, reference.width);
+    EXPECT_EQ(ours.height, reference.height);
+    EXPECT_EQ(ours.components.size(), reference.components.size());
+    EXPECT_TRUE(ours.scan == reference.scan);
+}
+
 TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
-    const Kind kinds[] = {
-        {"BMP3 24-bit", "convert %in -type truecolor BMP3:%out", "magick"},
-        {"BMP 24-bit, 124-byte header", "convert %in BMP:%out", "magick"},
-        {"OS/2 1.x 24-bit", "convert %in BMP2:%out", "magick"},
-        {"OS/2 1.x 8-bit palette", "convert %in -colors 100 BMP2:%out", "magick"},
-        {"BMP3 top-down 24-bit", "convert %in -flip -type truecolor BMP3:%out", "magick", false, MakeTopDown},
-        {"BMP3 top-down 8-bit palette", "convert %in -flip -colors 50 -compress none BMP3:%out", "magick", false, MakeTopDown},
-        {"BMP3 8-bit colour palette", "convert %in -colors 200 -type palette BMP3:%out", "magick"},
-        {"BMP3 8-bit grey palette", "convert %in -colorspace gray -type grayscale BMP3:%out", "magick"},
-        {"BMP3 4-bit palette", "convert %in -colors 16 BMP3:%out", "magick"},
-        {"BMP3 1-bit", "convert %in -monochrome BMP3:%out", "magick"},
-        {"BMP3 RLE8", "convert %in -colors 200 -compress RLE -type palette BMP3:%out", "magick"},
-        {"BMP3 RLE4", "convert %in -colors 16 -compress RLE BMP3:%out", "magick"},
-        {"BMP 16-bit 5-6-5", "convert %in -define bmp:subtype=RGB565 BMP:%out", "magick"},
-        {"BMP 16-bit 5-5-5", "convert %in -define bmp:subtype=RGB555 BMP:%out", "magick"},
-        {"BMP 32-bit colour masks", "convert %in -define bmp:subtype=ARGB32 BMP:%out", "magick"},
-        {"BMP 32-bit, alpha bytes all zero", "convert %in -type truecolor BMP3:%out", "magick", false, MakeZeroAlpha32},
-        {"Pillow BMP 24-bit", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2], \"BMP\")' %in %out", "magick"},
-        {"BMP3 24-bit --grayscale", "convert %in -type truecolor BMP3:%out", "magick", true},
-        {"BMP3 8-bit colour palette --grayscale", "convert %in -colors 200 -type palette BMP3:%out", "magick", true},
-        {"PPM 8-bit", "convert %in -depth 8 ppm:%out", "magick"},
-        {"PPM 16-bit", "convert %in -depth 16 ppm:%out", "magick"},
-        {"PGM 8-bit", "convert %in -colorspace gray -depth 8 pgm:%out", "magick"},
-        {"PGM 16-bit", "convert %in -colorspace gray -depth 16 pgm:%out", "magick", false, nullptr, true},
-        {"PNG RGB 8-bit", "convert %in png24:%out", "magick"},
-        {"PNG RGB 16-bit", "convert %in -depth 16 png48:%out", "magick"},
-        {"PNG RGBA 8-bit, opaque", "convert %in -alpha set png32:%out", "magick"},
-        {"PNG grey 8-bit", "convert %in -colorspace gray -depth 8 %out", "magick"},
-        {"PNG grey 16-bit", "convert %in -colorspace gray -depth 16 %out", "magick", false, nullptr, true},
-        {"PNG palette 8-bit", "convert %in -colors 200 png8:%out", "magick"},
-        {"PNG interlaced", "convert %in -interlace PNG png24:%out", "magick"},
-        // Transparency laid over white: within one level of ImageMagick's -flatten.
-        {"PNG RGBA, alpha 60 %", "convert %in -alpha set -channel A -evaluate set 60% +channel png32:%out", "magick",
-         false, nullptr, true},
-        {"PNG RGBA 16-bit, alpha 30 %", "convert %in -alpha set -channel A -evaluate set 30% +channel -depth 16 png64:%out",
-         "magick", false, nullptr, true},
-        {"BMP 32-bit, alpha 50 %", "convert %in -alpha set -channel A -evaluate set 50% +channel -define bmp:subtype=ARGB32 BMP:%out",
-         "magick", false, nullptr, true},
-        {"PNG RGB --grayscale", "convert %in png24:%out", "magick", true},
-        {"Pillow PNG 1-bit", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"1\").save(sys.argv[2], \"PNG\")' %in %out", "magick"},
-        {"Pillow PNG 4-bit palette", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"P\", palette=Image.ADAPTIVE, colors=16).save(sys.argv[2], \"PNG\", bits=4)' %in %out", "magick"},
-        {"Pillow PNG grey and alpha, opaque", "/usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).convert(\"LA\").save(sys.argv[2], \"PNG\")' %in %out", "magick"},
-        {"JPEG baseline (cjpeg)", "convert %in ppm:- | cjpeg -quality 85 > %out", "djpeg"},
-        {"JPEG progressive (cjpeg)", "convert %in ppm:- | cjpeg -progressive -quality 85 > %out", "djpeg"},
-        {"JPEG grey (cjpeg)", "convert %in ppm:- | cjpeg -grayscale -quality 85 > %out", "djpeg"},
-        {"JPEG with restart markers", "convert %in ppm:- | cjpeg -restart 2 -quality 85 > %out", "djpeg"},
-        {"JPEG 4:4:4 (ImageMagick)", "convert %in -sampling-factor 1x1 -quality 90 jpeg:%out", "djpeg"},
-        {"JPEG --grayscale", "convert %in ppm:- | cjpeg -quality 85 > %out", "djpeg", true},
-        {"TIFF 8-bit RGB", "convert %in -compress None tiff:%out", "magick"},
-        {"TIFF LZW", "convert %in -compress LZW tiff:%out", "magick"},
-        {"TIFF Deflate", "convert %in -compress Zip tiff:%out", "magick"},
-        {"TIFF PackBits", "convert %in -compress RLE tiff:%out", "magick"},
-        {"TIFF JPEG", "convert %in -compress JPEG -quality 90 tiff:%out", "magick"},
-        {"TIFF 16-bit RGB, big-endian", "convert %in -depth 16 -endian MSB -compress None tiff:%out", "magick"},
-        {"TIFF 16-bit RGB Deflate", "convert %in -depth 16 -compress Zip tiff:%out", "magick"},
-        {"TIFF 8-bit grey", "convert %in -colorspace gray -compress LZW tiff:%out", "magick"},
-        {"TIFF 16-bit grey", "convert %in -colorspace gray -depth 16 -compress Zip tiff:%out", "magick", false, nullptr, true},
-        {"TIFF 1-bit", "convert %in -colorspace gray -type Bilevel -compress None tiff:%out", "magick"},
-        {"TIFF CCITT Group 4", "convert %in -monochrome -compress Group4 tiff:%out", "magick"},
-        {"TIFF CCITT Group 3", "convert %in -monochrome -compress Fax tiff:%out", "magick"},
-        {"TIFF tiled", "convert %in -define tiff:tile-geometry=16x16 -compress Zip tiff:%out", "magick"},
-        {"TIFF separate planes", "convert %in -interlace Plane -compress None tiff:%out", "magick"},
-        {"TIFF RGBA, alpha 50 %", "convert %in -alpha set -channel A -evaluate set 50% +channel -compress Zip tiff:%out",
-         "magick", false, nullptr, true},
-        // ImageMagick reads back a palette TIFF it wrote in other colours than its palette's: Pillow's
-        // indices through the file's 16-bit palette, rounded to 8 bits.
-        {"TIFF 4-bit palette", "convert %in -colors 16 -type Palette -compress LZW tiff:%out", "command", false, nullptr,
-         false, 1, "/usr/bin/python3 -c 'import sys; from PIL import Image; im = Image.open(sys.argv[1]); m = im.tag_v2[320]; "
-                   "n = len(m) // 3; c = [(v + 128) // 257 for v in m]; "
-                   "Image.frombytes(\"RGB\", im.size, bytes(b for i in im.getdata() for b in (c[i], c[n + i], c[2 * n + i])))"
-                   ".save(sys.argv[2], \"PPM\")' %made %ref"},
-        {"TIFF page 2 of 2", "convert %in -flop %out.flop.png && convert %in %out.flop.png tiff:%out", "magick", false,
-         nullptr, false, 2},
-        {"WebP lossy (cwebp)", "cwebp -quiet -q 80 %in -o %out", "command", false, nullptr, false, 1,
-         "dwebp -quiet %made -ppm -o %ref"},
-        {"WebP lossless (cwebp)", "cwebp -quiet -lossless %in -o %out", "command", false, nullptr, false, 1,
-         "dwebp -quiet %made -ppm -o %ref"},
-        {"WebP alpha 60 % (cwebp)", "convert %in -alpha set -channel A -evaluate set 60% +channel %out.png && cwebp -quiet -q 80 %out.png -o %out",
-         "command", false, nullptr, false, 1, "dwebp -quiet %made -pam -o %ref.pam && convert %ref.pam -background white -flatten ppm:%ref"},
-        {"WebP animation, frame 2 (img2webp)", "convert %in -negate %out.2.png && img2webp -lossless %in %out.2.png -o %out",
-         "command", false, nullptr, false, 2, "convert %made.2.png ppm:%ref"},
-        {"GIF", "convert %in -colors 200 gif:%out", "magick"},
-        {"GIF interlaced", "convert %in -colors 64 -interlace GIF gif:%out", "magick"},
-        {"GIF grey palette", "convert %in -colorspace gray -colors 32 gif:%out", "magick"},
-        {"GIF transparent corner", "convert %in -alpha set -fill none -draw 'point 0,0' -colors 60 gif:%out", "magick"},
-        {"GIF animation, frame 3", "convert %in -flop %out.flop.png && convert %in %out.flop.png %in gif:%out", "magick",
-         false, nullptr, false, 3},
-    };
     TempDir dir;
     // Odd sides of no multiple of 8 or 16, and pictures down to one pixel.
     const std::string sources[] = {dir.File("203x117.png"), dir.File("17x5.png"), dir.File("1x1.png")};
@@ -242,48 +285,29 @@ TEST(PictureFormats, ScanDataEqualsCjpegOfAnIndependentReading) {
     ASSERT_TRUE(RunTool("convert " + corpus + " -resize 17x5! " + Quoted(sources[1])));
     ASSERT_TRUE(RunTool("convert " + corpus + " -resize 1x1! " + Quoted(sources[2])));
     size_t index = 0;
-    for (const Kind& kind : kinds) {
+    for (const Kind& kind : kKinds) {
         // Every kind at 203 x 117, and at one of the two small sizes in turn.
         for (const std::string& source : {sources[0], sources[1 + index++ % 2]}) {
             SCOPED_TRACE(std::string(kind.name) + " from " + source);
-            const std::string made = dir.File("made"), ppm = dir.File("reference.pnm");
-            ASSERT_TRUE(RunTool(Expand(kind.make, source, made)));
-            if (kind.edit != nullptr) kind.edit(made);
-            const Bytes bytes = ReadFile(made);
-            DecodedImage image;
-            ReadRequest request;
-            request.grayscale = kind.grayscale;
-            request.page = kind.page;
-            const ReadResult read = ReadImage(bytes.data(), bytes.size(), request, &image);
-            ASSERT_TRUE(read.ok) << read.reason;
-            const bool grey = image.components == 1;
-            ASSERT_TRUE(RunTool(ReferenceCommand(kind, made, ppm, grey)));
-            if (kind.withinOneLevel) {
-                const Bytes theirs = ReadFile(ppm);
-                const size_t n = image.RowBytes() * static_cast<size_t>(image.height);
-                ASSERT_GE(theirs.size(), n);
-                const uint8_t* samples = theirs.data() + theirs.size() - n;  // behind the header
-                for (int32_t y = 0; y < image.height; ++y) {
-                    const uint8_t* ours = image.TopRow(y);
-                    for (size_t k = 0; k < image.RowBytes(); ++k) {
-                        // Ours: blue, green, red; the PPM's: red, green, blue.
-                        const size_t theirsAt = grey ? k : k - k % 3 + (2 - k % 3);
-                        ASSERT_LE(std::abs(ours[k] - samples[y * image.RowBytes() + theirsAt]), 1) << y << " " << k;
-                    }
-                }
-                continue;
-            }
-            const std::string cjpeg = std::string("cjpeg -quality 75 ") + (kind.grayscale ? "-grayscale " : "") + Quoted(ppm);
-            const std::string coded = Output(cjpeg);
-            const JpegLayout reference = ReadJpegLayout(Bytes(coded.begin(), coded.end()));
-            const JpegLayout ours = ReadJpegLayout(Coded(image));
-            ASSERT_TRUE(reference.valid);
-            ASSERT_TRUE(ours.valid);
-            EXPECT_EQ(ours.width, reference.width);
-            EXPECT_EQ(ours.height, reference.height);
-            EXPECT_EQ(ours.components.size(), reference.components.size());
-            EXPECT_TRUE(ours.scan == reference.scan);
+            CheckKind(kind, source, dir);
         }
+    }
+}
+
+// The readers of TIFF, WebP and GIF on a photograph of 4001 x 2667 pixels,
+// the size of a scan or a camera's picture.
+TEST(PictureFormats, LargePicturesOfTheScanAndWebFormats) {
+    TempDir dir;
+    const std::string source = dir.File("4001x2667.png");
+    ASSERT_TRUE(RunTool("convert " + Quoted(CorpusFile("astronaut_512_c24.bmp")) + " -resize 4001x2667! " + Quoted(source)));
+    for (const Kind& kind : kKinds) {
+        const std::string name = kind.name;
+        if (name != "TIFF LZW" && name != "TIFF 16-bit RGB Deflate" && name != "TIFF CCITT Group 4" &&
+            name != "WebP lossy (cwebp)" && name != "GIF") {
+            continue;
+        }
+        SCOPED_TRACE(name);
+        CheckKind(kind, source, dir);
     }
 }
 
