@@ -23,26 +23,34 @@ ImageFormat SniffImageFormat(const uint8_t* data, size_t size) {
 
 ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                      std::unique_ptr<uint8_t[]>* file) {
-    switch (SniffImageFormat(data, size)) {
-        case ImageFormat::kBmp: return ReadBitmapImage(data, size, request, image, file);
-        case ImageFormat::kPng: return ReadPngImage(data, size, request, image);
-        case ImageFormat::kJpeg: return ReadJpegImage(data, size, request, image);
-        case ImageFormat::kPnm: return ReadPnmImage(data, size, request, image, file);
-        case ImageFormat::kUnknown: break;
-    }
-    return ReadResult::Refused(kNotAPictureReason);
+    ByteInput input(data, size, file);
+    return ReadImage(input, request, image);
 }
 
-bool IsStreamedFormat(ImageFormat format) { return format == ImageFormat::kPng || format == ImageFormat::kJpeg; }
+namespace {
 
-ReadResult ReadStreamedImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
-    input.Holds(8);
-    switch (SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), 8)))) {
+ReadResult ReadFormat(ImageFormat format, ByteInput& input, const ReadRequest& request, DecodedImage* image) {
+    switch (format) {
+        case ImageFormat::kBmp: return ReadBitmapImage(input, request, image);
         case ImageFormat::kPng: return ReadPngImage(input, request, image);
         case ImageFormat::kJpeg: return ReadJpegImage(input, request, image);
-        default: break;
+        case ImageFormat::kPnm: return ReadPnmImage(input, request, image);
+        case ImageFormat::kUnknown: break;
     }
-    return ReadResult::Refused(kNotAPictureReason);
+    return ReadResult::Refused(ReadFault::kNotAPicture);
+}
+
+}  // namespace
+
+ReadResult ReadImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
+    input.Holds(8);
+    const ImageFormat format = SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), 8)));
+    ReadResult read = ReadFormat(format, input, request, image);
+    // A PNG or JPEG decoder reads a stream in order and stops at its
+    // picture's end; the others hold what their headers call for.
+    const bool inOrder = format == ImageFormat::kPng || format == ImageFormat::kJpeg;
+    if (read.ok) image->source.fileBytes = static_cast<int64_t>(input.IsStream() && inOrder ? input.Consumed() : input.Known());
+    return read;
 }
 
 }  // namespace tarnwell

@@ -91,7 +91,13 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     src->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
-void TermSource(j_decompress_ptr) {}
+// At the end of the picture: what was read past it goes back to the input,
+// so that its count of bytes read ends where the picture does.
+void TermSource(j_decompress_ptr cinfo) {
+    Source* source = reinterpret_cast<Source*>(cinfo->src);
+    const JOCTET* next = source->pub.next_input_byte;
+    if (next >= source->buffer && next <= source->buffer + kSourceChunk) source->input->GiveBack(source->pub.bytes_in_buffer);
+}
 
 struct Decoder {
     jpeg_decompress_struct cinfo;
