@@ -9,11 +9,13 @@ namespace {
 constexpr CommandText kCommandTexts[] = {
     {Command::kInfo, "info FILE... [--json]\n", "what Image Information shows for each picture\n",
      "Prints what the window's Image Information shows for each picture: its\n"
-     "file name, the size of its bitmap file (an uncompressed BMP of the picture\n"
-     "as the tool codes it), its height, width and bit count (8 grey, 24 colour).\n"
+     "file name, size (of a BMP, the window's figure: its headers and pixels\n"
+     "without the colour table; of any other file, its bytes), height, width and\n"
+     "bit count (a BMP's own; 8 grey, 24 colour for the others), then how the\n"
+     "tool codes it (8-bit grey or 24-bit colour) and the bytes of its pixels.\n"
      "It reads the pixels only: no rectangles are sampled.\n"
      "--json members: path, side (null unless square), width, height, bitCount,\n"
-     "bitmapBytes.\n",
+     "size, codedBitCount, pixelBytes.\n",
      ""},
     {Command::kCurve, "curve FILE... [--sample-percent P] [--seed N] [--json]\n",
      "the rate curve of each grey picture and the sizes it predicts\n",

@@ -108,6 +108,9 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
     const Bytes jpeg = Jpeg(64);
     ASSERT_GT(jpeg.size(), 100u);
     const Bytes png = GreyPng(40);
+    const Bytes bmp = test::BuildBitmap({.width = 24, .height = 16, .bitCount = 24, .clrUsed = 0});
+    Bytes bmpPastEnd = test::BuildBitmap({.width = 16, .height = 16});
+    bmpPastEnd[10] = 0xF0, bmpPastEnd[11] = bmpPastEnd[12] = bmpPastEnd[13] = 0xFF;  // bfOffBits 0xFFFFFFF0
     struct Case {
         const char* name;
         Bytes file;
@@ -122,6 +125,10 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
         {"PGM of 16-bit samples", pgm16, junk},
         {"PGM with a header comment longer than the first read", Ppm("P5\n#" + std::string(9000, 'c') + "\n8 8 255\n", 64), {}},
         {"PPM claiming 4000 x 4000, cut", Ppm("P6 4000 4000 255\n", 10), {}},
+        {"BMP", bmp, {}},
+        {"BMP, then other bytes", bmp, junk},
+        {"BMP cut in its pixels", Cut(bmp, 100), {}},
+        {"BMP whose pixels start past its end", bmpPastEnd, {}},
         {"PNG", png, junk},
         {"PNG cut", Cut(png, 30), {}},
         {"PNG claiming 60000 x 60000", ClaimingPng(60000, 60000), {}},
