@@ -64,7 +64,7 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, s
 bool OpenStandardInput(ByteInput& stream, std::string* problem) {
     stream.Holds(54);
     if (stream.Failed()) {
-        *problem = "cannot read";
+        *problem = FaultText(ReadFault::kCannotRead);
         return false;
     }
     if (stream.Known() == 0) {
@@ -114,7 +114,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     ReadResult read = ReadImage(*stream, ReadRequestFor(options), &image);
     // A stream that could not be read to where its picture ends.
     if (!read.ok && stream->IsStream() && stream->Failed()) {
-        read.reason = std::ferror(standardInput) ? "cannot read" : "not enough memory to read it";
+        read.reason = FaultText(std::ferror(standardInput) ? ReadFault::kCannotRead : ReadFault::kReaderMemory);
     }
     // What the reader did not take as its pixels is not needed once decoded.
     stream.reset();

@@ -82,10 +82,10 @@ std::string CompressedMessage(const std::string& path);
 
 // What is wrong with a file whose fault is measured (kHeadersCut,
 // kHeaderTooLong, kIncomplete, kTooLarge), or why it could not be loaded
-// (kBitCount, kNoPixels, kOutOfMemory): the fault's text from the table with
-// the figures of `layout` ("incomplete: it holds 100 of the 4096 bytes its
-// pixels need"), for a front end to put in its own words; empty for the
-// other faults, which need no figures.
+// (kBitCount, kNoPixels, kOutOfMemory): the fault's text from the table
+// with the figures of `layout` (the bytes held and needed, say), for a front
+// end to put in its own words; empty for the other faults, which need no
+// figures.
 std::string FaultDetail(const BitmapLayout& layout);
 
 // The window's message that names `layout.fault` for the file at `path`;

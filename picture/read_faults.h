@@ -67,7 +67,12 @@
     X(kCannotRead, "cannot read")                                                                                     \
     X(kReaderMemory, "not enough memory to read it")                                                                  \
     X(kHeaderClaimsTooMuch, "incomplete: {} bytes cannot hold the {} x {} pixels its header claims")                  \
-    X(kDamaged, "damaged: {}")
+    X(kDamaged, "damaged: {}")                                                                                        \
+    X(kEndedEarly, "incomplete: {}")                                                                                  \
+    /* The tool's PNG and JPEG readers. */                                                                             \
+    X(kPngAlphaMemory, "not enough memory for its transparent pixels")                                                \
+    X(kJpegDecoderMemory, "not enough memory to decode its {} x {} pixels")                                          \
+    X(kJpegForPrint, "a {} JPEG, coloured for print; only grey and RGB (YCbCr) pictures are read")
 // clang-format on
 
 namespace tarnwell {
