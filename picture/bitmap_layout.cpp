@@ -27,8 +27,9 @@ BitmapLayout Locate(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, 
         return layout;
     }
     const int64_t tableEnd = ColorTableEnd(info, layout.headerEnd);
-    layout.pixelOffset = PixelArrayOffset(fileSize, file.bfOffBits, tableEnd, layout.sizeImage);
-    layout.pixelsHeld = std::clamp<int64_t>(fileSize - layout.pixelOffset, 0, layout.sizeImage);
+    const BitmapRows rows = LocateBitmapRows(fileSize, file.bfOffBits, tableEnd, layout.sizeImage);
+    layout.pixelOffset = rows.offset;
+    layout.pixelsHeld = rows.held;
     // A bit count the reader does not know makes the array's size meaningless:
     // that, not the bytes it seems to lack, is what is wrong with the file.
     const bool pixelsFault = layout.pixelsHeld < layout.sizeImage || layout.sizeImage > MaxPixelArrayBytes();
@@ -95,6 +96,13 @@ int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t tableEnd, i
     // bfOffBits says; the array may not reach back into the colour entries.
     if (fileSize - sizeImage >= tableEnd) return fileSize - sizeImage;
     return offBitsUsable ? int64_t{offBits} : tableEnd;
+}
+
+BitmapRows LocateBitmapRows(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t bytes) {
+    BitmapRows rows;
+    rows.offset = PixelArrayOffset(fileSize, offBits, tableEnd, bytes);
+    rows.held = std::clamp<int64_t>(fileSize - rows.offset, 0, bytes);
+    return rows;
 }
 
 bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info) {

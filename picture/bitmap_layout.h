@@ -59,6 +59,18 @@ bool IsReadableBitCount(int bitCount);
 // `sizeImage` bytes from there.
 int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t sizeImage);
 
+// Where a BMP file's plain rows lie, by the rule of PixelArrayOffset, which
+// the window's load and the tool's reader both follow, so that both read the
+// same pixels of a file whose bfOffBits is wrong.
+struct BitmapRows {
+    int64_t offset = 0;  // where the first stored row starts
+    int64_t held = 0;    // how many of the rows' `bytes` the file holds from there
+};
+
+// The rows of `bytes` in all (rows x stored row bytes) of a file of
+// `fileSize` bytes whose colour entries in use end at `tableEnd`.
+BitmapRows LocateBitmapRows(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t bytes);
+
 // Whether the pixel array is stored as plain pixels: no compression, or the
 // colour masks of a 16-bit or 32-bit picture (plain pixels all the same).
 bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info);

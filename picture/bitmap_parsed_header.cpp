@@ -129,8 +129,13 @@ ReadResult PlacePixels(const HeaderBytes& in, int64_t size, BitmapHeader* h) {
     h->pixelOffset = offBits >= h->tableEnd ? int64_t{offBits} : h->tableEnd;
     if (h->width <= kMaxImageSide && h->height <= kMaxImageSide) {
         h->stride = BitmapRowStride(h->width, h->bits);
-        if (!runs) h->pixelOffset = PixelArrayOffset(size, offBits, h->tableEnd, h->stride * h->height);
-        h->pixelsHeld = std::max<int64_t>(0, size - h->pixelOffset);
+        if (runs) {
+            h->pixelsHeld = std::max<int64_t>(0, size - h->pixelOffset);
+        } else {
+            const BitmapRows rows = LocateBitmapRows(size, offBits, h->tableEnd, h->stride * h->height);
+            h->pixelOffset = rows.offset;
+            h->pixelsHeld = rows.held;
+        }
     }
     if (h->bits <= 8) {
         const int64_t end = std::min(h->pixelOffset, size);

@@ -49,7 +49,8 @@ struct BitmapHeader {
     int64_t tableEnd = 0;      // just past the palette biClrUsed claims (or the colour masks)
     // The rows, once read without refusal and with sides of at most
     // kMaxImageSide: a stored row's bytes (a multiple of 4), where the
-    // pixels start and how many bytes the file holds from there.
+    // pixels start and how many bytes the file holds from there (of plain
+    // rows, at most the rows' bytes: LocateBitmapRows).
     int64_t stride = 0;
     int64_t pixelOffset = 0;
     int64_t pixelsHeld = 0;
