@@ -57,7 +57,6 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, s
     return true;
 }
 
-
 // Standard input, opened as the readers' input: its first bytes are read
 // first, so that an empty or unreadable stream is refused before any reader
 // looks at it; each reader then reads the stream as far as its picture goes.

@@ -65,8 +65,9 @@ struct ReadResult {
     static ReadResult Refused(ReadFault fault, std::initializer_list<FaultArg> figures = {}) {
         return {false, FaultText(fault, figures), fault};
     }
-    // A reason that is not in the table: a library's own words.
-    static ReadResult Refused(std::string why) { return {false, std::move(why), ReadFault::kDamaged}; }
+    // A reason in words of its own (kUnlisted): a new refusal gets a row of
+    // the list instead.
+    static ReadResult Refused(std::string why) { return {false, std::move(why), ReadFault::kUnlisted}; }
 };
 
 // Checks `width` x `height` against the sides JPEG allows and the request's

@@ -72,7 +72,9 @@
     /* The tool's PNG and JPEG readers. */                                                                             \
     X(kPngAlphaMemory, "not enough memory for its transparent pixels")                                                \
     X(kJpegDecoderMemory, "not enough memory to decode its {} x {} pixels")                                          \
-    X(kJpegForPrint, "a {} JPEG, coloured for print; only grey and RGB (YCbCr) pictures are read")
+    X(kJpegForPrint, "a {} JPEG, coloured for print; only grey and RGB (YCbCr) pictures are read")                   \
+    /* A reason given in words of its own, not yet a row of this list. */                                              \
+    X(kUnlisted, "{}")
 // clang-format on
 
 namespace tarnwell {
