@@ -343,6 +343,13 @@ ReadResult ReadBitmapImage(ByteInput& input, const ReadRequest& request, Decoded
         read = ReadDirectPicture(data, h, request, image);
     }
     image->source.bitCount = h.bits;
+    if (input.IsStream()) {
+        // A stream is held a little past the picture (HoldPicture): its file
+        // ends where its headers say, or where its pixels do.
+        const int64_t pixels = runs ? int64_t{h.info.biSizeImage} : h.stride * h.height;
+        image->source.fileBytes = std::min<int64_t>(static_cast<int64_t>(size),
+                                                    std::max<int64_t>(h.file.bfSize, h.pixelOffset + pixels));
+    }
     const bool plainRows = h.compression == kCompressionNone || h.compression == kCompressionBitFields ||
                            h.compression == kCompressionAlphaBitFields;
     if (plainRows && h.bits >= 8) image->source.bitmapFileSize = h.bits / 8 * h.width * h.height + kHeadersBytes;

@@ -47,9 +47,12 @@ ReadResult ReadImage(ByteInput& input, const ReadRequest& request, DecodedImage*
     const ImageFormat format = SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), 8)));
     ReadResult read = ReadFormat(format, input, request, image);
     // A PNG or JPEG decoder reads a stream in order and stops at its
-    // picture's end; the others hold what their headers call for.
+    // picture's end; a PGM/PPM holds what its header calls for, and a BMP
+    // says itself where its file ends.
     const bool inOrder = format == ImageFormat::kPng || format == ImageFormat::kJpeg;
-    if (read.ok) image->source.fileBytes = static_cast<int64_t>(input.IsStream() && inOrder ? input.Consumed() : input.Known());
+    if (read.ok && image->source.fileBytes == 0) {
+        image->source.fileBytes = static_cast<int64_t>(input.IsStream() && inOrder ? input.Consumed() : input.Known());
+    }
     return read;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,18 @@ Bytes Ppm(const std::string& header, size_t sampleBytes) {
     Bytes b = Text(header);
     for (size_t i = 0; i < sampleBytes; ++i) b.push_back(static_cast<uint8_t>(i * 13));
     return b;
+}
+
+// An 8 x 2 run-length coded BMP of two palette entries: a row of each.
+Bytes RunLengthBmp() {
+    Bytes bmp = test::BuildBitmap({.width = 8, .height = 2, .clrUsed = 2, .colorTableEntries = 2, .compression = 1});
+    bmp.resize(54 + 8);
+    const Bytes codes = {8, 1, 0, 0, 8, 0, 0, 1};  // eight of 1, end of line, eight of 0, end of picture
+    bmp.insert(bmp.end(), codes.begin(), codes.end());
+    const uint32_t fileSize = static_cast<uint32_t>(bmp.size()), sizeImage = static_cast<uint32_t>(codes.size());
+    std::memcpy(&bmp[2], &fileSize, 4);
+    std::memcpy(&bmp[34], &sizeImage, 4);
+    return bmp;
 }
 
 struct Said {
@@ -129,6 +142,7 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
         {"BMP, then other bytes", bmp, junk},
         {"BMP cut in its pixels", Cut(bmp, 100), {}},
         {"BMP whose pixels start past its end", bmpPastEnd, {}},
+        {"BMP of runs, then other bytes", RunLengthBmp(), junk},
         {"PNG", png, junk},
         {"PNG cut", Cut(png, 30), {}},
         {"PNG claiming 60000 x 60000", ClaimingPng(60000, 60000), {}},
