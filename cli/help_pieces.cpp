@@ -9,10 +9,11 @@ namespace {
 constexpr CommandText kCommandTexts[] = {
     {Command::kInfo, "info FILE... [--json]\n", "what Image Information shows for each picture\n",
      "Prints what the window's Image Information shows for each picture: its\n"
-     "file name, size (of a BMP, the window's figure: its headers and pixels\n"
-     "without the colour table; of any other file, its bytes), height, width and\n"
-     "bit count (a BMP's own; 8 grey, 24 colour for the others), then how the\n"
-     "tool codes it (8-bit grey or 24-bit colour) and the bytes of its pixels.\n"
+     "file name, size (of a BMP of plain rows of 8 bits or more, the window's\n"
+     "figure: its headers and pixels without the colour table; of any other\n"
+     "file, its bytes), height, width and bit count (a BMP's own; 8 grey, 24\n"
+     "colour for the others), then how the tool codes it (8-bit grey or 24-bit\n"
+     "colour) and the bytes of its pixels.\n"
      "It reads the pixels only: no rectangles are sampled.\n"
      "--json members: path, side (null unless square), width, height, bitCount,\n"
      "size, codedBitCount, pixelBytes.\n",
