@@ -31,7 +31,9 @@ ReadResult ReadLength(const HeaderBytes& in, int64_t size, BitmapHeader* h) {
         return ReadResult::Refused(ReadFault::kHeaderTooLong, {infoSize, size});
     }
     h->headerEnd = 14 + int64_t{infoSize};
-    if (infoSize < 12 || (infoSize > 12 && infoSize < 16)) return ReadResult::Refused(ReadFault::kBmpHeaderLength, {infoSize});
+    if (infoSize < 12 || (infoSize > 12 && infoSize < 16)) {
+        return ReadResult::Refused(ReadFault::kBmpHeaderLength, {infoSize});
+    }
     return ReadResult::Done();
 }
 
@@ -80,11 +82,15 @@ ReadResult CheckCoding(const BitmapHeader& h) {
         default: return ReadResult::Refused(ReadFault::kBmpCompression, {h.compression});
     }
     const int b = h.bits;
-    if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) return ReadResult::Refused(ReadFault::kBmpBitCount, {b});
+    if (b != 1 && b != 4 && b != 8 && b != 16 && b != 24 && b != 32) {
+        return ReadResult::Refused(ReadFault::kBmpBitCount, {b});
+    }
     if ((h.compression == kCompressionRle8 && b != 8) || (h.compression == kCompressionRle4 && b != 4)) {
         return ReadResult::Refused(ReadFault::kBmpRunsBitCount, {b, b == 8 ? 4 : 8});
     }
-    if (HasColourMasks(h.compression) && b != 16 && b != 32) return ReadResult::Refused(ReadFault::kBmpMasksBitCount, {b});
+    if (HasColourMasks(h.compression) && b != 16 && b != 32) {
+        return ReadResult::Refused(ReadFault::kBmpMasksBitCount, {b});
+    }
     if (IsRunLengthCoded(h.compression) && h.topDown) return ReadResult::Refused(ReadFault::kBmpTopDownRuns);
     return ReadResult::Done();
 }

@@ -232,7 +232,8 @@ void HoldPicture(ByteInput& input) {
     const size_t first = static_cast<size_t>(std::min<uint64_t>(input.Known(), kHeadersBytes));
     const BitmapHeader h = ParseBitmapHeader(input.Start(), first, INT64_MAX);
     const uint64_t rows = static_cast<uint64_t>(std::min<int64_t>(h.height, kMaxImageSide));
-    const uint64_t stride = h.width > 0 && h.width <= kMaxImageSide ? static_cast<uint64_t>(BitmapRowStride(h.width, h.bits)) : 0;
+    const bool counted = h.width > 0 && h.width <= kMaxImageSide;
+    const uint64_t stride = counted ? static_cast<uint64_t>(BitmapRowStride(h.width, h.bits)) : 0;
     const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
     const uint64_t pixels = runs ? h.info.biSizeImage : stride * rows;
     input.Holds(std::max<uint64_t>(h.file.bfSize, uint64_t{h.file.bfOffBits} + kColorTableBytes + pixels));
@@ -297,8 +298,8 @@ ReadResult ReadDirectPicture(const uint8_t* data, const BitmapHeader& h, const R
     }
     for (int64_t r = 0; r < h.height; ++r) {
         const int64_t y = h.topDown ? h.height - 1 - r : r;
-        DecodeDirectRow(pixels + r * h.stride, h.width, h.bits, masks, image->pixels.get() + static_cast<size_t>(y) * rowBytes,
-                        hasAlpha ? alpha.data() + y * h.width : nullptr);
+        uint8_t* out = image->pixels.get() + static_cast<size_t>(y) * rowBytes;
+        DecodeDirectRow(pixels + r * h.stride, h.width, h.bits, masks, out, hasAlpha ? alpha.data() + y * h.width : nullptr);
     }
     // An alpha channel of zeros is a writer's unused fourth byte: opaque.
     if (hasAlpha && std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 0; })) {
@@ -337,7 +338,8 @@ ReadResult ReadBitmapImage(ByteInput& input, const ReadRequest& request, Decoded
     ReadResult read;
     if (h.bits <= 8) {
         read = ReadPalettePicture(data, size, h, request, file, image);
-    } else if (file != nullptr && h.compression == kCompressionNone && !h.topDown && h.bits == 24 && !request.grayscale) {
+    } else if (file != nullptr && h.compression == kCompressionNone && !h.topDown && h.bits == 24 &&
+               !request.grayscale) {
         read = Adopt(h, h.stride, 3, request, file, image);
     } else {
         read = ReadDirectPicture(data, h, request, image);

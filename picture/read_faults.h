@@ -13,7 +13,6 @@
 #include <initializer_list>
 #include <string>
 
-// clang-format off
 #define TARNWELL_READ_FAULTS(X)                                                                                        \
     X(kNone, "")                                                                                                       \
     /* The window's verdicts; the first four it words as whole sentences of its own. */                               \
@@ -75,7 +74,6 @@
     X(kJpegForPrint, "a {} JPEG, coloured for print; only grey and RGB (YCbCr) pictures are read")                   \
     /* A reason given in words of its own, not yet a row of this list. */                                              \
     X(kUnlisted, "{}")
-// clang-format on
 
 namespace tarnwell {
 
