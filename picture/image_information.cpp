@@ -16,6 +16,13 @@ std::string Format(const char* format, Figures... figures) {
     return std::string(text.data());
 }
 
+// The window's report: "Image Information\nFilename:\t\t%s\nSize:\t\t%d\n
+// Height:\t\t%d\nWidth:\t\t%d\nBit Count:\t%d", its figures widened.
+std::string WindowLines(const std::string& path, long long size, long long height, long long width, int bitCount) {
+    return Format("Image Information\nFilename:\t\t%s\nSize:\t\t%lld\nHeight:\t\t%lld\nWidth:\t\t%lld\nBit Count:\t%d",
+                  path.c_str(), size, height, width, bitCount);
+}
+
 }  // namespace
 
 int32_t BitmapFileSize(const BITMAPINFOHEADER& header) {
@@ -26,9 +33,7 @@ int32_t BitmapFileSize(const BITMAPINFOHEADER& header) {
 }
 
 std::string ImageInformationText(const std::string& path, const BITMAPINFOHEADER& header) {
-    return Format("Image Information\nFilename:\t\t%s\nSize:\t\t%d\nHeight:\t\t%d\nWidth:\t\t%d\nBit Count:\t%d",
-                  path.c_str(), BitmapFileSize(header), static_cast<int>(header.biHeight),
-                  static_cast<int>(header.biWidth), static_cast<int>(header.biBitCount));
+    return WindowLines(path, BitmapFileSize(header), header.biHeight, header.biWidth, header.biBitCount);
 }
 
 InputInformation DescribeInput(const SourceFacts& source, int64_t width, int64_t height, int components) {
@@ -43,10 +48,8 @@ InputInformation DescribeInput(const SourceFacts& source, int64_t width, int64_t
 }
 
 std::string InputInformationText(const std::string& path, const InputInformation& info) {
-    return Format("Image Information\nFilename:\t\t%s\nSize:\t\t%lld\nHeight:\t\t%lld\nWidth:\t\t%lld\nBit Count:\t%d\n"
-                  "Coded As:\t%d-bit %s\nPixel Bytes:\t%lld",
-                  path.c_str(), static_cast<long long>(info.size), static_cast<long long>(info.height),
-                  static_cast<long long>(info.width), info.bitCount, info.codedBitCount,
+    return WindowLines(path, info.size, info.height, info.width, info.bitCount) +
+           Format("\nCoded As:\t%d-bit %s\nPixel Bytes:\t%lld", info.codedBitCount,
                   info.codedBitCount == 8 ? "grey" : "colour", static_cast<long long>(info.pixelBytes));
 }
 
