@@ -9,11 +9,14 @@ namespace {
 constexpr CommandText kCommandTexts[] = {
     {Command::kInfo, "info FILE... [--json]\n", "what Image Information shows for each picture\n",
      "Prints what the window's Image Information shows for each picture: its\n"
-     "file name, the size of its bitmap file (an uncompressed BMP of the picture\n"
-     "as the tool codes it), its height, width and bit count (8 grey, 24 colour).\n"
+     "file name, size (of a BMP of plain rows of 8 bits or more, the window's\n"
+     "figure: its headers and pixels without the colour table; of any other\n"
+     "file, its bytes), height, width and bit count (a BMP's own; 8 grey, 24\n"
+     "colour for the others), then how the tool codes it (8-bit grey or 24-bit\n"
+     "colour) and the bytes of its pixels.\n"
      "It reads the pixels only: no rectangles are sampled.\n"
      "--json members: path, side (null unless square), width, height, bitCount,\n"
-     "bitmapBytes.\n",
+     "size, codedBitCount, pixelBytes.\n",
      ""},
     {Command::kCurve, "curve FILE... [--sample-percent P] [--seed N] [--json]\n",
      "the rate curve of each grey picture and the sizes it predicts\n",

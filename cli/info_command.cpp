@@ -14,24 +14,29 @@ JobReport InfoJob(const JobContext& context, const std::string& input) {
     const int64_t start = NowNanoseconds();
     JobReport report;
     ConsoleDisplay display;
+    SourceFacts source;
     std::unique_ptr<Picture> picture =
-        OpenPicture(input, context.standardInput, Needs::kPixels, options, display, &report);
+        OpenPicture(input, context.standardInput, Needs::kPixels, options, display, &report, &source);
     if (!picture) {
         if (options.json) report.out = ErrorJson(input, report) + "\n";
         return report;
     }
+    const InputInformation info = DescribeInput(source, picture->infoHeader.biWidth, picture->infoHeader.biHeight,
+                                                picture->bytesPerPixel);
     if (options.json) {
         report.out = JsonObject()
                          .Text("path", input)
                          .Integer("side", SideOf(*picture))
-                         .Integer("width", int64_t{picture->infoHeader.biWidth})
-                         .Integer("height", int64_t{picture->infoHeader.biHeight})
-                         .Integer("bitCount", int64_t{picture->infoHeader.biBitCount})
-                         .Integer("bitmapBytes", int64_t{BitmapFileSize(picture->infoHeader)})
+                         .Integer("width", info.width)
+                         .Integer("height", info.height)
+                         .Integer("bitCount", int64_t{info.bitCount})
+                         .Integer("size", info.size)
+                         .Integer("codedBitCount", int64_t{info.codedBitCount})
+                         .Integer("pixelBytes", info.pixelBytes)
                          .Finish() +
                      "\n";
     } else if (options.verbosity != Verbosity::kQuiet) {
-        report.out = ImageInformationText(picture->path, picture->infoHeader) + "\n";
+        report.out = InputInformationText(picture->path, info) + "\n";
     }
     if (options.verbosity == Verbosity::kVerbose) Say(&report, picture->path + ": " + SecondsSince(start));
     return report;

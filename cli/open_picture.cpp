@@ -12,9 +12,7 @@
 #include "cli/report_messages.h"
 #include "files/byte_input.h"
 #include "files/file_bytes.h"
-#include "picture/bitmap_header.h"
 #include "picture/image_reader.h"
-#include "picture/pnm_reader.h"
 
 namespace tarnwell::cli {
 
@@ -59,77 +57,17 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, s
     return true;
 }
 
-
-// How many bytes a BMP stream whose first bytes are `b` holds at the most:
-// its headers' file size, or where its pixels end, whichever is further. The
-// bound is taken from the stored fields of the classic 54-byte layout; the
-// stream's length is not known yet.
-uint64_t BitmapStreamBytes(const std::vector<uint8_t>& b) {
-    const BitmapHeader h = ParseBitmapHeader(b.data(), b.size(), INT64_MAX);
-    const uint64_t fileSize = h.file.bfSize, offBits = h.file.bfOffBits;
-    const int64_t width = h.info.biWidth, height = h.info.biHeight;
-    const uint64_t bits = h.info.biBitCount, rows = static_cast<uint64_t>(height < 0 ? -height : height);
-    const uint64_t stride = width > 0 && width <= kMaxImageSide ? (static_cast<uint64_t>(width) * bits + 31) / 32 * 4 : 0;
-    const bool runs = h.info.biCompression == kCompressionRle8 || h.info.biCompression == kCompressionRle4;
-    const uint64_t pixels = runs ? h.info.biSizeImage : stride * std::min<uint64_t>(rows, kMaxImageSide);
-    return std::max(fileSize, offBits + 1024 + pixels);
-}
-
-// A PNM header longer than this (comments without end) is not waited for.
-constexpr size_t kMostPnmHeader = size_t{1} << 20;
-
-// How many bytes a PGM/PPM stream holds at the most: its header, read here
-// as far as it goes, and the samples it calls for; only the header when the
-// picture's claimed size is refused, as the reader refuses it before
-// looking at the samples.
-uint64_t PnmStreamBytes(ByteInput& stream, const ReadRequest& request) {
-    PnmHeader header;
-    PnmHeaderState state;
-    while ((state = ReadPnmHeader(stream.Start(), static_cast<size_t>(stream.Known()), &header)) ==
-               PnmHeaderState::kNeedsMore &&
-           stream.Known() < kMostPnmHeader) {
-        const uint64_t before = stream.Known();
-        if (!stream.Holds(before + 4096) && stream.Known() == before) break;  // the stream ends inside the header
-    }
-    if (state != PnmHeaderState::kComplete) return 0;
-    const int components = header.colour && !request.grayscale ? 3 : 1;
-    if (header.maxval < 1 || header.maxval > 65535 || header.width <= 0 || header.height <= 0 ||
-        !CheckImageSize(header.width, header.height, components, request).ok) {
-        return header.length;
-    }
-    return header.length + static_cast<uint64_t>(header.pixelBytes);
-}
-
-// Standard input: its first bytes are read first, and a stream whose first
-// bytes are no picture the tool reads is refused there. A BMP or PGM/PPM is
-// then read only as far as its headers call for (what follows is never
-// read), and `stream` holds those bytes from its start. A PNG or JPEG is read
-// no further than its first bytes here: its decoder reads the rest as it
-// needs it (`*streamed`). False with the reason in the tool's words.
-bool ReadStandardInput(std::FILE* in, const ReadRequest& request, ByteInput& stream, bool* streamed,
-                       std::string* problem) {
+// Standard input, opened as the readers' input: its first bytes are read
+// first, so that an empty or unreadable stream is refused before any reader
+// looks at it; each reader then reads the stream as far as its picture goes.
+bool OpenStandardInput(ByteInput& stream, std::string* problem) {
     stream.Holds(54);
     if (stream.Failed()) {
-        *problem = "cannot read";
+        *problem = FaultText(ReadFault::kCannotRead);
         return false;
     }
     if (stream.Known() == 0) {
         *problem = "nothing to read (standard input is empty)";
-        return false;
-    }
-    const size_t first = static_cast<size_t>(stream.Known());
-    const ImageFormat format = SniffImageFormat(stream.Start(), first);
-    if (format == ImageFormat::kUnknown) {
-        *problem = kNotAPictureReason;
-        return false;
-    }
-    *streamed = IsStreamedFormat(format);
-    if (*streamed) return true;
-    const std::vector<uint8_t> head(stream.Start(), stream.Start() + first);
-    const uint64_t most = format == ImageFormat::kBmp ? BitmapStreamBytes(head) : PnmStreamBytes(stream, request);
-    stream.Holds(most);
-    if (stream.Failed()) {
-        *problem = std::ferror(in) ? "cannot read" : "not enough memory to read it";
         return false;
     }
     return true;
@@ -154,36 +92,33 @@ std::optional<int64_t> SideOf(const Picture& picture) {
 }
 
 std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
-                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report) {
+                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report,
+                                     SourceFacts* source) {
     const std::string name = InputName(input);
     const bool fromPipe = input == kStandardStream;
     std::unique_ptr<uint8_t[]> fileBytes;
     size_t fileSize = 0;
     std::optional<ByteInput> stream;
-    bool streamed = false;
     std::string problem;
     if (fromPipe) {
         stream.emplace(standardInput, std::vector<uint8_t>());
-        ReadStandardInput(standardInput, ReadRequestFor(options), *stream, &streamed, &problem);
-    } else {
-        ReadWholeFile(input, &fileBytes, &fileSize, &problem);
+        OpenStandardInput(*stream, &problem);
+    } else if (ReadWholeFile(input, &fileBytes, &fileSize, &problem)) {
+        stream.emplace(fileBytes.get(), fileSize, &fileBytes);
     }
     if (!problem.empty()) {
         Fail(report, name + ": " + problem);
         return nullptr;
     }
     DecodedImage image;
-    ReadResult read;
-    if (streamed) {
-        read = ReadStreamedImage(*stream, ReadRequestFor(options), &image);
-    } else if (fromPipe) {
-        read = ReadImage(stream->Start(), static_cast<size_t>(stream->Known()), ReadRequestFor(options), &image);
-    } else {
-        read = ReadImage(fileBytes.get(), fileSize, ReadRequestFor(options), &image, &fileBytes);
+    ReadResult read = ReadImage(*stream, ReadRequestFor(options), &image);
+    // A stream that could not be read to where its picture ends.
+    if (!read.ok && stream->IsStream() && stream->Failed()) {
+        read.reason = FaultText(std::ferror(standardInput) ? ReadFault::kCannotRead : ReadFault::kReaderMemory);
     }
     // What the reader did not take as its pixels is not needed once decoded.
-    fileBytes.reset();
     stream.reset();
+    fileBytes.reset();
     if (!read.ok) {
         Fail(report, name + ": " + read.reason);
         return nullptr;
@@ -192,6 +127,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     if (options.verbosity != Verbosity::kQuiet) {
         for (const std::string& warning : image.warnings) Say(report, name + ": " + warning);
     }
+    if (source != nullptr) *source = image.source;
     auto picture = std::make_unique<Picture>(std::move(image), name.c_str(),
                                              needs == Needs::kPixels ? 0 : options.samplePercent, display);
     display.messages.clear();

@@ -29,9 +29,10 @@ enum class Needs {
 // format the tool reads (image_reader.h), read as `options` ask and sampled
 // at their sample percentage when `needs` asks for the rate curve; null when
 // the file is refused or cannot be read, with the reason added to `report`
-// (marked failed).
+// (marked failed). What the file says of itself goes to `source` when given.
 std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
-                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report);
+                                     const CliOptions& options, ConsoleDisplay& display, JobReport* report,
+                                     SourceFacts* source = nullptr);
 
 // What the options ask of the readers.
 ReadRequest ReadRequestFor(const CliOptions& options);

@@ -13,7 +13,8 @@ constexpr size_t kChunkBytes = size_t{1} << 16;
 
 }  // namespace
 
-ByteInput::ByteInput(const uint8_t* data, size_t size) : data_(data), size_(size), ended_(true) {}
+ByteInput::ByteInput(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* owner)
+    : owner_(owner != nullptr && owner->get() == data ? owner : nullptr), data_(data), size_(size), ended_(true) {}
 
 ByteInput::ByteInput(std::FILE* in, std::vector<uint8_t> first)
     : in_(in), buffer_(std::move(first)), data_(buffer_.data()), size_(buffer_.size()) {}
@@ -74,6 +75,12 @@ size_t ByteInput::Next(const uint8_t** bytes, size_t most) {
     *bytes = data_ + (at_ - start_);
     at_ += n;
     return n;
+}
+
+void ByteInput::GiveBack(size_t count) {
+    // The bytes last read are still buffered: only the next read from a
+    // passed-by buffer starts it anew.
+    at_ -= std::min<uint64_t>(count, at_ - start_);
 }
 
 size_t ByteInput::Read(uint8_t* out, size_t count) {

@@ -7,14 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace tarnwell {
 
 class ByteInput {
 public:
-    // `data[0..size)`, not copied: it must outlive the input.
-    ByteInput(const uint8_t* data, size_t size);
+    // `data[0..size)`, not copied: it must outlive the input. When `owner` is
+    // given it owns `data`, and a reader may take that buffer over (Owner).
+    ByteInput(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* owner = nullptr);
     // The stream `in`, whose first bytes, already read from it, are `first`.
     ByteInput(std::FILE* in, std::vector<uint8_t> first);
 
@@ -39,6 +41,20 @@ public:
 
     // Copies the next `count` bytes to `out`; fewer only at the end.
     size_t Read(uint8_t* out, size_t count);
+    // Hands the last `count` bytes read back, unused: a decoder that read
+    // ahead in chunks gives back what lies past its picture's end. At most
+    // what the last Read gave.
+    void GiveBack(size_t count);
+    // How many bytes have been read (and not given back): where a decoder
+    // that reads its input in order stopped.
+    uint64_t Consumed() const { return at_; }
+
+    // The owner of the bytes in memory, given at construction; null for a
+    // stream or bytes the input does not own. Reading from the input after
+    // its buffer has been taken from the owner is not allowed.
+    std::unique_ptr<uint8_t[]>* Owner() const { return owner_; }
+    // True when the input is a stream, read as it comes.
+    bool IsStream() const { return in_ != nullptr; }
 
     // True when reading the stream failed (an error, not its end) or memory
     // for the bytes read ahead ran out.
@@ -53,6 +69,7 @@ private:
     void ReadAhead(size_t count);
 
     std::FILE* in_ = nullptr;
+    std::unique_ptr<uint8_t[]>* owner_ = nullptr;
     // A stream's bytes read and not yet passed by, or just handed out: those
     // at stream offsets [start_, start_ + size_).
     std::vector<uint8_t> buffer_;

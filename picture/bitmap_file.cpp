@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "files/file_bytes.h"
-#include "picture/bitmap_header.h"
+#include "picture/bitmap_parsed_header.h"
 #include "picture/pixel_buffer.h"
 #include "picture/picture.h"
 

@@ -42,6 +42,16 @@ inline int64_t PixelCount(const BITMAPINFOHEADER& header) {
 }
 
 constexpr uint16_t kBitmapFileType = 0x4D42;  // "BM"
+
+// biCompression values known by name.
+constexpr uint32_t kCompressionNone = 0;       // BI_RGB
+constexpr uint32_t kCompressionRle8 = 1;       // BI_RLE8
+constexpr uint32_t kCompressionRle4 = 2;       // BI_RLE4
+constexpr uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS: plain pixels with colour masks
+constexpr uint32_t kCompressionJpeg = 4;       // BI_JPEG (24-bit runs in an OS/2 header)
+constexpr uint32_t kCompressionPng = 5;        // BI_PNG
+constexpr uint32_t kCompressionAlphaBitFields = 6;  // BI_ALPHABITFIELDS: masks with an alpha one
+
 constexpr int kColorTableBytes = 1024;        // 256 entries of blue, green, red, reserved
 
 }  // namespace tarnwell

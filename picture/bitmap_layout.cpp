@@ -27,8 +27,9 @@ BitmapLayout Locate(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, 
         return layout;
     }
     const int64_t tableEnd = ColorTableEnd(info, layout.headerEnd);
-    layout.pixelOffset = PixelArrayOffset(fileSize, file.bfOffBits, tableEnd, layout.sizeImage);
-    layout.pixelsHeld = std::clamp<int64_t>(fileSize - layout.pixelOffset, 0, layout.sizeImage);
+    const BitmapRows rows = LocateBitmapRows(fileSize, file.bfOffBits, tableEnd, layout.sizeImage);
+    layout.pixelOffset = rows.offset;
+    layout.pixelsHeld = rows.held;
     // A bit count the reader does not know makes the array's size meaningless:
     // that, not the bytes it seems to lack, is what is wrong with the file.
     const bool pixelsFault = layout.pixelsHeld < layout.sizeImage || layout.sizeImage > MaxPixelArrayBytes();
@@ -40,15 +41,6 @@ BitmapLayout Locate(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, 
         layout.fault = BitmapFault::kTooLarge;
     }
     return layout;
-}
-
-std::string Format(const char* format, long long a = 0, long long b = 0) {
-    const int needed = std::snprintf(nullptr, 0, format, a, b);
-    if (needed < 0) return std::string();
-    std::string text(static_cast<size_t>(needed) + 1, '\0');
-    std::snprintf(text.data(), text.size(), format, a, b);
-    text.resize(static_cast<size_t>(needed));
-    return text;
 }
 
 }  // namespace
@@ -106,6 +98,13 @@ int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t tableEnd, i
     return offBitsUsable ? int64_t{offBits} : tableEnd;
 }
 
+BitmapRows LocateBitmapRows(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t bytes) {
+    BitmapRows rows;
+    rows.offset = PixelArrayOffset(fileSize, offBits, tableEnd, bytes);
+    rows.held = std::clamp<int64_t>(fileSize - rows.offset, 0, bytes);
+    return rows;
+}
+
 bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info) {
     return info.biCompression == kCompressionNone ||
            (info.biCompression == kCompressionBitFields && (info.biBitCount == 16 || info.biBitCount == 32));
@@ -156,36 +155,22 @@ std::string FaultDetail(const BitmapLayout& layout) {
     const long long held = layout.pixelsHeld, needed = layout.sizeImage;
     switch (layout.fault) {
         case BitmapFault::kHeadersCut:
-            return Format("incomplete: it holds %lld of the %lld bytes of its headers",
-                          std::max<long long>(layout.fileSize, 0), kHeadersBytes);
+            return FaultText(layout.fault, {std::max<long long>(layout.fileSize, 0), kHeadersBytes});
         case BitmapFault::kHeaderTooLong:
-            return Format("invalid: its header claims to be %lld bytes long, but the file holds only %lld bytes",
-                          layout.headerEnd - static_cast<long long>(sizeof(BITMAPFILEHEADER)), layout.fileSize);
+            return FaultText(layout.fault, {layout.headerEnd - static_cast<long long>(sizeof(BITMAPFILEHEADER)),
+                                            layout.fileSize});
         case BitmapFault::kIncomplete:
-            if (needed == INT64_MAX) {  // a product past the 64-bit range
-                return Format("incomplete: it holds %lld bytes, far fewer than its pixels need", held);
-            }
-            return Format("incomplete: it holds %lld of the %lld bytes its pixels need", held, needed);
+            // A product past the 64-bit range cannot be named.
+            if (needed == INT64_MAX) return FaultText(ReadFault::kIncompleteUncounted, {held});
+            return FaultText(layout.fault, {held, needed});
         case BitmapFault::kTooLarge:
-            if (needed == INT64_MAX) {  // a product past the 64-bit range, claimed by a stream
-                return "too large: its pixels need more bytes than can be counted";
-            }
-            return Format(kThirtyTwoBitProgram ? "too large: its pixels need %lld bytes, more than this 32-bit "
-                                                 "program can hold (%lld at most)"
-                                               : "too large: its pixels need %lld bytes, more than a bitmap can "
-                                                 "describe (%lld at most)",
-                          needed, MaxPixelArrayBytes());
-        case BitmapFault::kBitCount:
-            return Format("a %lld-bit picture; only 8, 16 and 24-bit pictures can be read", layout.bitCount);
-        case BitmapFault::kNoPixels: return "its picture has no pixels (a side of 0)";
-        case BitmapFault::kOutOfMemory:
-            return Format("there is not enough memory for its %lld bytes of pixels", needed);
-        case BitmapFault::kNone:
-        case BitmapFault::kUnableToOpen:
-        case BitmapFault::kNotBitmap:
-        case BitmapFault::kNotSquare:
-        case BitmapFault::kCompressed:
-            break;
+            if (needed == INT64_MAX) return FaultText(ReadFault::kTooLargeUncounted);  // claimed by a stream
+            return FaultText(kThirtyTwoBitProgram ? ReadFault::kTooLargeFor32Bits : ReadFault::kTooLarge,
+                             {needed, MaxPixelArrayBytes()});
+        case BitmapFault::kBitCount: return FaultText(layout.fault, {layout.bitCount});
+        case BitmapFault::kNoPixels: return FaultText(layout.fault);
+        case BitmapFault::kOutOfMemory: return FaultText(layout.fault, {needed});
+        default: break;  // faults that need no figures
     }
     return std::string();
 }
@@ -197,17 +182,11 @@ std::string FaultMessage(const std::string& path, const BitmapLayout& layout) {
         case BitmapFault::kNotBitmap: return NotBitmapMessage(path);
         case BitmapFault::kNotSquare: return NotSquareMessage(path);
         case BitmapFault::kCompressed: return CompressedMessage(path);
-        case BitmapFault::kHeadersCut:
-        case BitmapFault::kHeaderTooLong:
-        case BitmapFault::kIncomplete:
-        case BitmapFault::kTooLarge:
-        case BitmapFault::kBitCount:
-            return "The file " + path + " is " + FaultDetail(layout);
         case BitmapFault::kNoPixels:
         case BitmapFault::kOutOfMemory:
             return "The file " + path + " could not be loaded: " + FaultDetail(layout);
+        default: return "The file " + path + " is " + FaultDetail(layout);
     }
-    return std::string();
 }
 
 }  // namespace tarnwell

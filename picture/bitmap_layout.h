@@ -6,26 +6,14 @@
 #include <cstdint>
 #include <string>
 
-#include "picture/bitmap_header.h"
 #include "picture/bitmap_headers.h"
+#include "picture/read_faults.h"
 
 namespace tarnwell {
 
-// What keeps a file's pixels from being read.
-enum class BitmapFault {
-    kNone,
-    kUnableToOpen,    // missing, a folder, a pipe or device, unreadable
-    kNotBitmap,       // does not begin with "BM"
-    kNotSquare,       // not square, a side negative or not a multiple of 8
-    kCompressed,      // a compressed pixel array
-    kHeadersCut,      // the file ends inside its 54 header bytes
-    kHeaderTooLong,   // biSize reaches past the end of the file
-    kIncomplete,      // the file holds only part of the pixel array
-    kTooLarge,        // the pixel array is more than this program can hold
-    kBitCount,        // not 8, 16 or 24 bits a pixel
-    kNoPixels,        // a side of 0
-    kOutOfMemory,     // the pixel buffer could not be had
-};
+// What keeps a file's pixels from being read by the window: the codes of
+// the one list of faults (read_faults.h) from kNone to kOutOfMemory.
+using BitmapFault = ReadFault;
 
 struct BitmapLayout {
     BitmapFault fault = BitmapFault::kNone;
@@ -71,6 +59,18 @@ bool IsReadableBitCount(int bitCount);
 // `sizeImage` bytes from there.
 int64_t PixelArrayOffset(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t sizeImage);
 
+// Where a BMP file's plain rows lie, by the rule of PixelArrayOffset, which
+// the window's load and the tool's reader both follow, so that both read the
+// same pixels of a file whose bfOffBits is wrong.
+struct BitmapRows {
+    int64_t offset = 0;  // where the first stored row starts
+    int64_t held = 0;    // how many of the rows' `bytes` the file holds from there
+};
+
+// The rows of `bytes` in all (rows x stored row bytes) of a file of
+// `fileSize` bytes whose colour entries in use end at `tableEnd`.
+BitmapRows LocateBitmapRows(int64_t fileSize, uint32_t offBits, int64_t tableEnd, int64_t bytes);
+
 // Whether the pixel array is stored as plain pixels: no compression, or the
 // colour masks of a 16-bit or 32-bit picture (plain pixels all the same).
 bool IsUncompressedPixelArray(const BITMAPINFOHEADER& info);
@@ -86,17 +86,18 @@ BitmapLayout InspectBitmap(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER&
 // check's alone.
 BitmapLayout InspectForLoad(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info, int64_t fileSize);
 
-// The texts of the check's first refusals.
+// The window's messages that name the check's first refusals.
 std::string UnableToOpenMessage(const std::string& path);
 std::string NotBitmapMessage(const std::string& path);
 std::string NotSquareMessage(const std::string& path);
 std::string CompressedMessage(const std::string& path);
 
 // What is wrong with a file whose fault is measured (kHeadersCut,
-// kHeaderTooLong, kIncomplete, kTooLarge: "incomplete: it holds 100 of the
-// 4096 bytes its pixels need"), or why it could not be loaded (kBitCount,
-// kNoPixels, kOutOfMemory), with the figures of `layout`, for a front end to
-// put in its own words; empty for the other faults, which need no figures.
+// kHeaderTooLong, kIncomplete, kTooLarge), or why it could not be loaded
+// (kBitCount, kNoPixels, kOutOfMemory): the fault's text from the table
+// with the figures of `layout` (the bytes held and needed, say), for a front
+// end to put in its own words; empty for the other faults, which need no
+// figures.
 std::string FaultDetail(const BitmapLayout& layout);
 
 // The window's message that names `layout.fault` for the file at `path`;

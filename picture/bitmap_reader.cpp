@@ -1,6 +1,7 @@
 #include "picture/bitmap_reader.h"
 
-#include "picture/bitmap_header.h"
+#include "picture/bitmap_layout.h"
+#include "picture/bitmap_parsed_header.h"
 
 #include <algorithm>
 #include <array>
@@ -67,6 +68,9 @@ std::vector<Color> ReadPalette(const uint8_t* data, const BitmapHeader& h) {
 struct PaletteMap {
     std::array<uint8_t, 256 * 3> bytes{};  // per index: grey, or blue, green, red
     int components = 3;
+    // Indices from this one on lie past every entry the file holds: such a
+    // pixel is refused. 256 when every byte is a colour (or its own grey).
+    int entries = 256;
 };
 
 PaletteMap MakePaletteMap(const std::vector<Color>& palette, int bits, const ReadRequest& request) {
@@ -75,8 +79,9 @@ PaletteMap MakePaletteMap(const std::vector<Color>& palette, int bits, const Rea
                                   [](const Color& c) { return c.red == c.green && c.green == c.blue; });
     const bool indexAsGrey = request.paletteIndex && bits == 8;
     map.components = grey || request.grayscale || indexAsGrey ? 1 : 3;
+    map.entries = indexAsGrey ? 256 : static_cast<int>(palette.size());
     for (int i = 0; i < 256; ++i) {
-        // An index past the palette takes its first entry.
+        // An index past the palette is refused when a pixel has it (map.entries).
         const Color c = palette[static_cast<size_t>(i) < palette.size() ? static_cast<size_t>(i) : 0];
         if (indexAsGrey) {
             map.bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
@@ -98,6 +103,15 @@ void MapRow(const uint8_t* indices, int64_t width, const PaletteMap& map, uint8_
     }
 }
 
+// The first of `indices` that lies past the palette's entries; -1 when none does.
+int IndexPastPalette(const uint8_t* indices, int64_t width, const PaletteMap& map) {
+    if (map.entries >= 256) return -1;
+    for (int64_t x = 0; x < width; ++x) {
+        if (indices[x] >= map.entries) return indices[x];
+    }
+    return -1;
+}
+
 // Indices of one stored row of 1, 4 or 8 bits a pixel.
 void UnpackRow(const uint8_t* row, int64_t width, int bits, uint8_t* indices) {
     if (bits == 8) {
@@ -115,12 +129,15 @@ void UnpackRow(const uint8_t* row, int64_t width, int bits, uint8_t* indices) {
 // The run-length coded pixels into the picture's bottom-up rows of
 // `rowBytes`, each index through `map`; the rows must already hold entry 0
 // where the coding leaves pixels out. False when the data ends before the
-// end-of-picture code while pixels are still to come.
+// end-of-picture code while pixels are still to come, or when a pixel takes
+// an index past the palette (`*pastPalette`, otherwise -1).
 bool DecodeRuns(const uint8_t* p, const uint8_t* end, int64_t width, int64_t height, bool fourBit,
-                const PaletteMap& map, uint8_t* rows, size_t rowBytes) {
+                const PaletteMap& map, uint8_t* rows, size_t rowBytes, int* pastPalette) {
     int64_t x = 0, y = 0;
+    *pastPalette = -1;
     auto put = [&](uint8_t v) {
-        if (x < width && y < height) {
+        if (x < width && y < height && *pastPalette < 0) {
+            if (v >= map.entries) *pastPalette = v;
             uint8_t* out = rows + static_cast<size_t>(y) * rowBytes;
             if (map.components == 1) {
                 out[x] = map.bytes[v];
@@ -131,7 +148,7 @@ bool DecodeRuns(const uint8_t* p, const uint8_t* end, int64_t width, int64_t hei
         ++x;
     };
     while (y < height) {
-        if (end - p < 2) return false;
+        if (*pastPalette >= 0 || end - p < 2) return false;
         const unsigned count = p[0], value = p[1];
         p += 2;
         if (count > 0) {
@@ -156,7 +173,7 @@ bool DecodeRuns(const uint8_t* p, const uint8_t* end, int64_t width, int64_t hei
             p += std::min(padded, static_cast<size_t>(end - p));
         }
     }
-    return true;
+    return *pastPalette < 0;
 }
 
 uint8_t Over(uint8_t c, uint8_t a, uint8_t background) {
@@ -206,52 +223,66 @@ bool IsIdentity(const PaletteMap& map) {
     return true;
 }
 
-}  // namespace
-
-ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                           std::unique_ptr<uint8_t[]>* file) {
-    const BitmapHeader h = ParseBitmapHeader(data, size, static_cast<int64_t>(size));
-    if (!h.refusal.empty()) return ReadResult::Refused(h.refusal);
+// Makes sure `input` holds the picture, reading a stream no further than it
+// goes: its headers' file size, or where its pixels end behind a whole
+// palette, whichever is further. The length of a stream is not known yet,
+// so the bound comes from the headers alone.
+void HoldPicture(ByteInput& input) {
+    input.Holds(kHeadersBytes);
+    const size_t first = static_cast<size_t>(std::min<uint64_t>(input.Known(), kHeadersBytes));
+    const BitmapHeader h = ParseBitmapHeader(input.Start(), first, INT64_MAX);
+    const uint64_t rows = static_cast<uint64_t>(std::min<int64_t>(h.height, kMaxImageSide));
+    const bool counted = h.width > 0 && h.width <= kMaxImageSide;
+    const uint64_t stride = counted ? static_cast<uint64_t>(BitmapRowStride(h.width, h.bits)) : 0;
     const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
-    // Sides past JPEG's are refused before any size is worked out from them.
-    if (h.width > kMaxImageSide || h.height > kMaxImageSide) return CheckImageSize(h.width, h.height, 1, request);
-    const int64_t stride = h.stride;
-    if (!runs && h.pixelsHeld / stride < h.height) {
-        return ReadResult::Refused("incomplete: it holds " + std::to_string(h.pixelsHeld) + " of the " +
-                                   std::to_string(stride * h.height) + " bytes its pixels need");
-    }
+    const uint64_t pixels = runs ? h.info.biSizeImage : stride * rows;
+    input.Holds(std::max<uint64_t>(h.file.bfSize, uint64_t{h.file.bfOffBits} + kColorTableBytes + pixels));
+}
+
+// A picture of 1, 4 or 8 bits a pixel, through its palette.
+ReadResult ReadPalettePicture(const uint8_t* data, size_t size, const BitmapHeader& h, const ReadRequest& request,
+                              std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
+    const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
     const uint8_t* pixels = data + h.pixelOffset;
-
-    const bool asStored = file != nullptr && file->get() == data && h.compression == kCompressionNone && !h.topDown;
-    if (asStored && h.bits == 24 && !request.grayscale) return Adopt(h, stride, 3, request, file, image);
-    if (h.bits <= 8) {
-        const PaletteMap map = MakePaletteMap(ReadPalette(data, h), h.bits, request);
-        if (asStored && h.bits == 8 && IsIdentity(map)) return Adopt(h, stride, 1, request, file, image);
-        if (ReadResult made = AllocateImage(h.width, h.height, map.components, request, image); !made.ok) return made;
-        const size_t rowBytes = image->RowBytes();
-        if (runs) {
-            // Pixels the coding leaves out take entry 0; the runs are mapped
-            // straight into the rows, with no buffer of indices the picture's size.
-            const std::vector<uint8_t> zeros(static_cast<size_t>(h.width), 0);
-            for (int64_t y = 0; y < h.height; ++y) {
-                MapRow(zeros.data(), h.width, map, image->pixels.get() + static_cast<size_t>(y) * rowBytes);
-            }
-            if (!DecodeRuns(pixels, data + size, h.width, h.height, h.compression == kCompressionRle4, map,
-                            image->pixels.get(), rowBytes)) {
-                image->pixels.reset();
-                return ReadResult::Refused("incomplete: its run-length coded pixels end early");
-            }
-        } else {
-            std::vector<uint8_t> indices(static_cast<size_t>(h.width));
-            for (int64_t r = 0; r < h.height; ++r) {
-                UnpackRow(pixels + r * stride, h.width, h.bits, indices.data());
-                const int64_t y = h.topDown ? h.height - 1 - r : r;  // bottom-up in memory
-                MapRow(indices.data(), h.width, map, image->pixels.get() + static_cast<size_t>(y) * rowBytes);
-            }
+    const PaletteMap map = MakePaletteMap(ReadPalette(data, h), h.bits, request);
+    const bool asStored = file != nullptr && h.compression == kCompressionNone && !h.topDown;
+    if (asStored && h.bits == 8 && IsIdentity(map)) return Adopt(h, h.stride, 1, request, file, image);
+    if (ReadResult made = AllocateImage(h.width, h.height, map.components, request, image); !made.ok) return made;
+    const size_t rowBytes = image->RowBytes();
+    int pastPalette = -1;
+    if (runs) {
+        // Pixels the coding leaves out take entry 0; the runs are mapped
+        // straight into the rows, with no buffer of indices the picture's size.
+        const std::vector<uint8_t> zeros(static_cast<size_t>(h.width), 0);
+        for (int64_t y = 0; y < h.height; ++y) {
+            MapRow(zeros.data(), h.width, map, image->pixels.get() + static_cast<size_t>(y) * rowBytes);
         }
-        return ReadResult::Done();
+        if (!DecodeRuns(pixels, data + size, h.width, h.height, h.compression == kCompressionRle4, map,
+                        image->pixels.get(), rowBytes, &pastPalette) &&
+            pastPalette < 0) {
+            image->pixels.reset();
+            return ReadResult::Refused(ReadFault::kBmpRunsCut);
+        }
+    } else {
+        std::vector<uint8_t> indices(static_cast<size_t>(h.width));
+        for (int64_t r = 0; r < h.height && pastPalette < 0; ++r) {
+            UnpackRow(pixels + r * h.stride, h.width, h.bits, indices.data());
+            pastPalette = IndexPastPalette(indices.data(), h.width, map);
+            const int64_t y = h.topDown ? h.height - 1 - r : r;  // bottom-up in memory
+            MapRow(indices.data(), h.width, map, image->pixels.get() + static_cast<size_t>(y) * rowBytes);
+        }
     }
+    if (pastPalette >= 0) {
+        image->pixels.reset();
+        return ReadResult::Refused(ReadFault::kBmpIndexPastPalette, {pastPalette, map.entries});
+    }
+    return ReadResult::Done();
+}
 
+// A picture of 16, 24 or 32 bits a pixel.
+ReadResult ReadDirectPicture(const uint8_t* data, const BitmapHeader& h, const ReadRequest& request,
+                             DecodedImage* image) {
+    const uint8_t* pixels = data + h.pixelOffset;
     if (ReadResult made = AllocateImage(h.width, h.height, 3, request, image); !made.ok) return made;
     const size_t rowBytes = image->RowBytes();
     const Masks masks(h);
@@ -262,13 +293,13 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
             alpha.resize(static_cast<size_t>(h.width * h.height));
         } catch (const std::bad_alloc&) {
             image->pixels.reset();
-            return ReadResult::Refused("not enough memory for its alpha channel");
+            return ReadResult::Refused(ReadFault::kBmpAlphaMemory);
         }
     }
     for (int64_t r = 0; r < h.height; ++r) {
         const int64_t y = h.topDown ? h.height - 1 - r : r;
-        DecodeDirectRow(pixels + r * stride, h.width, h.bits, masks, image->pixels.get() + static_cast<size_t>(y) * rowBytes,
-                        hasAlpha ? alpha.data() + y * h.width : nullptr);
+        uint8_t* out = image->pixels.get() + static_cast<size_t>(y) * rowBytes;
+        DecodeDirectRow(pixels + r * h.stride, h.width, h.bits, masks, out, hasAlpha ? alpha.data() + y * h.width : nullptr);
     }
     // An alpha channel of zeros is a writer's unused fourth byte: opaque.
     if (hasAlpha && std::any_of(alpha.begin(), alpha.end(), [](uint8_t a) { return a != 0; })) {
@@ -281,6 +312,50 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
     }
     if (request.grayscale) ConvertToGrey(image);
     return ReadResult::Done();
+}
+
+}  // namespace
+
+ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                           std::unique_ptr<uint8_t[]>* file) {
+    ByteInput input(data, size, file);
+    return ReadBitmapImage(input, request, image);
+}
+
+ReadResult ReadBitmapImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
+    HoldPicture(input);
+    const uint8_t* data = input.Start();
+    const size_t size = static_cast<size_t>(input.Known());
+    std::unique_ptr<uint8_t[]>* file = input.Owner();
+    const BitmapHeader h = ParseBitmapHeader(data, size, static_cast<int64_t>(size));
+    if (!h.refusal.empty()) return ReadResult{false, h.refusal, h.fault};
+    const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
+    // Sides past JPEG's are refused before any size is worked out from them.
+    if (h.width > kMaxImageSide || h.height > kMaxImageSide) return CheckImageSize(h.width, h.height, 1, request);
+    if (!runs && h.pixelsHeld / h.stride < h.height) {
+        return ReadResult::Refused(ReadFault::kIncomplete, {h.pixelsHeld, h.stride * h.height});
+    }
+    ReadResult read;
+    if (h.bits <= 8) {
+        read = ReadPalettePicture(data, size, h, request, file, image);
+    } else if (file != nullptr && h.compression == kCompressionNone && !h.topDown && h.bits == 24 &&
+               !request.grayscale) {
+        read = Adopt(h, h.stride, 3, request, file, image);
+    } else {
+        read = ReadDirectPicture(data, h, request, image);
+    }
+    image->source.bitCount = h.bits;
+    if (input.IsStream()) {
+        // A stream is held a little past the picture (HoldPicture): its file
+        // ends where its headers say, or where its pixels do.
+        const int64_t pixels = runs ? int64_t{h.info.biSizeImage} : h.stride * h.height;
+        image->source.fileBytes = std::min<int64_t>(static_cast<int64_t>(size),
+                                                    std::max<int64_t>(h.file.bfSize, h.pixelOffset + pixels));
+    }
+    const bool plainRows = h.compression == kCompressionNone || h.compression == kCompressionBitFields ||
+                           h.compression == kCompressionAlphaBitFields;
+    if (plainRows && h.bits >= 8) image->source.bitmapFileSize = h.bits / 8 * h.width * h.height + kHeadersBytes;
+    return read;
 }
 
 }  // namespace tarnwell

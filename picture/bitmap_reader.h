@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "files/byte_input.h"
 #include "picture/decoded_image.h"
 
 namespace tarnwell {
@@ -17,7 +18,9 @@ namespace tarnwell {
 // colours are all grey (red = green = blue) comes out grey through that
 // palette; other palettes give colour, unless the request asks for grey or,
 // for an 8-bit picture, for the pixel bytes themselves as grey levels. Pixels
-// a run-length coded picture skips or leaves out take palette entry 0. An
+// a run-length coded picture skips or leaves out take palette entry 0; a
+// pixel whose index lies past every palette entry the file holds ahead of its
+// pixels is refused (the bytes themselves, as --palette-index asks, are not). An
 // alpha channel that is zero everywhere is taken as opaque; any other is
 // laid over the request's background.
 // When `file` is given it owns `data`, and a picture whose rows hold what the
@@ -26,5 +29,9 @@ namespace tarnwell {
 // their fill bytes dropped: a large picture is held once, not twice.
 ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                            std::unique_ptr<uint8_t[]>* file = nullptr);
+// The same from `input`: a stream is read as far as its headers say the file
+// goes (bfSize, or the end of its pixels behind a whole palette), never
+// further. Bytes in memory with an owner may be taken as the picture's buffer.
+ReadResult ReadBitmapImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
 }  // namespace tarnwell

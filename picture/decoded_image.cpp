@@ -9,15 +9,13 @@ int64_t DefaultMaxPixels(int components) {
 }
 
 ReadResult CheckImageSize(int64_t width, int64_t height, int components, const ReadRequest& request) {
-    if (width <= 0 || height <= 0) return ReadResult::Refused("the picture has no pixels (a side of 0)");
+    if (width <= 0 || height <= 0) return ReadResult::Refused(ReadFault::kSideOfZero);
     if (width > kMaxImageSide || height > kMaxImageSide) {
-        return ReadResult::Refused(std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels; JPEG takes sides of at most 65500");
+        return ReadResult::Refused(ReadFault::kSidesPastJpeg, {width, height});
     }
     const int64_t limit = request.maxPixels > 0 ? request.maxPixels : DefaultMaxPixels(components);
     if (width * height > limit) {
-        return ReadResult::Refused(std::to_string(width) + " x " + std::to_string(height) + " pixels, more than the " +
-                                   std::to_string(limit) + " this program takes (--max-pixels sets the limit)");
+        return ReadResult::Refused(ReadFault::kPixelLimit, {width, height, limit});
     }
     return ReadResult::Done();
 }
@@ -26,10 +24,10 @@ ReadResult AllocateImage(int64_t width, int64_t height, int components, const Re
                          DecodedImage* image) {
     if (ReadResult checked = CheckImageSize(width, height, components, request); !checked.ok) return checked;
     const uint64_t bytes = static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * components;
-    if (bytes > SIZE_MAX) return ReadResult::Refused("too large for this program's memory");
+    if (bytes > SIZE_MAX) return ReadResult::Refused(ReadFault::kPastMemory);
     image->pixels.reset(new (std::nothrow) uint8_t[static_cast<size_t>(bytes)]);
     if (!image->pixels) {
-        return ReadResult::Refused("not enough memory for its " + std::to_string(bytes) + " bytes of pixels");
+        return ReadResult::Refused(ReadFault::kPixelsMemory, {bytes});
     }
     image->width = static_cast<int32_t>(width);
     image->height = static_cast<int32_t>(height);

@@ -8,10 +8,23 @@
 #include <string>
 #include <vector>
 
+#include "picture/read_faults.h"
+
 namespace tarnwell {
 
 // JPEG's own limit on a side.
 constexpr int32_t kMaxImageSide = 65500;
+
+// What a file says of itself, beside its pixels, for the tool's info: its
+// length in bytes (of a stream, the bytes its picture took) and, for a BMP,
+// its own bit count and, for one of plain rows of 8 bits or more, the size
+// the window's Image Information gives it (bytes a pixel x width x height
+// + 54: the file without its colour table).
+struct SourceFacts {
+    int64_t fileBytes = 0;
+    int bitCount = 0;          // 0 for a format without one
+    int64_t bitmapFileSize = 0;  // 0 where the window's figure does not apply
+};
 
 struct DecodedImage {
     int32_t width = 0;
@@ -25,6 +38,7 @@ struct DecodedImage {
     // ("its ICC profile lacks segment 2 of 2; it is left out"), without the
     // file's name: the front end says them as warnings.
     std::vector<std::string> warnings;
+    SourceFacts source;
     size_t RowBytes() const { return static_cast<size_t>(width) * static_cast<size_t>(components); }
     // Row `y` counted from the top of the picture.
     uint8_t* TopRow(int32_t y) const { return pixels.get() + static_cast<size_t>(height - 1 - y) * RowBytes(); }
@@ -46,13 +60,19 @@ struct ReadRequest {
 // 2^32 pixels elsewhere, more than JPEG's 65500 x 65500.
 int64_t DefaultMaxPixels(int components);
 
-// How a read ended: `ok`, or the reason in the tool's words ("a 2-bit BMP;
-// ..."), without the file's name.
+// How a read ended: `ok`, or the fault and its text from the table
+// (read_faults.h: "a 2-bit BMP; ..."), without the file's name.
 struct ReadResult {
     bool ok = false;
     std::string reason;
-    static ReadResult Done() { return {true, {}}; }
-    static ReadResult Refused(std::string why) { return {false, std::move(why)}; }
+    ReadFault fault = ReadFault::kNone;
+    static ReadResult Done() { return {true, {}, ReadFault::kNone}; }
+    static ReadResult Refused(ReadFault fault, std::initializer_list<FaultArg> figures = {}) {
+        return {false, FaultText(fault, figures), fault};
+    }
+    // A reason in words of its own (kUnlisted): a new refusal gets a row of
+    // the list instead.
+    static ReadResult Refused(std::string why) { return {false, std::move(why), ReadFault::kUnlisted}; }
 };
 
 // Checks `width` x `height` against the sides JPEG allows and the request's

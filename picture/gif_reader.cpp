@@ -41,13 +41,13 @@ struct GifHandle {
 };
 
 ReadResult Stopped(int error, const Source& source) {
-    if (source.input->Failed()) return ReadResult::Refused("cannot read");
+    if (source.input->Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
     if (source.ended || error == D_GIF_ERR_READ_FAILED || error == D_GIF_ERR_EOF_TOO_SOON) {
-        return ReadResult::Refused("incomplete: the file ends before its picture does");
+        return ReadResult::Refused(ReadFault::kGifCut);
     }
-    if (error == D_GIF_ERR_NOT_ENOUGH_MEM) return ReadResult::Refused("not enough memory to read it");
+    if (error == D_GIF_ERR_NOT_ENOUGH_MEM) return ReadResult::Refused(ReadFault::kReaderMemory);
     const char* text = GifErrorString(error);
-    return ReadResult::Refused(std::string("damaged: ") + (text != nullptr ? text : "giflib cannot read it"));
+    return ReadResult::Refused(ReadFault::kDamaged, {text != nullptr ? text : "giflib cannot read it"});
 }
 
 // What the frames have made so far: the canvas, and what the frame before
@@ -96,9 +96,9 @@ std::vector<int> RowOrder(const GifImageDesc& d) {
 ReadResult DrawFrame(GifFileType* gif, const Frame& frame, Canvas* c, const Source& input) {
     const GifImageDesc d = gif->Image;
     const ColorMapObject* map = d.ColorMap != nullptr ? d.ColorMap : gif->SColorMap;
-    if (map == nullptr) return ReadResult::Refused("damaged: a frame without colours");
+    if (map == nullptr) return ReadResult::Refused(ReadFault::kGifFrameColours);
     if (uint64_t{static_cast<uint32_t>(d.Width)} * static_cast<uint32_t>(d.Height) > uint64_t{c->width} * c->height) {
-        return ReadResult::Refused("damaged: a frame larger than the picture");
+        return ReadResult::Refused(ReadFault::kGifFrameTooLarge);
     }
     Dispose(c);
     c->before.clear();
@@ -148,7 +148,7 @@ ReadResult MakeCanvas(GifFileType* gif, const ReadRequest& request, Canvas* c) {
     try {
         c->pixels.assign(size_t{c->width} * c->height * 4, 0);
     } catch (const std::bad_alloc&) {
-        return ReadResult::Refused("not enough memory to read it");
+        return ReadResult::Refused(ReadFault::kReaderMemory);
     }
     return ReadResult::Done();
 }
@@ -171,7 +171,7 @@ ReadResult DrawFrames(GifFileType* gif, const ReadRequest& request, const Source
             if (++frames == std::max(request.page, 1)) return ReadResult::Done();
             frame = Frame{};
         } else if (type == TERMINATE_RECORD_TYPE) {
-            if (frames == 0) return ReadResult::Refused("damaged: a GIF without a picture");
+            if (frames == 0) return ReadResult::Refused(ReadFault::kGifNoPicture);
             return PageMissing(request.page, frames);
         }
     }

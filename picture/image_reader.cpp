@@ -36,6 +36,12 @@ ImageFormat SniffImageFormat(const uint8_t* data, size_t size) {
     return ImageFormat::kUnknown;
 }
 
+ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
+                     std::unique_ptr<uint8_t[]>* file) {
+    ByteInput input(data, size, file);
+    return ReadImage(input, request, image);
+}
+
 namespace {
 
 // How many bytes the first bytes of a file must hold to tell its format.
@@ -45,43 +51,37 @@ bool HoldsPages(ImageFormat format) {
     return format == ImageFormat::kTiff || format == ImageFormat::kWebp || format == ImageFormat::kGif;
 }
 
-}  // namespace
-
-ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                     std::unique_ptr<uint8_t[]>* file) {
-    const ImageFormat format = SniffImageFormat(data, size);
-    if (format != ImageFormat::kUnknown && !HoldsPages(format) && request.page > 1) return PageMissing(request.page, 1);
-    if (HoldsPages(format)) {
-        ByteInput input(data, size);
-        return ReadStreamedImage(input, request, image);
-    }
-    switch (format) {
-        case ImageFormat::kBmp: return ReadBitmapImage(data, size, request, image, file);
-        case ImageFormat::kPng: return ReadPngImage(data, size, request, image);
-        case ImageFormat::kJpeg: return ReadJpegImage(data, size, request, image);
-        case ImageFormat::kPnm: return ReadPnmImage(data, size, request, image, file);
-        default: break;
-    }
-    return ReadResult::Refused(kNotAPictureReason);
-}
-
-bool IsStreamedFormat(ImageFormat format) {
-    return format == ImageFormat::kPng || format == ImageFormat::kJpeg || HoldsPages(format);
-}
-
-ReadResult ReadStreamedImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
-    input.Holds(kSniffBytes);
-    const ImageFormat format = SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), kSniffBytes)));
+ReadResult ReadFormat(ImageFormat format, ByteInput& input, const ReadRequest& request, DecodedImage* image) {
     if (format != ImageFormat::kUnknown && !HoldsPages(format) && request.page > 1) return PageMissing(request.page, 1);
     switch (format) {
+        case ImageFormat::kBmp: return ReadBitmapImage(input, request, image);
         case ImageFormat::kPng: return ReadPngImage(input, request, image);
         case ImageFormat::kJpeg: return ReadJpegImage(input, request, image);
+        case ImageFormat::kPnm: return ReadPnmImage(input, request, image);
         case ImageFormat::kTiff: return ReadTiffImage(input, request, image);
         case ImageFormat::kWebp: return ReadWebpImage(input, request, image);
         case ImageFormat::kGif: return ReadGifImage(input, request, image);
-        default: break;
+        case ImageFormat::kUnknown: break;
     }
-    return ReadResult::Refused(kNotAPictureReason);
+    return ReadResult::Refused(ReadFault::kNotAPicture);
+}
+
+}  // namespace
+
+ReadResult ReadImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
+    input.Holds(kSniffBytes);
+    const ImageFormat format =
+        SniffImageFormat(input.Start(), static_cast<size_t>(std::min<uint64_t>(input.Known(), kSniffBytes)));
+    ReadResult read = ReadFormat(format, input, request, image);
+    // A PNG, JPEG or GIF decoder reads a stream in order and stops at its
+    // picture's end; a PGM/PPM holds what its header calls for, a BMP says
+    // itself where its file ends, a TIFF holds what its page reached and a
+    // WebP what its RIFF header gives.
+    const bool inOrder = format == ImageFormat::kPng || format == ImageFormat::kJpeg || format == ImageFormat::kGif;
+    if (read.ok && image->source.fileBytes == 0) {
+        image->source.fileBytes = static_cast<int64_t>(input.IsStream() && inOrder ? input.Consumed() : input.Known());
+    }
+    return read;
 }
 
 }  // namespace tarnwell

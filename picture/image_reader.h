@@ -1,5 +1,6 @@
 // The one entry to the tool's readers: the format known from a file's first
-// bytes, never from its name, and the reader of that format.
+// bytes, never from its name, and the reader of that format, which reads its
+// own input (bytes in memory or a stream) as far as its picture goes.
 #pragma once
 
 #include <cstddef>
@@ -15,23 +16,18 @@ enum class ImageFormat { kUnknown, kBmp, kPng, kJpeg, kPnm, kTiff, kWebp, kGif }
 
 ImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 
-// The reason given for a file of no format the tool reads.
-constexpr const char* kNotAPictureReason = "not a picture Tarnwell reads (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF)";
-
 // Decodes `data[0..size)` with the reader its first bytes call for. When
 // `file` is given it owns `data`, and the reader may take it as the picture's
 // buffer (ReadBitmapImage, ReadPnmImage); what it leaves is the caller's to free.
 ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                      std::unique_ptr<uint8_t[]>* file = nullptr);
 
-// Whether pictures of `format` are decoded as their bytes come
-// (ReadStreamedImage), so that a stream is read only as far as the picture
-// goes: PNG, JPEG, TIFF, WebP and GIF. The others are decoded from bytes in
-// memory.
-bool IsStreamedFormat(ImageFormat format);
-
-// Decodes a picture of a streamed format from `input`, read no further than
-// the picture's end; the same result as ReadImage of the same bytes.
-ReadResult ReadStreamedImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
+// Decodes the picture of `input` with the reader its first bytes call for.
+// Each reader reads a stream no further than its picture: a BMP as far as
+// its headers say the file goes, a PGM/PPM its header and samples, a PNG,
+// JPEG or GIF as its decoder asks, a TIFF as far as its page's parts lie, a
+// WebP as far as its RIFF header says. Bytes in memory with an owner may be taken as
+// the picture's buffer. The same result as ReadImage of the same bytes.
+ReadResult ReadImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
 }  // namespace tarnwell

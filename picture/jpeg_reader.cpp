@@ -100,7 +100,13 @@ void SkipInputData(j_decompress_ptr cinfo, long count) {
     src->bytes_in_buffer -= static_cast<size_t>(count);
 }
 
-void TermSource(j_decompress_ptr) {}
+// At the end of the picture: what was read past it goes back to the input,
+// so that its count of bytes read ends where the picture does.
+void TermSource(j_decompress_ptr cinfo) {
+    Source* source = reinterpret_cast<Source*>(cinfo->src);
+    const JOCTET* next = source->pub.next_input_byte;
+    if (next >= source->buffer && next <= source->buffer + kSourceChunk) source->input->GiveBack(source->pub.bytes_in_buffer);
+}
 
 // The components that a scan of the file has carried. libjpeg reads a file
 // of several scans to its end before the first row, calling the progress
@@ -258,13 +264,12 @@ uint64_t FewestBytes(const jpeg_decompress_struct& cinfo) {
 // coefficients, twice the bytes of its pixels for each component), or what
 // it found wrong with the file.
 ReadResult Stopped(const Decoder& d, const ByteInput& input) {
-    if (input.Failed()) return ReadResult::Refused("cannot read");
+    if (input.Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
     const int code = d.err.pub.msg_code;
     if (code == JERR_OUT_OF_MEMORY || code == JERR_NO_BACKING_STORE) {
-        return ReadResult::Refused("not enough memory to decode its " + std::to_string(d.cinfo.image_width) + " x " +
-                                   std::to_string(d.cinfo.image_height) + " pixels");
+        return ReadResult::Refused(ReadFault::kJpegDecoderMemory, {d.cinfo.image_width, d.cinfo.image_height});
     }
-    return ReadResult::Refused(std::string("damaged: ") + d.err.message);
+    return ReadResult::Refused(ReadFault::kDamaged, {d.err.message});
 }
 
 bool StartsWith(const jpeg_saved_marker_ptr m, const char* text, size_t n) {
@@ -363,20 +368,17 @@ ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedIm
     if (!ReadHeader(&d, &input, buffer.data(), request.keepMetadata)) {
         return Stopped(d, input);
     }
-    if (d.err.corrupt) return ReadResult::Refused(std::string("damaged: ") + d.err.message);
+    if (d.err.corrupt) return ReadResult::Refused(ReadFault::kDamaged, {d.err.message});
     const J_COLOR_SPACE space = d.cinfo.jpeg_color_space;
     if (space == JCS_CMYK || space == JCS_YCCK) {
-        return ReadResult::Refused(std::string("a ") + (space == JCS_CMYK ? "CMYK" : "YCCK") +
-                                   " JPEG, coloured for print; only grey and RGB (YCbCr) pictures are read");
+        return ReadResult::Refused(ReadFault::kJpegForPrint, {space == JCS_CMYK ? "CMYK" : "YCCK"});
     }
     const int components = space == JCS_GRAYSCALE || request.grayscale ? 1 : 3;
     const uint32_t width = d.cinfo.image_width, height = d.cinfo.image_height;
     if (width <= static_cast<uint32_t>(kMaxImageSide) && height <= static_cast<uint32_t>(kMaxImageSide) &&
         !d.cinfo.arith_code && !input.Holds(FewestBytes(d.cinfo))) {
-        if (input.Failed()) return ReadResult::Refused("cannot read");
-        return ReadResult::Refused("incomplete: " + std::to_string(input.Known()) + " bytes cannot hold the " +
-                                   std::to_string(width) + " x " + std::to_string(height) +
-                                   " pixels its header claims");
+        if (input.Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
+        return ReadResult::Refused(ReadFault::kHeaderClaimsTooMuch, {input.Known(), width, height});
     }
     // The size is checked before the decoder allocates anything for the picture.
     if (ReadResult made = AllocateImage(d.cinfo.image_width, d.cinfo.image_height, space == JCS_GRAYSCALE ? 1 : 3,
@@ -391,11 +393,11 @@ ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedIm
     const bool decoded = Decode(&d, image->pixels.get(), image->components);
     if (d.err.endedEarly && !input.Failed()) {
         image->pixels.reset();
-        return ReadResult::Refused(std::string("incomplete: ") + d.err.message);
+        return ReadResult::Refused(ReadFault::kEndedEarly, {d.err.message});
     }
     if (!decoded || d.err.corrupt) {
         image->pixels.reset();
-        return d.err.corrupt && !input.Failed() ? ReadResult::Refused(std::string("damaged: ") + d.err.message)
+        return d.err.corrupt && !input.Failed() ? ReadResult::Refused(ReadFault::kDamaged, {d.err.message})
                                                 : Stopped(d, input);
     }
     if (components == 1) ConvertToGrey(image);

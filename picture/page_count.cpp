@@ -1,12 +1,10 @@
 #include "picture/page_count.h"
 
-#include <string>
-
 namespace tarnwell {
 
 ReadResult PageMissing(int32_t page, int64_t pages) {
-    return ReadResult::Refused("--page " + std::to_string(page) + ": the file holds " + std::to_string(pages) +
-                               (pages == 1 ? " page" : " pages"));
+    return pages == 1 ? ReadResult::Refused(ReadFault::kOnePage, {page})
+                      : ReadResult::Refused(ReadFault::kPagesHeld, {page, pages});
 }
 
 }  // namespace tarnwell

@@ -94,12 +94,11 @@ void OnWarning(png_structp png, png_const_charp message) {
 
 // Why libpng stopped: the input that could not be read, or what it found.
 ReadResult Damaged(const Source& source, png_uint_32 width) {
-    if (source.input->Failed()) return ReadResult::Refused("cannot read");
+    if (source.input->Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
     if (source.tooMuchData) {
-        return ReadResult::Refused("damaged: its image data holds more than its " + std::to_string(width) + " x " +
-                                   std::to_string(source.height) + " pixels");
+        return ReadResult::Refused(ReadFault::kPngDataPastRows, {width, source.height});
     }
-    return ReadResult::Refused(std::string("damaged: ") + source.message);
+    return ReadResult::Refused(ReadFault::kDamaged, {source.message});
 }
 
 // The fewest bytes a PNG of these sides can be: its rows inflated, each a
@@ -187,9 +186,9 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
     Source source{&input, {}};
     PngHandles h;
     h.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
-    if (h.png == nullptr) return ReadResult::Refused("not enough memory to read it");
+    if (h.png == nullptr) return ReadResult::Refused(ReadFault::kReaderMemory);
     h.info = png_create_info_struct(h.png);
-    if (h.info == nullptr) return ReadResult::Refused("not enough memory to read it");
+    if (h.info == nullptr) return ReadResult::Refused(ReadFault::kReaderMemory);
     png_set_read_fn(h.png, &source, ReadBytes);
     png_set_user_limits(h.png, 0x7FFFFFFF, 0x7FFFFFFF);  // the sides are checked below, against JPEG's
     // A chunk that fails its CRC is an error, critical or not (libpng would drop an ancillary one, or keep it).
@@ -209,10 +208,8 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
     const int samples = (info.colorType & PNG_COLOR_MASK_PALETTE) ? 1
                         : ((info.colorType & PNG_COLOR_MASK_COLOR) ? 3 : 1) + ((info.colorType & PNG_COLOR_MASK_ALPHA) ? 1 : 0);
     if (!input.Holds(FewestBytes(info.width, info.height, samples, info.bitDepth))) {
-        if (input.Failed()) return ReadResult::Refused("cannot read");
-        return ReadResult::Refused("incomplete: " + std::to_string(input.Known()) + " bytes cannot hold the " +
-                                   std::to_string(info.width) + " x " + std::to_string(info.height) +
-                                   " pixels its header claims");
+        if (input.Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
+        return ReadResult::Refused(ReadFault::kHeaderClaimsTooMuch, {input.Known(), info.width, info.height});
     }
     if (ReadResult sized = CheckImageSize(info.width, info.height, grey ? 1 : 3, request); !sized.ok) return sized;
     if (!SetTransforms(h.png, h.info, &info)) return Damaged(source, info.width);
@@ -227,7 +224,7 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
         if (!direct) buffer.resize(inRow * info.height);
     } catch (const std::bad_alloc&) {
         image->pixels.reset();
-        return ReadResult::Refused("not enough memory for its transparent pixels");
+        return ReadResult::Refused(ReadFault::kPngAlphaMemory);
     }
     for (png_uint_32 y = 0; y < info.height; ++y) {
         rows[y] = direct ? image->TopRow(static_cast<int32_t>(y)) : buffer.data() + y * inRow;

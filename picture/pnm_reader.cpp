@@ -98,6 +98,31 @@ bool ScaleRows(const uint8_t* p, const PnmHeader& header, const std::vector<uint
     return true;
 }
 
+// A PNM header longer than this (comments without end) is not waited for.
+constexpr size_t kMostPnmHeader = size_t{1} << 20;
+
+// Makes sure `input` holds the picture, reading a stream no further than
+// that: its header, read as far as it goes, and the samples it calls for;
+// only the header when the picture's claimed size is refused, as the reader
+// refuses it before looking at the samples.
+void HoldPicture(ByteInput& input, const ReadRequest& request) {
+    PnmHeader header;
+    PnmHeaderState state;
+    while ((state = ReadPnmHeader(input.Start(), static_cast<size_t>(input.Known()), &header)) ==
+               PnmHeaderState::kNeedsMore &&
+           input.Known() < kMostPnmHeader) {
+        const uint64_t before = input.Known();
+        if (!input.Holds(before + 4096) && input.Known() == before) break;  // the input ends inside the header
+    }
+    if (state != PnmHeaderState::kComplete) return;
+    const int components = header.colour && !request.grayscale ? 3 : 1;
+    if (header.maxval < 1 || header.maxval > 65535 || header.width <= 0 || header.height <= 0 ||
+        !CheckImageSize(header.width, header.height, components, request).ok) {
+        return;
+    }
+    input.Holds(header.length + static_cast<uint64_t>(header.pixelBytes));
+}
+
 }  // namespace
 
 PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header) {
@@ -118,31 +143,32 @@ PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header
 
 ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                         std::unique_ptr<uint8_t[]>* file) {
-    if (size < 2 || data[0] != 'P') return ReadResult::Refused("not a PGM or PPM file");
-    if (data[1] != '5' && data[1] != '6') {
-        return ReadResult::Refused(std::string("a P") + static_cast<char>(data[1]) +
-                                   " file; of the portable formats binary PGM (P5) and PPM (P6) are read");
-    }
+    ByteInput input(data, size, file);
+    return ReadPnmImage(input, request, image);
+}
+
+ReadResult ReadPnmImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
+    HoldPicture(input, request);
+    const uint8_t* data = input.Start();
+    const size_t size = static_cast<size_t>(input.Known());
+    std::unique_ptr<uint8_t[]>* file = input.Owner();
+    if (size < 2 || data[0] != 'P') return ReadResult::Refused(ReadFault::kPnmNotPortable);
+    if (data[1] != '5' && data[1] != '6') return ReadResult::Refused(ReadFault::kPnmKind, {std::string(1, static_cast<char>(data[1]))});
     PnmHeader header;
-    if (ReadPnmHeader(data, size, &header) != PnmHeaderState::kComplete) {
-        return ReadResult::Refused("its header is damaged or incomplete");
-    }
+    if (ReadPnmHeader(data, size, &header) != PnmHeaderState::kComplete) return ReadResult::Refused(ReadFault::kPnmHeader);
     const bool colour = header.colour;
     const int64_t width = header.width, height = header.height, maxval = header.maxval;
-    if (maxval < 1 || maxval > 65535) return ReadResult::Refused("a maxval of " + std::to_string(maxval) + "; 1 to 65535 are read");
+    if (maxval < 1 || maxval > 65535) return ReadResult::Refused(ReadFault::kPnmMaxval, {maxval});
     const int channels = colour ? 3 : 1;
     const int sampleBytes = maxval > 255 ? 2 : 1;
-    if (width <= 0 || height <= 0) return ReadResult::Refused("the picture has no pixels (a side of 0)");
+    if (width <= 0 || height <= 0) return ReadResult::Refused(ReadFault::kSideOfZero);
     // The size claimed is judged before the bytes held, so that a stream read
     // only as far as an acceptable picture's pixels is refused as its file is.
     const int components = colour && !request.grayscale ? 3 : 1;
     if (ReadResult sized = CheckImageSize(width, height, components, request); !sized.ok) return sized;
     const int64_t needed = header.pixelBytes;
     const int64_t held = static_cast<int64_t>(size - header.length);
-    if (held < needed) {
-        return ReadResult::Refused("incomplete: it holds " + std::to_string(held) + " of the " + std::to_string(needed) +
-                                   " bytes its pixels need");
-    }
+    if (held < needed) return ReadResult::Refused(ReadFault::kIncomplete, {held, needed});
     if (maxval == 255 && components == channels && file != nullptr && file->get() == data) {
         AdoptRows(header, file, image);
         return ReadResult::Done();
@@ -174,8 +200,7 @@ ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& req
                                                    : ScaleRows<1, 1>(p, header, scale, image, &above));
     if (!scaled) {
         image->pixels.reset();
-        return ReadResult::Refused("a sample of " + std::to_string(above) + ", above its maxval of " +
-                                   std::to_string(maxval));
+        return ReadResult::Refused(ReadFault::kPnmSampleAboveMaxval, {above, maxval});
     }
     return ReadResult::Done();
 }

@@ -1,11 +1,13 @@
 // The reader of binary PGM (P5, grey) and PPM (P6, colour) files, with any
-// maxval from 1 to 65535; it decodes from bytes in memory.
+// maxval from 1 to 65535; it decodes from bytes in memory or from a stream,
+// which it reads no further than the picture's samples.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
+#include "files/byte_input.h"
 #include "picture/decoded_image.h"
 
 namespace tarnwell {
@@ -30,5 +32,9 @@ PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header
 // as they are takes that buffer as its pixels, its rows rearranged in place.
 ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
                         std::unique_ptr<uint8_t[]>* file = nullptr);
+// The same from `input`: a stream is read as far as its header and the
+// samples that header calls for (only the header when the picture's size is
+// refused). Bytes in memory with an owner may be taken as the picture's buffer.
+ReadResult ReadPnmImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
 }  // namespace tarnwell

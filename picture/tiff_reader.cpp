@@ -104,9 +104,9 @@ struct TiffHandle {
 
 // Why libtiff stopped, in the tool's words.
 ReadResult Stopped(const Source& s) {
-    if (s.input->Failed()) return ReadResult::Refused("cannot read");
-    if (s.ended) return ReadResult::Refused("incomplete: the file ends before its data does");
-    return ReadResult::Refused(std::string("damaged: ") + (s.message[0] != '\0' ? s.message : "libtiff cannot read it"));
+    if (s.input->Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
+    if (s.ended) return ReadResult::Refused(ReadFault::kTiffCut);
+    return ReadResult::Refused(ReadFault::kDamaged, {s.message[0] != '\0' ? s.message : "libtiff cannot read it"});
 }
 
 constexpr int kMostExtraSamples = 8;
@@ -156,13 +156,13 @@ ReadResult ReadLayout(TIFF* tif, Layout* l) {
         l->photometric = l->samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
     }
     if (l->photometric == PHOTOMETRIC_SEPARATED) {
-        return ReadResult::Refused("a CMYK TIFF, coloured for print; only grey, palette and RGB pictures are read");
+        return ReadResult::Refused(ReadFault::kTiffCmyk);
     }
     if (l->format == SAMPLEFORMAT_IEEEFP) {
-        return ReadResult::Refused("a TIFF of floating-point samples; only whole-number samples are read");
+        return ReadResult::Refused(ReadFault::kTiffFloat);
     }
     if (l->format != SAMPLEFORMAT_UINT) {
-        return ReadResult::Refused("a TIFF of signed or complex samples; only unsigned whole numbers are read");
+        return ReadResult::Refused(ReadFault::kTiffSigned);
     }
     if (l->photometric == PHOTOMETRIC_YCBCR && l->compression == COMPRESSION_JPEG) {
         // Its JPEG data is turned into RGB as it is decoded.
@@ -172,19 +172,17 @@ ReadResult ReadLayout(TIFF* tif, Layout* l) {
     const bool grey = l->photometric == PHOTOMETRIC_MINISBLACK || l->photometric == PHOTOMETRIC_MINISWHITE;
     const bool palette = l->photometric == PHOTOMETRIC_PALETTE;
     if (!grey && !palette && l->photometric != PHOTOMETRIC_RGB) {
-        return ReadResult::Refused("a TIFF of colour space " + std::to_string(l->photometric) +
-                                   "; only grey, palette and RGB pictures are read");
+        return ReadResult::Refused(ReadFault::kTiffColourSpace, {l->photometric});
     }
     const bool bitsRead = l->bits == 8 || l->bits == 16 || ((grey || palette) && (l->bits == 1 || l->bits == 2 || l->bits == 4)) || (palette && l->bits == 16);
     if (!bitsRead || (palette && l->bits > 8)) {
-        return ReadResult::Refused("a TIFF of " + std::to_string(l->bits) + "-bit samples; grey and palettes of 1, 2, 4 or 8 bits and grey and RGB of 8 or 16 bits are read");
+        return ReadResult::Refused(ReadFault::kTiffBits, {l->bits});
     }
     const int colours = l->photometric == PHOTOMETRIC_RGB ? 3 : 1;
-    if (l->samples < colours) return ReadResult::Refused("damaged: fewer samples a pixel than its colours need");
+    if (l->samples < colours) return ReadResult::Refused(ReadFault::kTiffFewSamples);
     // A few extra samples (alpha, masks) are usual; hundreds only a claim.
     if (l->samples > colours + kMostExtraSamples) {
-        return ReadResult::Refused("a TIFF of " + std::to_string(l->samples) + " samples a pixel; at most " +
-                                   std::to_string(colours + kMostExtraSamples) + " are read");
+        return ReadResult::Refused(ReadFault::kTiffManySamples, {l->samples, colours + kMostExtraSamples});
     }
     uint16_t extras = 0;
     uint16_t* kinds = nullptr;
@@ -196,7 +194,7 @@ ReadResult ReadLayout(TIFF* tif, Layout* l) {
     if (palette) {
         uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
         if (!TIFFGetField(tif, TIFFTAG_COLORMAP, &red, &green, &blue)) {
-            return ReadResult::Refused("damaged: a palette picture without its palette");
+            return ReadResult::Refused(ReadFault::kTiffNoPalette);
         }
         l->map[0] = red;
         l->map[1] = green;
@@ -374,10 +372,10 @@ ReadResult ReadPixels(TIFF* tif, Source* source, const Layout& l, const ReadRequ
     try {
         unpacked.resize(size_t{l.width} * static_cast<size_t>(channels));
     } catch (const std::bad_alloc&) {
-        return ReadResult::Refused("not enough memory to read it");
+        return ReadResult::Refused(ReadFault::kReaderMemory);
     }
-    if (!bands.TilesFit()) return ReadResult::Refused("damaged: its tiles are far larger than its picture");
-    if (!bands.Allocate()) return source->failed ? Stopped(*source) : ReadResult::Refused("not enough memory to read it");
+    if (!bands.TilesFit()) return ReadResult::Refused(ReadFault::kTiffHugeTiles);
+    if (!bands.Allocate()) return source->failed ? Stopped(*source) : ReadResult::Refused(ReadFault::kReaderMemory);
     source->inPixels = true;
     for (uint32_t y0 = 0; y0 < l.height; y0 += bands.Rows()) {
         if (!bands.Read(y0) || source->failed) return Stopped(*source);
@@ -420,7 +418,7 @@ ReadResult CheckDataHeld(TIFF* tif, Source* source, const Layout& l) {
     if (!TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) ||
         !TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts) || offsets == nullptr ||
         counts == nullptr) {
-        return source->failed ? Stopped(*source) : ReadResult::Refused("damaged: it does not say where its pixels are");
+        return source->failed ? Stopped(*source) : ReadResult::Refused(ReadFault::kTiffNoOffsets);
     }
     uint64_t end = 0, held = 0;
     for (uint32_t i = 0; i < parts; ++i) {
@@ -428,8 +426,8 @@ ReadResult CheckDataHeld(TIFF* tif, Source* source, const Layout& l) {
         held += counts[i];
     }
     if (!source->input->HoldsClaimed(end)) {
-        if (source->input->Failed()) return ReadResult::Refused("cannot read");
-        return ReadResult::Refused("incomplete: the file ends before its data does");
+        if (source->input->Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
+        return ReadResult::Refused(ReadFault::kTiffCut);
     }
     const uint64_t planes = l.planar == PLANARCONFIG_SEPARATE ? l.samples : 1;
     const uint64_t needed = (uint64_t{l.width} * l.samples * l.bits / planes + 7) / 8 * planes * l.height;
@@ -437,8 +435,7 @@ ReadResult CheckDataHeld(TIFF* tif, Source* source, const Layout& l) {
                        l.compression == COMPRESSION_CCITTFAX4 || l.compression == COMPRESSION_CCITTRLEW;
     // Fax codings spend a bit on a row at the least.
     if (ccitt ? uint64_t{l.height} > 8 * held : held < needed / MostInflation(l.compression)) {
-        return ReadResult::Refused("incomplete: " + std::to_string(held) + " bytes of data cannot hold the " +
-                                   std::to_string(l.width) + " x " + std::to_string(l.height) + " pixels it claims");
+        return ReadResult::Refused(ReadFault::kTiffDataShort, {held, l.width, l.height});
     }
     return ReadResult::Done();
 }
@@ -457,7 +454,7 @@ ReadResult GoToPage(TIFF* tif, const ReadRequest& request, Source* source) {
 ReadResult ReadTiffImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
     Source source{&input};
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-    if (options == nullptr) return ReadResult::Refused("not enough memory to read it");
+    if (options == nullptr) return ReadResult::Refused(ReadFault::kReaderMemory);
     TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &source);
     TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &source);
     TiffHandle h;

@@ -39,10 +39,10 @@ struct AnimDecoder {
 
 ReadResult Refusal(VP8StatusCode status) {
     switch (status) {
-        case VP8_STATUS_NOT_ENOUGH_DATA: return ReadResult::Refused("incomplete: its picture data stops short");
-        case VP8_STATUS_OUT_OF_MEMORY: return ReadResult::Refused("not enough memory to decode it");
-        case VP8_STATUS_UNSUPPORTED_FEATURE: return ReadResult::Refused("a WebP with a feature libwebp does not read");
-        default: return ReadResult::Refused("damaged: its picture data does not decode");
+        case VP8_STATUS_NOT_ENOUGH_DATA: return ReadResult::Refused(ReadFault::kWebpDataShort);
+        case VP8_STATUS_OUT_OF_MEMORY: return ReadResult::Refused(ReadFault::kWebpDecoderMemory);
+        case VP8_STATUS_UNSUPPORTED_FEATURE: return ReadResult::Refused(ReadFault::kWebpFeature);
+        default: return ReadResult::Refused(ReadFault::kWebpUndecodable);
     }
 }
 
@@ -96,13 +96,13 @@ void ComposeCanvas(const uint8_t* bgra, const ReadRequest& request, DecodedImage
 // rows, bottom row first; with alpha through a buffer of its own.
 ReadResult DecodeStill(const uint8_t* data, size_t size, bool alpha, const ReadRequest& request, DecodedImage* image) {
     WebPDecoderConfig config;
-    if (!WebPInitDecoderConfig(&config)) return ReadResult::Refused("libwebp cannot be started");
+    if (!WebPInitDecoderConfig(&config)) return ReadResult::Refused(ReadFault::kWebpNoDecoder);
     std::vector<uint8_t> buffer;
     const bool direct = !alpha && image->components == 3;
     try {
         if (!direct) buffer.resize(static_cast<size_t>(image->width) * static_cast<size_t>(image->height) * 4);
     } catch (const std::bad_alloc&) {
-        return ReadResult::Refused("not enough memory to decode it");
+        return ReadResult::Refused(ReadFault::kWebpDecoderMemory);
     }
     config.output.colorspace = direct ? MODE_BGR : MODE_BGRA;
     config.output.is_external_memory = 1;
@@ -121,16 +121,16 @@ ReadResult DecodeStill(const uint8_t* data, size_t size, bool alpha, const ReadR
 // been drawn.
 ReadResult DecodeFrame(const WebPData& data, const ReadRequest& request, DecodedImage* image) {
     WebPAnimDecoderOptions options;
-    if (!WebPAnimDecoderOptionsInit(&options)) return ReadResult::Refused("libwebp cannot be started");
+    if (!WebPAnimDecoderOptionsInit(&options)) return ReadResult::Refused(ReadFault::kWebpNoDecoder);
     options.color_mode = MODE_BGRA;
     AnimDecoder d;
     d.decoder = WebPAnimDecoderNew(&data, &options);
-    if (d.decoder == nullptr) return ReadResult::Refused("damaged: its frames do not decode");
+    if (d.decoder == nullptr) return ReadResult::Refused(ReadFault::kWebpFrames);
     uint8_t* canvas = nullptr;
     for (int32_t frame = 0; frame < request.page; ++frame) {
         int timestamp = 0;
         if (!WebPAnimDecoderGetNext(d.decoder, &canvas, &timestamp)) {
-            return ReadResult::Refused("damaged: frame " + std::to_string(frame + 1) + " does not decode");
+            return ReadResult::Refused(ReadFault::kWebpFrame, {frame + 1});
         }
     }
     ComposeCanvas(canvas, request, image);
@@ -140,17 +140,16 @@ ReadResult DecodeFrame(const WebPData& data, const ReadRequest& request, Decoded
 }  // namespace
 
 ReadResult ReadWebpImage(ByteInput& input, const ReadRequest& request, DecodedImage* image) {
-    if (!input.Holds(kRiffHeader)) return ReadResult::Refused("incomplete: the file ends inside its header");
+    if (!input.Holds(kRiffHeader)) return ReadResult::Refused(ReadFault::kWebpHeaderCut);
     const uint64_t length = uint64_t{8} + Little32(input.Start() + 4);
     if (!input.HoldsClaimed(length)) {
-        if (input.Failed()) return ReadResult::Refused("cannot read");
-        return ReadResult::Refused("incomplete: it holds " + std::to_string(input.Known()) + " of the " +
-                                   std::to_string(length) + " bytes its header gives");
+        if (input.Failed()) return ReadResult::Refused(ReadFault::kCannotRead);
+        return ReadResult::Refused(ReadFault::kWebpCut, {input.Known(), length});
     }
     const WebPData data{input.Start(), static_cast<size_t>(length)};
     Demuxer m;
     m.demux = WebPDemux(&data);
-    if (m.demux == nullptr) return ReadResult::Refused("damaged: its chunks are not in order");
+    if (m.demux == nullptr) return ReadResult::Refused(ReadFault::kWebpChunks);
     const uint32_t width = WebPDemuxGetI(m.demux, WEBP_FF_CANVAS_WIDTH);
     const uint32_t height = WebPDemuxGetI(m.demux, WEBP_FF_CANVAS_HEIGHT);
     const uint32_t flags = WebPDemuxGetI(m.demux, WEBP_FF_FORMAT_FLAGS);

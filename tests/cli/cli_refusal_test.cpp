@@ -62,6 +62,14 @@ TEST(CliRefusals, NameTheRealReason) {
         {"64-bit", {}, [](Bytes& f) { f[28] = 64; }, "tarnwell: %s: a 64-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
         {"65535-bit", {}, [](Bytes& f) { f[28] = 0xFF; f[29] = 0xFF; },
          "tarnwell: %s: a 65535-bit BMP; BMPs of 1, 4, 8, 16, 24 and 32 bits are read"},
+        // Regression: a pixel offset past the end of the file was passed by,
+        // and the bytes behind the palette coded (ImageMagick and Pillow refuse it).
+        {"bfOffBits 0xFFFFFFF0", {}, [](Bytes& f) { SetField32(f, 10, 0xFFFFFFF0u); },
+         "tarnwell: %s: invalid: its pixels start at byte 4294967280, past the end of the file (1334 bytes)"},
+        // Regression: an index past the 16 entries held took entry 0, silently.
+        {"index 21 in a palette of 16", {.clrUsed = 16, .colorTableEntries = 16},
+         [](Bytes& f) { f[54] = 200; },  // entry 0 not grey: the palette is applied
+         "tarnwell: %s: invalid: a pixel takes entry 21 of its palette, which holds 16 entries"},
     };
     test::TempDir dir;
     for (const Case& c : cases) {

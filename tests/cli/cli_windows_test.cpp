@@ -88,8 +88,8 @@ TEST(WindowsCommandLine, ExpandsWildcardsAndTakesNamesInAnyLanguage) {
     // The wildcard is the program's to expand, in name order; the name comes back in UTF-8.
     Outcome r = Start(folder, L"info *.bmp --json");
     EXPECT_EQ(r.status, 0u) << r.err;
-    EXPECT_EQ(r.out, "{\"path\": \"a.bmp\", \"side\": 32, \"width\": 32, \"height\": 32, \"bitCount\": 8, \"bitmapBytes\": 1078}\r\n"
-                     "{\"path\": \"" + umlaut + ".bmp\", \"side\": 32, \"width\": 32, \"height\": 32, \"bitCount\": 8, \"bitmapBytes\": 1078}\r\n");
+    EXPECT_EQ(r.out, "{\"path\": \"a.bmp\", \"side\": 32, \"width\": 32, \"height\": 32, \"bitCount\": 8, \"size\": 1078, \"codedBitCount\": 8, \"pixelBytes\": 1024}\r\n"
+                     "{\"path\": \"" + umlaut + ".bmp\", \"side\": 32, \"width\": 32, \"height\": 32, \"bitCount\": 8, \"size\": 1078, \"codedBitCount\": 8, \"pixelBytes\": 1024}\r\n");
     r = Start(folder, L"info ?.bmp");
     EXPECT_EQ(r.status, 0u) << r.err;
     EXPECT_NE(r.out.find("Filename:\t\ta.bmp\r\n"), std::string::npos) << r.out;

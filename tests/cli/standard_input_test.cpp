@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,18 @@ Bytes Ppm(const std::string& header, size_t sampleBytes) {
     Bytes b = Text(header);
     for (size_t i = 0; i < sampleBytes; ++i) b.push_back(static_cast<uint8_t>(i * 13));
     return b;
+}
+
+// An 8 x 2 run-length coded BMP of two palette entries: a row of each.
+Bytes RunLengthBmp() {
+    Bytes bmp = test::BuildBitmap({.width = 8, .height = 2, .clrUsed = 2, .colorTableEntries = 2, .compression = 1});
+    bmp.resize(54 + 8);
+    const Bytes codes = {8, 1, 0, 0, 8, 0, 0, 1};  // eight of 1, end of line, eight of 0, end of picture
+    bmp.insert(bmp.end(), codes.begin(), codes.end());
+    const uint32_t fileSize = static_cast<uint32_t>(bmp.size()), sizeImage = static_cast<uint32_t>(codes.size());
+    std::memcpy(&bmp[2], &fileSize, 4);
+    std::memcpy(&bmp[34], &sizeImage, 4);
+    return bmp;
 }
 
 struct Said {
@@ -115,6 +128,9 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
         test::BuildPng(40, 40, 8, 0, test::Deflated(blackRows), {{"iCCP", {'p', 0, 0, 0x78, 0x9C, 3, 0, 0, 0, 0, 1}}});
     const Bytes bomb = test::BuildPng(40, 40, 8, 0, test::DeflatedThenZeros(blackRows, uint64_t{64} << 20));
     const Bytes greyArithmetic = test::BuildJpeg({.width = 149, .height = 149, .space = JCS_GRAYSCALE, .components = 1, .arithmetic = true});
+    const Bytes bmp = test::BuildBitmap({.width = 24, .height = 16, .bitCount = 24, .clrUsed = 0});
+    Bytes bmpPastEnd = test::BuildBitmap({.width = 16, .height = 16});
+    bmpPastEnd[10] = 0xF0, bmpPastEnd[11] = bmpPastEnd[12] = bmpPastEnd[13] = 0xFF;  // bfOffBits 0xFFFFFFF0
     struct Case {
         const char* name;
         Bytes file;
@@ -130,6 +146,11 @@ TEST_F(StandardInputTest, PipeAndFileOfTheSameBytesAgree) {
         {"PGM of 16-bit samples", pgm16, junk},
         {"PGM with a header comment longer than the first read", Ppm("P5\n#" + std::string(9000, 'c') + "\n8 8 255\n", 64), {}},
         {"PPM claiming 4000 x 4000, cut", Ppm("P6 4000 4000 255\n", 10), {}},
+        {"BMP", bmp, {}},
+        {"BMP, then other bytes", bmp, junk},
+        {"BMP cut in its pixels", Cut(bmp, 100), {}},
+        {"BMP whose pixels start past its end", bmpPastEnd, {}},
+        {"BMP of runs, then other bytes", RunLengthBmp(), junk},
         {"PNG", png, junk},
         {"PNG cut", Cut(png, 30), {}},
         {"PNG claiming 60000 x 60000", ClaimingPng(60000, 60000), {}},

@@ -85,16 +85,13 @@ uint32_t Little32(const uint8_t* p) { return p[0] | uint32_t{p[1]} << 8 | uint32
 // pixels, when both read its header alike: a Windows header (whose first 40
 // bytes mean to the tool what they mean to the window), 24 bits, or 8 bits
 // read with the bytes as their grey levels, as the window codes them, whose
-// bfOffBits does not cut the colour table short (there the tool keeps only
-// the entries ahead of it and looks for the rows behind them).
+// bfOffBits lies inside the file (the window does not look at it; the tool
+// refuses a file whose pixels would start past its end).
 void CompareWithTool(const tarnwell::Picture& window, const uint8_t* data, size_t size) {
     if (!window.HasPixels() || (window.bytesPerPixel != 1 && window.bytesPerPixel != 3)) return;
     const uint32_t infoSize = Little32(data + 14), offBits = Little32(data + 10);
     if (infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 108 && infoSize != 124) return;
-    const int64_t tableStart = 14 + int64_t{infoSize};
-    if (window.bytesPerPixel == 1 && offBits > tableStart && offBits < tarnwell::ColorTableEnd(window.infoHeader, tableStart)) {
-        return;
-    }
+    if (offBits > size) return;
     tarnwell::ReadRequest request;
     request.paletteIndex = true;
     tarnwell::DecodedImage image;

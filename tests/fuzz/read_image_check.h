@@ -5,9 +5,11 @@
 // need and, when small, is coded once in memory. The limit on pixels keeps
 // any one input within the run's memory limits (-rss_limit_mb,
 // -malloc_limit_mb), which catch any allocation that a file's claims let
-// through. A picture of a format decoded as it streams (PNG, JPEG, TIFF,
-// WebP, GIF) is also decoded from a stream of the same bytes, as standard
-// input is, and must give the same result.
+// through. A picture of any format but BMP is also decoded from a stream of
+// the same bytes, as standard input is, and must give the same result. (A BMP
+// on a stream is read as far as its headers say the file goes, and bytes past
+// that may hold the rows a file of a wrong bfOffBits has at its end: its
+// stream may differ.)
 #pragma once
 
 #include <algorithm>
@@ -36,13 +38,14 @@ inline int CheckReading(const uint8_t* data, size_t size) {
     }
     DecodedImage image;
     const ReadResult read = ReadImage(data, size, request, &image);
-    if (IsStreamedFormat(SniffImageFormat(data, size))) {
+    const ImageFormat format = SniffImageFormat(data, size);
+    if (format != ImageFormat::kBmp && format != ImageFormat::kUnknown) {
         FilePtr stream = OpenBytesForReading(std::vector<uint8_t>(data, data + size));
         std::vector<uint8_t> first(std::min<size_t>(size, 54));
         if (!stream || std::fread(first.data(), 1, first.size(), stream.get()) != first.size()) __builtin_trap();
         ByteInput input(stream.get(), std::move(first));
         DecodedImage streamed;
-        const ReadResult fromStream = ReadStreamedImage(input, request, &streamed);
+        const ReadResult fromStream = ReadImage(input, request, &streamed);
         if (fromStream.ok != read.ok || fromStream.reason != read.reason) __builtin_trap();
         if (read.ok && (streamed.width != image.width || streamed.height != image.height ||
                         streamed.components != image.components || streamed.segments != image.segments ||

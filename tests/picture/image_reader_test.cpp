@@ -241,7 +241,7 @@ TEST(ImageReader, LaysTransparencyOverTheBackground) {
 // field by repeating its top bits, an index past the palette takes entry 0,
 // and the 32-bit alpha channel is opaque when all zero and laid over white
 // otherwise.
-TEST(ImageReader, WidensBitmapFieldsAndKeepsIndicesInsideThePalette) {
+TEST(ImageReader, WidensBitmapFieldsAndRefusesIndicesPastThePalette) {
     // 16-bit 5-6-5: one pixel of red 31, green 32, blue 1.
     Bytes f565 = BuildBitmap({.width = 1, .height = 1, .bitCount = 16, .clrUsed = 0, .compression = 3,
                               .pixel = [](size_t k) { return static_cast<uint8_t>(k == 0 ? 0x01 : 0xFC); }});
@@ -254,16 +254,29 @@ TEST(ImageReader, WidensBitmapFieldsAndKeepsIndicesInsideThePalette) {
     ASSERT_TRUE(ReadImage(f565.data(), f565.size(), ReadRequest{}, &image).ok);
     EXPECT_EQ((std::vector<uint8_t>(image.pixels.get(), image.pixels.get() + 3)), (std::vector<uint8_t>{8, 130, 255}));
 
-    // 8-bit with 2 colour entries and pixel bytes 0, 1, 2 and 200.
-    Bytes pal = BuildBitmap({.width = 4, .height = 1, .bitCount = 8, .clrUsed = 2, .colorTableEntries = 2,
-                             .pixel = [](size_t k) { return static_cast<uint8_t>(k < 2 ? k : (k == 2 ? 2 : 200)); }});
-    pal[54] = 10, pal[55] = 20, pal[56] = 30;  // entry 0: blue 10, green 20, red 30
-    pal[58] = 40, pal[59] = 50, pal[60] = 60;
+    // 8-bit with 2 colour entries and pixel bytes 0, 1, 1 and 0; then 0, 1, 2
+    // and 200, whose last two lie past every entry the file holds.
+    const auto palette = [](bool pastIt) {
+        Bytes file = BuildBitmap({.width = 4, .height = 1, .bitCount = 8, .clrUsed = 2, .colorTableEntries = 2,
+                                  .pixel = [pastIt](size_t k) {
+                                      const uint8_t inside[4] = {0, 1, 1, 0}, past[4] = {0, 1, 2, 200};
+                                      return (pastIt ? past : inside)[k];
+                                  }});
+        file[54] = 10, file[55] = 20, file[56] = 30;  // entry 0: blue 10, green 20, red 30
+        file[58] = 40, file[59] = 50, file[60] = 60;
+        return file;
+    };
     DecodedImage colour;
-    ASSERT_TRUE(ReadImage(pal.data(), pal.size(), ReadRequest{}, &colour).ok);
+    const Bytes inside = palette(false);
+    ASSERT_TRUE(ReadImage(inside.data(), inside.size(), ReadRequest{}, &colour).ok);
     ASSERT_EQ(colour.components, 3);
     EXPECT_EQ((std::vector<uint8_t>(colour.pixels.get(), colour.pixels.get() + 12)),
-              (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 10, 20, 30, 10, 20, 30}));
+              (std::vector<uint8_t>{10, 20, 30, 40, 50, 60, 40, 50, 60, 10, 20, 30}));
+    const Bytes pal = palette(true);
+    DecodedImage refused;
+    EXPECT_EQ(ReadImage(pal.data(), pal.size(), ReadRequest{}, &refused).reason,
+              "invalid: a pixel takes entry 2 of its palette, which holds 2 entries");
+    EXPECT_EQ(refused.pixels, nullptr);
     // --palette-index: the bytes themselves, as the window codes them.
     ReadRequest indices;
     indices.paletteIndex = true;
@@ -432,7 +445,8 @@ TEST(ImageReader, LeavesAnIncompleteIccProfileOut) {
 
 // The window and the tool find a square picture's rows in the same place,
 // also when bfOffBits is wrong or bytes follow the rows: the tool codes what
-// the window shows.
+// the window shows. (A bfOffBits past the end of the file the tool refuses:
+// BitmapReader.RefusesPixelsPastTheEnd.)
 TEST(ImageReader, FindsTheRowsWhereTheWindowFindsThem) {
     struct Case {
         const char* name;
@@ -442,9 +456,12 @@ TEST(ImageReader, FindsTheRowsWhereTheWindowFindsThem) {
     };
     const Case cases[] = {
         {"as built, 24-bit", 24, 0, 0},   {"as built, 8-bit", 8, 0, 0},
-        {"bfOffBits of 0", 24, 1, 0},     {"bfOffBits past the end", 8, 0xFFFFFF, 0},
+        {"bfOffBits of 0", 24, 1, 0},
         {"two bytes behind the rows", 24, 0, 2},
         {"bfOffBits 2 short, 24-bit", 24, 52, 0},
+        // Regression: the tool cut the palette at bfOffBits and read the rows
+        // from inside it, so indices from 128 on took entry 0.
+        {"bfOffBits inside the colour table, 8-bit", 8, 54 + 512, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

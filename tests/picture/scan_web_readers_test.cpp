@@ -35,7 +35,7 @@ ReadResult ReadBoth(const Bytes& bytes, const ReadRequest& request, DecodedImage
     if (!stream) return fromMemory;
     ByteInput input(stream.get(), {});
     DecodedImage streamed;
-    const ReadResult fromStream = ReadStreamedImage(input, request, &streamed);
+    const ReadResult fromStream = ReadImage(input, request, &streamed);
     EXPECT_EQ(fromStream.ok, fromMemory.ok);
     EXPECT_EQ(fromStream.reason, fromMemory.reason);
     if (fromMemory.ok && fromStream.ok) {

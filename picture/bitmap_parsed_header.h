@@ -1,5 +1,6 @@
-// The one reading of a BMP file's headers, from its first bytes and its
-// length, for the window and the tool alike. The window works on the stored
+// A BMP file's headers as parsed from its first bytes and its length: the
+// one reading of them, for the window and the tool alike (the structures
+// laid out as the file stores them are in bitmap_headers.h). The window works on the stored
 // fields of the classic 14 + 40-byte layout whatever the header's real length
 // (bitmap_layout.h judges them); the tool reads every kind by that length
 // (Windows headers of 40 to 124 bytes, OS/2 ones of 12 to 64), its colour
@@ -11,17 +12,9 @@
 #include <string>
 
 #include "picture/bitmap_headers.h"
+#include "picture/read_faults.h"
 
 namespace tarnwell {
-
-// biCompression values known by name.
-constexpr uint32_t kCompressionNone = 0;       // BI_RGB
-constexpr uint32_t kCompressionRle8 = 1;       // BI_RLE8
-constexpr uint32_t kCompressionRle4 = 2;       // BI_RLE4
-constexpr uint32_t kCompressionBitFields = 3;  // BI_BITFIELDS: plain pixels with colour masks
-constexpr uint32_t kCompressionJpeg = 4;       // BI_JPEG (24-bit runs in an OS/2 header)
-constexpr uint32_t kCompressionPng = 5;        // BI_PNG
-constexpr uint32_t kCompressionAlphaBitFields = 6;  // BI_ALPHABITFIELDS: masks with an alpha one
 
 // The most of a file's first bytes the reading looks at: the file header, the
 // longest info header, four colour masks and 256 palette entries. A file
@@ -37,8 +30,10 @@ struct BitmapHeader {
     int64_t fileSize = 0;
 
     // The tool's reading. `refusal` says why it does not read the file (empty
-    // when it does); the fields it has decoded by then are filled in.
+    // when it does) and `fault` names it; the fields it has decoded by then
+    // are filled in.
     std::string refusal;
+    ReadFault fault = ReadFault::kNone;
     int64_t width = 0;
     int64_t height = 0;  // rows stored; positive
     bool topDown = false;
@@ -47,13 +42,15 @@ struct BitmapHeader {
     bool os2 = false;          // an OS/2 header (any length but 40, 52, 56, 108 and 124)
     int entryBytes = 4;        // a palette entry: 3 bytes behind the 12-byte header, 4 otherwise
     int64_t paletteStart = 0;  // file offset of the palette (or of where it would be)
-    int paletteEntries = 0;    // of 1, 4 and 8-bit pictures: the entries the file holds ahead of its pixels
+    int paletteEntries = 0;    // of 1, 4 and 8-bit pictures: the entries the file holds ahead of its
+                               // pixels (at most 2^bits), whatever biClrUsed says
     uint32_t masks[4] = {};    // red, green, blue, alpha of 16 and 32-bit pictures (alpha 0: none)
     int64_t headerEnd = 0;     // 14 + the header's length
-    int64_t tableEnd = 0;      // just past the palette or the colour masks
+    int64_t tableEnd = 0;      // just past the palette biClrUsed claims (or the colour masks)
     // The rows, once read without refusal and with sides of at most
     // kMaxImageSide: a stored row's bytes (a multiple of 4), where the
-    // pixels start and how many bytes the file holds from there.
+    // pixels start and how many bytes the file holds from there (of plain
+    // rows, at most the rows' bytes: LocateBitmapRows).
     int64_t stride = 0;
     int64_t pixelOffset = 0;
     int64_t pixelsHeld = 0;
@@ -66,5 +63,7 @@ struct BitmapHeader {
 // the stored fields passes the first 54 bytes.
 BitmapHeader ParseBitmapHeader(const uint8_t* bytes, size_t count, int64_t fileSize);
 
+// The bytes of one stored row of `width` pixels of `bits` each: a multiple of 4.
+int64_t BitmapRowStride(int64_t width, int bits);
 
 }  // namespace tarnwell

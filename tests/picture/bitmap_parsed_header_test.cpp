@@ -1,6 +1,6 @@
 // ParseBitmapHeader on the first bytes of a file: the stored fields and the
 // tool's reading from however many bytes a caller holds.
-#include "picture/bitmap_header.h"
+#include "picture/bitmap_parsed_header.h"
 
 #include <gtest/gtest.h>
 
