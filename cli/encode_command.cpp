@@ -65,14 +65,16 @@ std::string WriteFailure(const std::string& output, const WriteStatus& status) {
 // which is delivered in input order like any report. Without --force nothing
 // is replaced, not even a file that appeared at the name after the batch was
 // planned (up to the rename itself).
-bool Deliver(const CliOptions& options, const std::string& output, const uint8_t* file, size_t count,
+bool Deliver(const JobContext& context, const std::string& output, const uint8_t* file, size_t count,
              JobReport* report) {
     if (output == kStandardStream) {
         report->out.assign(file, file + count);
         return true;
     }
     auto writer = std::make_unique<FileWriter>();
-    WriteStatus written = writer->Open(output, WriteOptions{.replace = options.force});
+    const WriteOptions write{
+        .replace = context.options.force, .folder = context.outputFolder, .keep = context.inputs};
+    WriteStatus written = writer->Open(output, write);
     if (written.ok) written = writer->Write(file, count);
     if (written.ok) {
         report->pending = std::move(writer);
@@ -82,8 +84,9 @@ bool Deliver(const CliOptions& options, const std::string& output, const uint8_t
     return false;
 }
 
-bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const std::string& output, Outcome* outcome,
+bool EncodeByQualityOrSize(const JobContext& context, Picture& picture, const std::string& output, Outcome* outcome,
                            JobReport* report) {
+    const CliOptions& options = context.options;
     const bool bySize = options.mode == EncodeMode::kSize;
     if (bySize) outcome->target = KBytesToBytes(options.kbytes);
     const EncodedRequest request =
@@ -95,17 +98,18 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
     outcome->quality = request.quality;
     outcome->bytes = request.file.size;
     if (picture.segments.empty()) {
-        return Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report);
+        return Deliver(context, output, request.file.bytes, static_cast<size_t>(request.file.size), report);
     }
     // The input's metadata goes behind the JFIF header of a copy of the file.
     std::vector<uint8_t> file(request.file.bytes, request.file.bytes + request.file.size);
     InsertSegments(picture.segments, &file);
     outcome->bytes = static_cast<int32_t>(file.size());
-    return Deliver(options, output, file.data(), file.size(), report);
+    return Deliver(context, output, file.data(), file.size(), report);
 }
 
-bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::string& output,
+bool EncodeWithinSize(const JobContext& context, Picture& picture, const std::string& output,
                       const std::vector<double>& predicted, Outcome* outcome, JobReport* report) {
+    const CliOptions& options = context.options;
     const int64_t target = KBytesToBytes(options.kbytes);
     outcome->target = target;
     // The input's metadata goes into the file too: the coded picture gets what it leaves.
@@ -129,7 +133,7 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
         return false;
     }
     InsertSegments(picture.segments, &found.file);
-    if (!Deliver(options, output, found.file.data(), found.file.size(), report)) return false;
+    if (!Deliver(context, output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = static_cast<int32_t>(found.file.size());
     return true;
@@ -277,8 +281,8 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     if (report.ok) {
         const std::vector<double> predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : std::vector<double>();
         const bool done = options.mode == EncodeMode::kMaxSize
-                              ? EncodeWithinSize(options, *picture, output, predicted, &outcome, &report)
-                              : EncodeByQualityOrSize(options, *picture, output, &outcome, &report);
+                              ? EncodeWithinSize(context, *picture, output, predicted, &outcome, &report)
+                              : EncodeByQualityOrSize(context, *picture, output, &outcome, &report);
         if (done && !predicted.empty()) {
             outcome.predictedBytes = std::llround(predicted[static_cast<size_t>(outcome.quality)]);
         }
