@@ -62,8 +62,10 @@ void CommitGroup(std::vector<Waiting>& group) {
     for (size_t k = 0; k < group.size(); ++k) {
         JobReport& report = group[k].report;
         report.pending.reset();
-        if (report.committed) report.committed(&report, statuses[k]);
+        // Taken out of the report first: the call may replace the whole report.
+        const auto committed = std::move(report.committed);
         report.committed = nullptr;
+        if (committed) committed(&report, statuses[k]);
     }
 }
 

@@ -449,8 +449,9 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
     EXPECT_EQ(Run({"info", a, "--files-from=-", "--json"}, bytes(b)).out, direct.out);
     EXPECT_EQ(Run({"info", "--files-from", "-", "-0", "--json"}, bytes(ended({a, b}, std::string(1, '\0')))).out, direct.out);
     // Blank lines of a line list are skipped (a list written with an empty line at its end, or between groups).
-    EXPECT_EQ(Run({"info", "--files-from", "-", "--json"}, bytes("\n" + ended({a, "", "\r", b}, "\n") + "\n")).out,
-              direct.out);
+    std::string blanks = "\n";
+    blanks.append(ended({a, "", "\r", b}, "\n")).append("\n");
+    EXPECT_EQ(Run({"info", "--files-from", "-", "--json"}, bytes(blanks)).out, direct.out);
 #ifndef _WIN32
     // A name with a line end in it needs -0 (Windows names hold no line ends).
     const std::string odd = Picture("odd\nname.bmp");
@@ -467,7 +468,7 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
         // A NUL list's empty entry is an empty name, told by its place; so is a NUL byte in a line.
         {{"info", "--files-from", "-", "-0"}, ended({a, "", b}, std::string(1, '\0')), kExitUsage,
          "tarnwell: --files-from -: entry 2 is empty (an empty file name)\n"},
-        {{"info", "--files-from", "-"}, a + "\n\n" + std::string(3, '\0') + "\n", kExitUsage,
+        {{"info", "--files-from", "-"}, std::string(a).append("\n\n").append(3, '\0').append("\n"), kExitUsage,
          "tarnwell: --files-from -: line 3 holds a NUL byte"},
         // A JPEG name among them is an input like any other (a JPEG is read); a
         // "-" among the names of a list file is standard input, and needs -o.
