@@ -1,9 +1,9 @@
 // A --force batch raced by someone who plants a link at an output name, or
 // swaps the output folder for a link to the inputs' folder, once the batch's
 // first file is in place: every input keeps its bytes whatever the timing.
-// The links are made beforehand and moved into place by a rename (a link is
-// moved as it is), which Wine's Win32 side can do though it cannot make one:
-// there the build tree's fixture made them.
+// The links are made beforehand and moved into place by a rename. (Wine's
+// Win32 side can neither make nor move a Unix link: batch_race_wine.sh runs
+// the same races against the Windows tool from the Unix side.)
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +19,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/test_pictures.h"
 
+#ifndef _WIN32
 namespace tarnwell::cli {
 namespace {
 
@@ -29,11 +30,7 @@ using test::TempDir;
 using test::WriteFile;
 using Bytes = std::vector<uint8_t>;
 
-#ifdef _WIN32
-constexpr int kTries = 10;
-#else
 constexpr int kTries = 20;
-#endif
 // Enough large pictures that the batch commits its first group well before its last.
 constexpr int kLargeInputs = 6;
 
@@ -48,18 +45,12 @@ int RunTool(const std::vector<std::string>& args) {
 
 // The folder of one try: lk/ the inputs, o/ the output folder, and the links
 // to put in place, spare/zz_small.jpg (to ../lk/zz_small.bmp) and olink (to lk).
-// `kind` is "link" or "swap", as the fixture names the folders.
 fs::path TryFolder(const TempDir& dir, const std::string& kind, int attempt) {
-#ifdef TARNWELL_RACE_LINKS
-    (void)dir;
-    return fs::path(TARNWELL_RACE_LINKS) / (kind + std::to_string(attempt));
-#else
-    const fs::path folder = fs::path(dir.path()) / (kind + std::to_string(attempt));
+    const fs::path folder = fs::path(dir.path()) / kind / std::to_string(attempt);
     fs::create_directories(folder / "spare");
     fs::create_symlink("../lk/zz_small.bmp", folder / "spare" / "zz_small.jpg");
     fs::create_directory_symlink("lk", folder / "olink");
     return folder;
-#endif
 }
 
 // The bytes of every file in `folder`, by name.
@@ -112,7 +103,7 @@ TEST(BatchRace, ALinkPlantedAtAnOutputNameNeverLeadsTheWriteToAnInput) {
         const fs::path folder = TryFolder(dir, "link", attempt);
         fs::create_directories(folder / "lk");
         fs::create_directories(folder / "o");
-        for (int k = 0; k < kLargeInputs; ++k) WriteFile((folder / "lk" / ("p" + std::to_string(k) + ".bmp")).string(), large);
+        for (int k = 0; k < kLargeInputs; ++k) WriteFile((folder / "lk" / ("p" + std::to_string(k))).string() + ".bmp", large);
         WriteFile((folder / "lk" / "zz_small.bmp").string(), small);
         std::vector<std::string> args = {"encode", "--force", "--jobs", "1", "--out-dir", (folder / "o").string()};
         for (const std::string& input : Inputs(folder, ".bmp")) args.push_back(input);
@@ -138,7 +129,7 @@ TEST(BatchRace, AnOutputFolderSwappedForALinkToTheInputsDoesNotRedirectTheBatch)
         fs::create_directories(folder / "lk");
         fs::create_directories(folder / "o");
         for (int k = 0; k < kLargeInputs; ++k) {
-            WriteFile((folder / "lk" / ("p" + std::to_string(k) + ".jpg")).string(), jpegs[static_cast<size_t>(k)]);
+            WriteFile((folder / "lk" / ("p" + std::to_string(k))).string() + ".jpg", jpegs[static_cast<size_t>(k)]);
         }
         std::vector<std::string> args = {"encode", "--force", "--jobs", "1", "--out-dir", (folder / "o").string()};
         for (const std::string& input : Inputs(folder, ".jpg")) args.push_back(input);
@@ -158,3 +149,4 @@ TEST(BatchRace, AnOutputFolderSwappedForALinkToTheInputsDoesNotRedirectTheBatch)
 
 }  // namespace
 }  // namespace tarnwell::cli
+#endif
