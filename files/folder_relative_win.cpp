@@ -35,36 +35,65 @@ using NtCreateFileCall = LONG(WINAPI*)(HANDLE*, ACCESS_MASK, ObjectAttributes*, 
 using RtlNtStatusToDosErrorCall = ULONG(WINAPI*)(LONG);
 constexpr ULONG kObjCaseInsensitive = 0x40, kFileOpen = 1, kFileSynchronousIoNonalert = 0x20;
 
-// The rename structure of SetFileInformationByHandle, with the flags of its
-// POSIX form (FileRenameInfoEx, Windows 10 from 1607 on NTFS); older headers lack both.
+using NtSetInformationFileCall = LONG(WINAPI*)(HANDLE, IoStatusBlock*, PVOID, ULONG, int);
+
+// ntdll's calls, found once.
+struct NtCalls {
+    NtCreateFileCall create = nullptr;
+    NtSetInformationFileCall setInformation = nullptr;
+    RtlNtStatusToDosErrorCall toDos = nullptr;
+};
+
+const NtCalls& Nt() {
+    static const NtCalls calls = [] {
+        NtCalls found;
+        const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+        if (ntdll == nullptr) return found;
+        const auto get = [ntdll](const char* name) { return reinterpret_cast<void*>(GetProcAddress(ntdll, name)); };
+        found.create = reinterpret_cast<NtCreateFileCall>(get("NtCreateFile"));
+        found.setInformation = reinterpret_cast<NtSetInformationFileCall>(get("NtSetInformationFile"));
+        found.toDos = reinterpret_cast<RtlNtStatusToDosErrorCall>(get("RtlNtStatusToDosError"));
+        return found;
+    }();
+    return calls;
+}
+
+// The rename structure of NtSetInformationFile: its name relative to
+// RootDirectory. (SetFileInformationByHandle would do on Windows, but Wine's
+// makes the name absolute against the current folder first.) The flags are
+// those of its POSIX form (FileRenameInformationEx, Windows 10 from 1607 on NTFS).
 struct RenameInformation {
     union {
-        DWORD flags;
+        ULONG flags;
         BOOLEAN replaceIfExists;
     };
     HANDLE rootDirectory;
-    DWORD fileNameLength;  // in bytes
+    ULONG fileNameLength;  // in bytes
     WCHAR fileName[1];
 };
-constexpr int kFileRenameInfo = 3, kFileRenameInfoEx = 22;
-constexpr DWORD kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
+constexpr int kFileRenameInformation = 10, kFileRenameInformationEx = 65;
+constexpr ULONG kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
 
-bool Rename(HANDLE file, HANDLE folder, const std::wstring& name, int kind, DWORD flags, DWORD* error) {
+bool Rename(HANDLE file, HANDLE folder, const std::wstring& name, int kind, ULONG flags, DWORD* error) {
+    const NtCalls& nt = Nt();
+    if (nt.setInformation == nullptr || nt.toDos == nullptr) {
+        *error = ERROR_CALL_NOT_IMPLEMENTED;
+        return false;
+    }
     std::vector<uint8_t> buffer(sizeof(RenameInformation) + name.size() * sizeof(wchar_t));
     auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
-    if (kind == kFileRenameInfoEx) {
+    if (kind == kFileRenameInformationEx) {
         rename->flags = flags;
     } else {
         rename->replaceIfExists = (flags & kRenameReplaceIfExists) != 0;
     }
     rename->rootDirectory = folder;
-    rename->fileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    rename->fileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
     std::memcpy(rename->fileName, name.data(), rename->fileNameLength);
-    if (SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kind), rename,
-                                   static_cast<DWORD>(buffer.size()))) {
-        return true;
-    }
-    *error = GetLastError();
+    IoStatusBlock io{};
+    const LONG status = nt.setInformation(file, &io, rename, static_cast<ULONG>(buffer.size()), kind);
+    if (status >= 0) return true;
+    *error = nt.toDos(status);
     return false;
 }
 
@@ -85,11 +114,9 @@ HANDLE CopyHandle(HANDLE folder) {
 }
 
 HANDLE OpenInFolder(HANDLE folder, const std::wstring& name, DWORD* error) {
-    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    const auto create = reinterpret_cast<NtCreateFileCall>(
-        reinterpret_cast<void*>(ntdll != nullptr ? GetProcAddress(ntdll, "NtCreateFile") : nullptr));
-    const auto toDos = reinterpret_cast<RtlNtStatusToDosErrorCall>(
-        reinterpret_cast<void*>(ntdll != nullptr ? GetProcAddress(ntdll, "RtlNtStatusToDosError") : nullptr));
+    const NtCalls& nt = Nt();
+    const auto create = nt.create;
+    const auto toDos = nt.toDos;
     if (create == nullptr || toDos == nullptr) {
         *error = ERROR_CALL_NOT_IMPLEMENTED;
         return INVALID_HANDLE_VALUE;
@@ -111,11 +138,11 @@ HANDLE OpenInFolder(HANDLE folder, const std::wstring& name, DWORD* error) {
 }
 
 bool RenameIntoFolder(HANDLE file, HANDLE folder, const std::wstring& name, bool replace, DWORD* error) {
-    const DWORD flags = replace ? kRenameReplaceIfExists : 0;
-    if (Rename(file, folder, name, kFileRenameInfoEx, flags | kRenamePosixSemantics, error)) return true;
-    // Refused for what is there (it exists, or is held open): the answer stands.
+    const ULONG flags = replace ? kRenameReplaceIfExists : 0;
+    if (Rename(file, folder, name, kFileRenameInformationEx, flags | kRenamePosixSemantics, error)) return true;
+    // Refused for what is there (it exists): the answer stands.
     if (*error == ERROR_ALREADY_EXISTS || *error == ERROR_FILE_EXISTS) return false;
-    return Rename(file, folder, name, kFileRenameInfo, flags, error);
+    return Rename(file, folder, name, kFileRenameInformation, flags, error);
 }
 
 }  // namespace tarnwell

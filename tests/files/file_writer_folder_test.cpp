@@ -45,9 +45,15 @@ TEST(FileWriterFolder, AFolderSwappedAfterOpenDoesNotRedirectTheCommit) {
         fs::rename(out, moved);
         fs::create_directory(out);
         const WriteStatus status = writer.Commit();
+        // Whatever else, the folder that took the name receives nothing.
+        EXPECT_TRUE(fs::is_empty(out));
+#ifdef _WIN32
+        // Wine renames an open file by the path it was opened by, which the
+        // move took away: there the commit fails instead, and nothing is written.
+        if (!status.ok) continue;
+#endif
         ASSERT_TRUE(status.ok) << status.reason;
         EXPECT_EQ(ReadFile(Join(moved, "x.jpg")), kNew);
-        EXPECT_TRUE(fs::is_empty(out));
         // Only the file: no temporary name is left in either folder.
         EXPECT_EQ(std::distance(fs::directory_iterator(moved), fs::directory_iterator()), 1);
     }
