@@ -104,7 +104,7 @@ void DeliverReport(const CliOptions& options, Session& session, const JobReport&
         WriteText(out, report.out);
     }
     if (std::ferror(out) != 0 && !session.stopped.load()) {
-        session.outputProblem = SystemReason(errno);
+        session.outputProblem = WriteFailureReason(out, errno);
         session.stopped = true;
     }
     WriteText(session.err, report.err);

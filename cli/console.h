@@ -26,4 +26,9 @@ void WriteText(std::FILE* stream, const std::string& text);
 // \r\n and stop at ^Z); nothing elsewhere.
 void UseBinaryMode(std::FILE* stream);
 
+// Why the last write to `stream` failed, in words for a message (" (reason)"),
+// from the C library's `error`: on Windows a pipe whose reader went away,
+// which the C library calls an invalid argument, is named as such.
+std::string WriteFailureReason(std::FILE* stream, int error);
+
 }  // namespace tarnwell::cli

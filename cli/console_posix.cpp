@@ -1,4 +1,5 @@
 #include "cli/console.h"
+#include "cli/report_messages.h"
 
 namespace tarnwell::cli {
 
@@ -14,5 +15,7 @@ void WriteText(std::FILE* stream, const std::string& text) {
 }
 
 void UseBinaryMode(std::FILE*) {}
+
+std::string WriteFailureReason(std::FILE*, int error) { return SystemReason(error); }
 
 }  // namespace tarnwell::cli

@@ -71,6 +71,9 @@ TEST(OutputGone, AnUnwritableStandardOutputStopsTheBatchAndSaysWhy) {
     ASSERT_EQ(said.rfind(start, 0), 0u) << said;
     EXPECT_NE(said.find("); the batch stopped there\n"), std::string::npos) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+#ifdef _WIN32
+    EXPECT_NE(said.find("(the pipe's reader has gone away)"), std::string::npos) << said;
+#endif
     // The batch stopped: what was committed before the first report stays, no job started after it.
     int written = 0;
     for (int k = 0; k < kInputs; ++k) written += test::FileExists(Numbered(dir, k, ".jpg")) ? 1 : 0;
