@@ -201,6 +201,19 @@ WriteStatus WriteFolder::Open(const std::string& path) {
     return {};
 }
 
+namespace {
+
+// The folder the rename goes into, by its handle: the batch's, opened once,
+// unless the name is a link to elsewhere; else `folder`, opened now.
+HANDLE TargetFolder(const WriteOptions& options, bool linked, const std::string& folder) {
+    if (options.folder != nullptr && options.folder->isOpen() && !linked) {
+        return CopyHandle(options.folder->handle()->folder.get());
+    }
+    return OpenFolder(folder.empty() ? std::wstring() : WidePath(folder));
+}
+
+}  // namespace
+
 struct FileWriter::State {
     std::wstring target;
     std::string folder;  // the target's, as given or as its link resolves
@@ -265,18 +278,14 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             break;
         }
         const DWORD error = GetLastError();
+        if (error == ERROR_CANT_RESOLVE_FILENAME) return Failure("it is a loop of symbolic links (they lead back to themselves)");
         if (error != ERROR_FILE_NOT_FOUND) return Failure(error);
         if (!SomethingUnseenIsThere(state->target)) break;
         if (look == 2) return Failure("it is a symbolic link to a file that does not exist");
     }
     state->folder = folder;
     state->name = NameOf(state->target);
-    // The folder is opened now (or was, for the batch), and the rename goes into it by its handle.
-    if (options.folder != nullptr && options.folder->isOpen() && !linked) {
-        state->folderHandle.reset(CopyHandle(options.folder->handle()->folder.get()));
-    } else {
-        state->folderHandle.reset(OpenFolder(folder.empty() ? std::wstring() : WidePath(folder)));
-    }
+    state->folderHandle.reset(TargetFolder(options, linked, folder));
     if (!state->folderHandle.valid()) return Failure(GetLastError());
     // The console control handler runs on a thread of its own and waits for
     // the name to be recorded.
