@@ -114,6 +114,8 @@ void DeliverReport(const CliOptions& options, Session& session, const JobReport&
 // Plans and runs the jobs of `options.inputs`, one batch.
 void RunInputs(const CliOptions& options, Session& session) {
     const std::vector<std::string>& inputs = options.inputs;
+    // Standard input is read by its job, headers first and then only what they call for.
+    if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) UseBinaryMode(session.in);
     OutputPlan plan;
     if (options.command == Command::kEncode) {
         for (const std::string& input : inputs) {
@@ -239,10 +241,6 @@ int RunCli(const std::vector<std::string>& args, std::FILE* in, std::FILE* out, 
             WriteText(err, kMessagePrefix + problem + "\n");
             return kExitFailed;
         }
-    }
-    // Standard input is read by its job, headers first and then only what they call for.
-    if (std::find(options.inputs.begin(), options.inputs.end(), kStandardStream) != options.inputs.end()) {
-        UseBinaryMode(in);
     }
     if (WritesToStandardOutput(options)) UseBinaryMode(out);
     // A fixed seed replaces the clock, so the same rectangles are drawn every run.
