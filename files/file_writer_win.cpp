@@ -150,6 +150,11 @@ bool SomethingUnseenIsThere(const std::wstring& path) {
     return IsExistsError(GetLastError());
 }
 
+// Neither rename found the temporary file: Wine renames an open file by the
+// path it was opened by, so its folder was moved away meanwhile.
+const char* const kFolderMoved = "its folder was moved or replaced while it was written; nothing is put there";
+bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
 // The identity of the open `file`, told as a kept file's name when it is one.
 WriteStatus Kept(const KeptFiles* keep, const BY_HANDLE_FILE_INFORMATION& info) {
     if (keep == nullptr) return {};
@@ -374,7 +379,7 @@ WriteStatus FileWriter::Commit() {
                                        state_->folder);
             placed = status.ok;
         } else if (!placed) {
-            status = Failure(error);
+            status = Gone(renameError) && Gone(error) ? Failure(kFolderMoved) : Failure(error);
         }
     } else if (status.ok && !placed && !state_->replace) {
         if (MoveFileExW(state_->wideTemporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
