@@ -12,21 +12,8 @@
 #include "picture/pixel_buffer.h"
 #include "ratecontrol/encode_plan.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
 
 namespace tarnwell::cli {
-
-bool IsTerminal(std::FILE* stream) {
-#ifdef _WIN32
-    return _isatty(_fileno(stream)) != 0;
-#else
-    return isatty(fileno(stream)) != 0;
-#endif
-}
 
 unsigned WorkerCount(size_t jobs, unsigned requested) {
     const unsigned cores = requested != 0 ? requested : std::thread::hardware_concurrency();
@@ -62,99 +49,177 @@ void CommitGroup(std::vector<Waiting>& group) {
     for (size_t k = 0; k < group.size(); ++k) {
         JobReport& report = group[k].report;
         report.pending.reset();
-        if (report.committed) report.committed(&report, statuses[k]);
+        // Taken out of the report first: the call may replace the whole report.
+        const auto committed = std::move(report.committed);
         report.committed = nullptr;
+        if (committed) committed(&report, statuses[k]);
     }
 }
+
+// The progress line: how many jobs are done, redrawn in place.
+class Progress {
+public:
+    Progress(std::FILE* stream, const char* verb, size_t count) : stream_(stream), verb_(verb), count_(count) {}
+    void Clear(size_t finished) const {
+        if (stream_ != nullptr && finished > 0) std::fprintf(stream_, "\r%*s\r", 40, "");
+    }
+    void Draw(size_t finished) const {
+        if (stream_ == nullptr) return;
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
+        std::string line = "\r";
+        line += verb_;
+        line += ' ';
+        line += std::to_string(finished);
+        line += '/';
+        line += std::to_string(count_);
+        std::fputs(line.c_str(), stream_);
+        std::fflush(stream_);
+    }
+    void End() const {
+        if (stream_ != nullptr) std::fflush(stream_);
+    }
+
+private:
+    std::FILE* stream_;
+    const char* verb_;
+    size_t count_;
+};
+
+// Hands the finished reports out in the order of the inputs, each as soon as
+// it and every one before it are done, one call at a time.
+class InOrder {
+public:
+    InOrder(size_t count, const std::function<void(size_t, const JobReport&)>& deliver, const Progress& progress,
+            const std::atomic<bool>* stop)
+        : reports_(count), done_(count, false), deliver_(deliver), progress_(progress), stop_(stop) {}
+
+    // Marks the jobs of `ready` done and delivers what is due.
+    void Finish(std::vector<Waiting>& ready) {
+        std::lock_guard<std::mutex> hold(lock_);
+        progress_.Clear(finished_);
+        for (Waiting& w : ready) {
+            reports_[w.index] = std::move(w.report);
+            done_[w.index] = true;
+            ++finished_;
+        }
+        // The run of finished reports that now follows the last delivered one.
+        const size_t count = reports_.size();
+        for (; delivered_ < count && done_[delivered_] && !Stopped(stop_); ++delivered_) {
+            deliver_(delivered_, reports_[delivered_]);
+            reports_[delivered_] = JobReport{};
+        }
+        if (finished_ < count) progress_.Draw(finished_);
+    }
+
+    static bool Stopped(const std::atomic<bool>* stop) { return stop != nullptr && stop->load(); }
+
+private:
+    std::mutex lock_;  // guards everything below and the streams
+    std::vector<JobReport> reports_;
+    std::vector<bool> done_;
+    size_t delivered_ = 0, finished_ = 0;
+    const std::function<void(size_t, const JobReport&)>& deliver_;
+    const Progress& progress_;
+    const std::atomic<bool>* stop_;
+};
+
+// Gathers the finished jobs whose files wait for their commit into groups,
+// and says when a group is due (see kCommitGroup).
+class CommitGroups {
+public:
+    // Takes `finished` in when its file waits (leaving `finished` empty), and
+    // returns the group that is now due, if any: full, waited long enough, or
+    // no job left to start (`lastStarted`).
+    std::vector<Waiting> Add(std::vector<Waiting>& finished, bool lastStarted) {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!finished.empty() && finished.front().report.pending) {
+            waiting_.push_back(std::move(finished.front()));
+            finished.clear();
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (waiting_.size() == 1 && finished.empty()) oldest_ = now;
+        std::vector<Waiting> group;
+        // Once no job is left to start, whoever finishes commits what waits:
+        // every job's end comes here after the last start.
+        if (waiting_.size() >= kCommitGroup || lastStarted || (!waiting_.empty() && now - oldest_ >= kCommitWait)) {
+            group.swap(waiting_);
+        }
+        return group;
+    }
+
+    // Commits `group` (one group at a time, so each folder flush covers its
+    // own renames) and moves its jobs to `finished`; a stopped batch abandons
+    // the files instead.
+    void Commit(std::vector<Waiting>& group, std::vector<Waiting>& finished, bool stopped) {
+        if (stopped) {
+            group.clear();  // each writer abandons its temporary file as it goes
+            return;
+        }
+        std::lock_guard<std::mutex> hold(commitLock_);
+        CommitGroup(group);
+        for (Waiting& w : group) finished.push_back(std::move(w));
+    }
+
+private:
+    std::mutex lock_;  // guards waiting_ and oldest_
+    std::mutex commitLock_;
+    std::vector<Waiting> waiting_;
+    std::chrono::steady_clock::time_point oldest_;  // when the first of waiting_ finished
+};
+
+// Starts the jobs in their order on the threads that call Work, until none
+// is left or the batch is stopped.
+class Scheduler {
+public:
+    Scheduler(size_t count, const std::function<JobReport(size_t)>& job, const std::vector<size_t>& order,
+              InOrder& delivery, CommitGroups& groups, const std::atomic<bool>* stop)
+        : count_(count), job_(job), order_(order), delivery_(delivery), groups_(groups), stop_(stop) {}
+
+    void Work() {
+        PixelBufferReuse reuse;  // one picture after another: keep the pixel buffer
+        for (size_t k = next_++; k < count_ && !InOrder::Stopped(stop_); k = next_++) {
+            const size_t i = order_.size() == count_ ? order_[k] : k;
+            std::vector<Waiting> finished;
+            finished.push_back({i, job_(i)});
+            std::vector<Waiting> group = groups_.Add(finished, next_.load() >= count_);
+            if (!group.empty()) groups_.Commit(group, finished, InOrder::Stopped(stop_));
+            if (!finished.empty()) delivery_.Finish(finished);
+        }
+    }
+
+private:
+    size_t count_;
+    const std::function<JobReport(size_t)>& job_;
+    const std::vector<size_t>& order_;
+    InOrder& delivery_;
+    CommitGroups& groups_;
+    const std::atomic<bool>* stop_;
+    std::atomic<size_t> next_{0};
+};
 
 }  // namespace
 
 void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
               const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
-              const std::vector<size_t>& order) {
-    std::vector<JobReport> reports(count);
-    std::vector<bool> done(count, false);
-    std::atomic<size_t> next{0};
-    std::mutex lock;  // guards done, delivered, finished and the streams
-    size_t delivered = 0, finished = 0;
-    auto clearProgress = [&] {
-        if (progress != nullptr && finished > 0) std::fprintf(progress, "\r%*s\r", 40, "");
-    };
-    auto drawProgress = [&] {
-        if (progress == nullptr) return;
-        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on a chain of string sums here.
-        std::string line = "\r";
-        line += verb;
-        line += ' ';
-        line += std::to_string(finished);
-        line += '/';
-        line += std::to_string(count);
-        std::fputs(line.c_str(), progress);
-        std::fflush(progress);
-    };
-    std::mutex waitingLock;  // guards waiting
-    std::mutex commitLock;   // one group commits at a time (each folder flush then covers its own renames)
-    std::vector<Waiting> waiting;
-    std::chrono::steady_clock::time_point oldest;  // when the first of waiting finished
-    // Marks the jobs of `ready` done and delivers what is due.
-    auto finish = [&](std::vector<Waiting>& ready) {
-        std::lock_guard<std::mutex> hold(lock);
-        clearProgress();
-        for (Waiting& w : ready) {
-            reports[w.index] = std::move(w.report);
-            done[w.index] = true;
-            ++finished;
-        }
-        // Deliver the run of finished reports that now follows the last delivered one.
-        for (; delivered < count && done[delivered]; ++delivered) {
-            deliver(delivered, reports[delivered]);
-            reports[delivered] = JobReport{};
-        }
-        if (finished < count) drawProgress();
-    };
-    auto work = [&] {
-        PixelBufferReuse reuse;  // one picture after another: keep the pixel buffer
-        for (size_t k = next++; k < count; k = next++) {
-            const size_t i = order.size() == count ? order[k] : k;
-            std::vector<Waiting> ready, group;
-            ready.push_back({i, job(i)});
-            {
-                std::lock_guard<std::mutex> hold(waitingLock);
-                if (ready.front().report.pending) {
-                    waiting.push_back(std::move(ready.front()));
-                    ready.clear();
-                }
-                const auto now = std::chrono::steady_clock::now();
-                if (waiting.size() == 1) oldest = now;
-                // Once no job is left to start, whoever finishes commits what
-                // waits: every job's end comes here after the last start.
-                if (waiting.size() >= kCommitGroup || next.load() >= count ||
-                    (!waiting.empty() && now - oldest >= kCommitWait)) {
-                    group.swap(waiting);
-                }
-            }
-            if (!group.empty()) {
-                std::lock_guard<std::mutex> hold(commitLock);
-                CommitGroup(group);
-                for (Waiting& w : group) ready.push_back(std::move(w));
-            }
-            if (!ready.empty()) finish(ready);
-        }
-    };
+              const std::vector<size_t>& order, const std::atomic<bool>* stop) {
+    const Progress line(progress, verb, count);
+    InOrder delivery(count, deliver, line, stop);
+    CommitGroups groups;
+    Scheduler scheduler(count, job, order, delivery, groups, stop);
     std::vector<std::thread> threads;
     for (unsigned w = 1; w < workers && w < count; ++w) {
         try {
             threads.emplace_back([&] {
-                work();
+                scheduler.Work();
                 ReleaseCoder();  // the thread ends here
             });
         } catch (const std::system_error&) {
             break;  // fewer threads: the others share the work
         }
     }
-    work();
+    scheduler.Work();
     for (std::thread& t : threads) t.join();
-    if (progress != nullptr) std::fflush(progress);
+    line.End();
 }
 
 }  // namespace tarnwell::cli

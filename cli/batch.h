@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -45,9 +46,12 @@ constexpr std::chrono::milliseconds kCommitWait{50};
 // (a permutation of 0 .. count - 1; empty for index order). A report with a
 // pending file is delivered once that file is committed (see kCommitGroup):
 // when the group is full, has waited kCommitWait, or no job is left to start.
+// Once `stop` (when given) is set, by `deliver` or by anyone, no job starts,
+// no file waiting for its commit is committed (each is abandoned) and nothing
+// more is delivered; what was committed and delivered stays.
 void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
               const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
-              const std::vector<size_t>& order = {});
+              const std::vector<size_t>& order = {}, const std::atomic<bool>* stop = nullptr);
 
 // `requested` workers (0: one per core), no more than there are jobs, at least one.
 unsigned WorkerCount(size_t jobs, unsigned requested = 0);
@@ -56,7 +60,5 @@ unsigned WorkerCount(size_t jobs, unsigned requested = 0);
 // that starts its largest pictures first does not end waiting for one of them.
 std::vector<size_t> LargestFirst(const std::vector<uint64_t>& sizes);
 
-// True when `stream` is a terminal (progress lines go only there).
-bool IsTerminal(std::FILE* stream);
 
 }  // namespace tarnwell::cli

@@ -242,6 +242,10 @@ std::vector<std::string> ListedNames(const std::string& text, bool nullSeparated
         if (stop == std::string::npos) stop = text.size();
         std::string name = text.substr(start, stop - start);
         if (!nullSeparated && !name.empty() && name.back() == '\r') name.pop_back();
+        if (!nullSeparated && name.empty()) {  // a blank line, skipped as the tool's NameList does
+            start = stop + 1;
+            continue;
+        }
         names.push_back(std::move(name));
         start = stop + 1;
     }

@@ -64,9 +64,11 @@ const char* CommandName(Command command);
 // wrong with them (a usage error).
 bool ParseCommandLine(const std::vector<std::string>& args, CliOptions* options, std::string* error);
 
-// The names of a --files-from list: ended by line ends (a carriage return
-// before one is dropped) or, `nullSeparated`, by NUL bytes; the last name needs
-// no end. An empty line gives an empty name, which CheckInputs refuses.
+// The names of a --files-from list held whole in memory (the tool reads its
+// list as it goes, with NameList of cli/name_list.h, by the same rules): ended
+// by line ends (a carriage return before one is dropped, a blank line
+// skipped) or, `nullSeparated`, by NUL bytes; the last name needs no end. A
+// NUL list's empty entry gives an empty name, which CheckInputs refuses.
 std::vector<std::string> ListedNames(const std::string& text, bool nullSeparated);
 
 // What the inputs and options mean together, checked once the inputs are all

@@ -8,14 +8,20 @@
 
 #include "cli/batch.h"
 #include "cli/cli_options.h"
+#include "files/file_identity.h"
+#include "files/file_writer.h"
 
 namespace tarnwell::cli {
 
 // What every job reads: the options, and standard input, which the job of the
-// input "-" (there is at most one) reads.
+// input "-" (there is at most one) reads; for encode, the output folder that
+// the batch opened once (--out-dir) and the batch's inputs, which no write
+// replaces.
 struct JobContext {
     const CliOptions& options;
     std::FILE* standardInput;
+    const WriteFolder* outputFolder = nullptr;
+    const KeptFiles* inputs = nullptr;
 };
 
 JobReport InfoJob(const JobContext& context, const std::string& input);

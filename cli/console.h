@@ -26,4 +26,15 @@ void WriteText(std::FILE* stream, const std::string& text);
 // \r\n and stop at ^Z); nothing elsewhere.
 void UseBinaryMode(std::FILE* stream);
 
+// True when `stream` is a terminal (progress lines go only there, and the
+// JPEG of standard input never goes there unasked). On Windows a console: the
+// NUL device, which the C library also calls a terminal, is none.
+bool IsTerminal(std::FILE* stream);
+
+// Why the last write to `stream` failed, in words for a message (": reason",
+// as the writer's failures end),
+// from the C library's `error`: on Windows a pipe whose reader went away,
+// which the C library calls an invalid argument, is named as such.
+std::string WriteFailureReason(std::FILE* stream, int error);
+
 }  // namespace tarnwell::cli

@@ -1,5 +1,10 @@
 #include "cli/console.h"
 
+#include <unistd.h>
+
+#include <system_error>
+#include "cli/report_messages.h"
+
 namespace tarnwell::cli {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
@@ -14,5 +19,11 @@ void WriteText(std::FILE* stream, const std::string& text) {
 }
 
 void UseBinaryMode(std::FILE*) {}
+
+bool IsTerminal(std::FILE* stream) { return isatty(fileno(stream)) != 0; }
+
+std::string WriteFailureReason(std::FILE*, int error) {
+    return error == 0 ? std::string() : ": " + std::generic_category().message(error);
+}
 
 }  // namespace tarnwell::cli

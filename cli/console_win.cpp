@@ -6,9 +6,11 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <system_error>
 
 #include "cli/command_line.h"
 #include "cli/console.h"
+#include "cli/report_messages.h"
 #include "files/wide_text_win.h"
 
 namespace tarnwell::cli {
@@ -68,5 +70,31 @@ void WriteText(std::FILE* stream, const std::string& text) {
 }
 
 void UseBinaryMode(std::FILE* stream) { _setmode(_fileno(stream), _O_BINARY); }
+
+bool IsTerminal(std::FILE* stream) {
+    // _isatty is true for any character device, NUL among them; a console
+    // also answers GetConsoleMode.
+    DWORD mode = 0;
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    return _isatty(_fileno(stream)) != 0 && GetConsoleMode(handle, &mode) != 0;
+}
+
+std::string WriteFailureReason(std::FILE* stream, int error) {
+    // A pipe whose reader has gone: the write failed with ERROR_NO_DATA (or,
+    // under Wine, ERROR_PIPE_NOT_CONNECTED), which the C library turns into
+    // EINVAL. Told by the last error, when this is asked right after the
+    // failed write, else by an empty write to the pipe.
+    const auto gone = [](DWORD code) {
+        return code == ERROR_BROKEN_PIPE || code == ERROR_NO_DATA || code == ERROR_PIPE_NOT_CONNECTED;
+    };
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (GetFileType(handle) == FILE_TYPE_PIPE) {
+        DWORD written = 0;
+        if (gone(GetLastError()) || (!WriteFile(handle, "", 0, &written, nullptr) && gone(GetLastError()))) {
+            return ": the pipe's reader has gone away";
+        }
+    }
+    return error == 0 ? std::string() : ": " + std::generic_category().message(error);
+}
 
 }  // namespace tarnwell::cli

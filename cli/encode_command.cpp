@@ -80,14 +80,16 @@ std::string WriteFailure(const std::string& output, const WriteStatus& status) {
 // which is delivered in input order like any report. Without --force nothing
 // is replaced, not even a file that appeared at the name after the batch was
 // planned (up to the rename itself).
-bool Deliver(const CliOptions& options, const std::string& output, const uint8_t* file, size_t count,
+bool Deliver(const JobContext& context, const std::string& output, const uint8_t* file, size_t count,
              JobReport* report) {
     if (output == kStandardStream) {
         report->out.assign(file, file + count);
         return true;
     }
     auto writer = std::make_unique<FileWriter>();
-    WriteStatus written = writer->Open(output, WriteOptions{.replace = options.force});
+    const WriteOptions write{
+        .replace = context.options.force, .folder = context.outputFolder, .keep = context.inputs};
+    WriteStatus written = writer->Open(output, write);
     if (written.ok) written = writer->Write(file, count);
     if (written.ok) {
         report->pending = std::move(writer);
@@ -114,8 +116,9 @@ std::string NoneFits(const CliOptions& options, const Picture& picture, int64_t 
 
 // Codes the picture as asked, puts the input's metadata behind the JFIF
 // header and delivers the file.
-bool Encode(const CliOptions& options, Picture& picture, const std::string& output,
+bool Encode(const JobContext& context, Picture& picture, const std::string& output,
             const PredictedSizes& predicted, Outcome* outcome, JobReport* report) {
+    const CliOptions& options = context.options;
     const EncodeAsk ask = AskFor(options, picture);
     if (ask.by != EncodeBy::kQuality) outcome->target = KBytesToBytes(options.kbytes);
     CodedEncode coded = CodeEncode(picture, ask, predicted);
@@ -131,13 +134,13 @@ bool Encode(const CliOptions& options, Picture& picture, const std::string& outp
     outcome->quality = coded.quality;
     if (picture.segments.empty()) {
         outcome->bytes = static_cast<int64_t>(coded.Size());
-        return Deliver(options, output, coded.Data(), coded.Size(), report);
+        return Deliver(context, output, coded.Data(), coded.Size(), report);
     }
     // A copy of the file from the coder's buffer takes the metadata; the search's own file takes it in place.
     std::vector<uint8_t> file = coded.TakeFile();
     InsertSegments(picture.segments, &file);
     outcome->bytes = static_cast<int64_t>(file.size());
-    return Deliver(options, output, file.data(), file.size(), report);
+    return Deliver(context, output, file.data(), file.size(), report);
 }
 
 std::optional<double> TargetRatio(const Outcome& outcome) {
@@ -259,7 +262,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     Outcome outcome;
     if (report.ok) {
         const PredictedSizes predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : PredictedSizes();
-        if (Encode(options, *picture, output, predicted, &outcome, &report)) {
+        if (Encode(context, *picture, output, predicted, &outcome, &report)) {
             const std::optional<double> at = PredictedAt(predicted, static_cast<int>(outcome.quality.value_or(-1)));
             if (at) outcome.predictedBytes = std::llround(*at);
         }

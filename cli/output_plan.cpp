@@ -53,6 +53,10 @@ OutputState StateOf(const std::string& output) {
     fs::file_status reached = link;
     if (fs::is_symlink(link)) {
         reached = fs::status(FileSystemPath(output), error);
+        if (error == std::errc::too_many_symbolic_link_levels) {
+            state.neverReplaced = "a loop of symbolic links is there (they lead back to themselves); it is never replaced";
+            return state;
+        }
         if (!fs::exists(reached)) {
             state.neverReplaced = "a symbolic link to a file that does not exist is there; it is never replaced";
             return state;

@@ -57,8 +57,8 @@ std::string BatchTally::Summary(const CliOptions& options, int64_t startNanoseco
     return text + std::to_string(failed) + " failed, in " + SecondsSince(startNanoseconds) + "\n";
 }
 
-bool ShowsSummary(const CliOptions& options) {
-    return options.inputs.size() > 1 && options.verbosity != Verbosity::kQuiet && !options.json;
+bool ShowsSummary(const CliOptions& options, size_t inputs) {
+    return inputs > 1 && options.verbosity != Verbosity::kQuiet && !options.json;
 }
 
 }  // namespace tarnwell::cli

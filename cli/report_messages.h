@@ -44,11 +44,12 @@ JobReport SkippedReport(const CliOptions& options, const std::string& input, con
 struct BatchTally {
     size_t done = 0, skipped = 0, failed = 0;
     void Count(const JobReport& report, bool wasSkipped);
+    size_t Inputs() const { return done + skipped + failed; }
     std::string Summary(const CliOptions& options, int64_t startNanoseconds) const;
 };
 
-// Whether a batch ends with that line: more than one input, and neither
-// --quiet nor --json.
-bool ShowsSummary(const CliOptions& options);
+// Whether a batch of `inputs` inputs ends with that line: more than one
+// input, and neither --quiet nor --json.
+bool ShowsSummary(const CliOptions& options, size_t inputs);
 
 }  // namespace tarnwell::cli

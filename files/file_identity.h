@@ -26,6 +26,10 @@ struct FileIdentityHash {
     }
 };
 
+// Files known by their identity, each with the name to tell it by: a batch's
+// inputs, which its writes never replace.
+using KeptFiles = std::unordered_map<FileIdentity, std::string, FileIdentityHash>;
+
 // The identity of the file `path` reaches, links followed; none when nothing
 // is there or it cannot be examined.
 std::optional<FileIdentity> IdentityOf(const std::string& path);

@@ -20,6 +20,14 @@
 // this user or to the folder's owner, as the kernel's protected-symlinks
 // rule has it: another user's link there is refused. Paths are narrow strings, UTF-8
 // on Windows (the process code page).
+//
+// The writer works relative to the folder of the name, opened once at Open
+// (or handed over as a WriteFolder that a batch opened once), so a folder
+// swapped for another or for a link meanwhile cannot move the file. At the
+// moment of the commit the name is looked at again in that folder: what is
+// there must still be the kind of thing Open saw (nothing, or that same
+// file), and never one of the kept files (a batch's inputs), or nothing is
+// replaced.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +37,11 @@
 #include <string>
 #include <vector>
 
+#include "files/file_identity.h"
+
 namespace tarnwell {
+
+class WriteFolder;
 
 // How a step went. `reason` says why a step failed, in the system's words
 // where the system gave them ("No space left on device", "Access is
@@ -54,6 +66,33 @@ struct WriteOptions {
     // appears while it is written is kept); otherwise the write fails with
     // targetExists set.
     bool replace = true;
+    // The folder the name lies in, opened beforehand: the name's last part is
+    // then taken in it, whatever its folder part has come to mean since.
+    const WriteFolder* folder = nullptr;
+    // Files never replaced, by name, link or hard link (a batch's inputs): a
+    // target that is one of them, when Open looks or at the commit, is refused.
+    const KeptFiles* keep = nullptr;
+};
+
+// A folder opened once, for a batch that writes many files into it: each
+// writer given it creates, checks and renames relative to the folder opened
+// then, so the folder's name taken over by another folder or by a link
+// during the batch does not redirect the files.
+class WriteFolder {
+public:
+    WriteFolder();
+    ~WriteFolder();
+    WriteFolder(const WriteFolder&) = delete;
+    WriteFolder& operator=(const WriteFolder&) = delete;
+    // Opens the folder `path` (links followed now, once); the reason on failure.
+    WriteStatus Open(const std::string& path);
+    bool isOpen() const { return handle_ != nullptr; }
+
+    struct Handle;  // the platform's handle of the folder
+    const Handle* handle() const { return handle_.get(); }
+
+private:
+    std::unique_ptr<Handle> handle_;
 };
 
 class FileWriter {

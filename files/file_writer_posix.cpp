@@ -1,5 +1,6 @@
-// FileWriter on POSIX: open(O_CREAT|O_EXCL|O_NOFOLLOW), write, fsync, rename
-// (renameat2 with RENAME_NOREPLACE when nothing may be replaced).
+// FileWriter on POSIX: openat(O_CREAT|O_EXCL|O_NOFOLLOW), write, fsync,
+// renameat (renameat2 with RENAME_NOREPLACE when nothing may be replaced),
+// each relative to the target's folder opened once.
 #include <fcntl.h>
 #include <stdio.h>  // renameat2 (_GNU_SOURCE)
 #include <signal.h>
@@ -11,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <set>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,21 +23,18 @@
 
 namespace tarnwell {
 
+struct WriteFolder::Handle {
+    int fd = -1;
+};
+
 namespace {
 
-void FlushFolder(const std::string& folder) {
-    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        fsync(dir);
-        close(dir);
-    }
-}
-
-// The folders whose flush waits for the live FolderFlushes.
+// The folders whose flush waits for the live FolderFlushes: one descriptor
+// of each, told apart by device and inode.
 struct DeferredFolders {
     std::mutex lock;
     bool active = false;
-    std::set<std::string> folders;
+    std::map<std::pair<dev_t, ino_t>, int> folders;
 };
 
 DeferredFolders& Deferred() {
@@ -44,15 +42,20 @@ DeferredFolders& Deferred() {
     return deferred;
 }
 
-// Records `folder` for the live FolderFlushes; false when there is none.
-bool DeferFolderFlush(const std::string& folder) {
+// Records the folder `fd` for the live FolderFlushes; false when there is none.
+bool DeferFolderFlush(int fd) {
     DeferredFolders& d = Deferred();
     std::lock_guard<std::mutex> hold(d.lock);
     if (!d.active) return false;
-    d.folders.insert(folder);
+    struct stat seen {};
+    if (fstat(fd, &seen) != 0) return false;
+    const auto key = std::make_pair(seen.st_dev, seen.st_ino);
+    if (d.folders.count(key) != 0) return true;
+    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return false;
+    d.folders.emplace(key, copy);
     return true;
 }
-
 
 // strerror_r comes in two shapes (XSI returns int, GNU returns the text).
 [[maybe_unused]] const char* ErrorText(int result, const char* buffer) { return result == 0 ? buffer : "unknown error"; }
@@ -64,6 +67,9 @@ WriteStatus Failure(int error) {
 }
 
 WriteStatus Failure(const char* reason) { return {false, reason}; }
+
+// `reason` where there is one, else the system's text for `error`.
+WriteStatus Failure(const char* reason, int error) { return reason != nullptr ? Failure(reason) : Failure(error); }
 
 const char* KindOf(mode_t mode) {
     if (S_ISCHR(mode)) return "a character device is there, not a regular file";
@@ -101,14 +107,33 @@ WriteStatus TargetExists() {
     return status;
 }
 
-// Whether the link `path` (whose lstat is `link`) may be followed: not when
-// it lies in a sticky folder that everyone may write to and belongs neither
-// to this user nor to the folder's owner, since another user may have put
-// it there to make us write where we never meant to.
-WriteStatus MayFollowLink(const std::string& path, const struct stat& link) {
-    const std::string folder = SplitPath(path, kPosixSeparators).folder;
+const char* const kLoop = "it is a loop of symbolic links (they lead back to themselves)";
+const char* const kDangling = "it is a symbolic link to a file that does not exist";
+
+// A descriptor closed when it goes.
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() { reset(); }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    void reset(int fd = -1) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = fd;
+    }
+
+private:
+    int fd_;
+};
+
+// Whether the link `name` in `folder` (whose lstat is `link`) may be
+// followed: not when it lies in a sticky folder that everyone may write to
+// and belongs neither to this user nor to the folder's owner, since another
+// user may have put it there to make us write where we never meant to.
+WriteStatus MayFollowLink(int folder, const struct stat& link) {
     struct stat seen {};
-    if (stat(folder.empty() ? "." : folder.c_str(), &seen) != 0) return Failure(errno);
+    if (fstat(folder, &seen) != 0) return Failure(errno);
     const bool shared = (seen.st_mode & S_ISVTX) != 0 && (seen.st_mode & S_IWOTH) != 0;
     if (!shared || link.st_uid == geteuid() || link.st_uid == seen.st_uid) return {};
     return Failure(
@@ -116,45 +141,112 @@ WriteStatus MayFollowLink(const std::string& path, const struct stat& link) {
         "followed");
 }
 
-// Follows the chain of links from `path`, each by the rule above, to the
-// first name that is not a link (which may not exist).
-WriteStatus CheckLinkChain(const std::string& path, struct stat link) {
-    std::string at = path;
-    for (int hops = 0; S_ISLNK(link.st_mode); ++hops) {
-        if (hops == 40) return Failure(ELOOP);
-        if (const WriteStatus status = MayFollowLink(at, link); !status.ok) return status;
+// Where a name leads: the folder it ends in (opened), its last part there,
+// that folder's path for messages and the signal handler, and what is there.
+struct Place {
+    Descriptor folder;
+    std::string name;
+    std::string path;  // the folder's path, "" or ending in '/'
+    bool exists = false;
+    struct stat seen {};
+};
+
+// Follows the chain of links from `place`'s name, each by the rule above and
+// each relative to the folder it lies in, to the first name that is not a
+// link (which may not exist); only to the first name unless `follow`.
+WriteStatus FollowLinks(Place* place, bool follow) {
+    for (int hops = 0;; ++hops) {
+        if (fstatat(place->folder.get(), place->name.c_str(), &place->seen, AT_SYMLINK_NOFOLLOW) != 0) {
+            if (errno != ENOENT) return Failure(errno);
+            if (hops > 0) return Failure(kDangling);
+            return {};
+        }
+        place->exists = true;
+        if (!S_ISLNK(place->seen.st_mode) || !follow) return {};
+        if (hops == 40) return Failure(kLoop);
+        if (const WriteStatus status = MayFollowLink(place->folder.get(), place->seen); !status.ok) return status;
         char text[PATH_MAX];
-        const ssize_t n = readlink(at.c_str(), text, sizeof text - 1);
+        const ssize_t n = readlinkat(place->folder.get(), place->name.c_str(), text, sizeof text - 1);
         if (n < 0) return Failure(errno);
         text[n] = '\0';
-        at = text[0] == '/' ? std::string(text) : SplitPath(at, kPosixSeparators).folder + text;
-        if (lstat(at.c_str(), &link) != 0) return {};  // the end of the chain is missing: told by the caller
+        const PathParts parts = SplitPath(text, kPosixSeparators);
+        if (parts.name.empty() || parts.name == "." || parts.name == "..") return Failure(EISDIR);
+        if (!parts.folder.empty()) {
+            const int next = openat(place->folder.get(), parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (next < 0) return Failure(errno == ELOOP ? kLoop : errno == ENOENT ? kDangling : nullptr, errno);
+            place->folder.reset(next);
+            place->path = text[0] == '/' ? parts.folder : place->path + parts.folder;
+        }
+        place->name = parts.name;
+        place->exists = false;
     }
+}
+
+// The folder of `path` (or the one handed over), opened, and where the name
+// leads from there.
+WriteStatus Locate(const std::string& path, const WriteOptions& options, Place* place) {
+    const PathParts parts = SplitPath(path, kPosixSeparators);
+    if (parts.name == "." || parts.name == "..") return Failure(EISDIR);
+    place->name = parts.name;
+    place->path = parts.folder;
+    const int folder = options.folder != nullptr && options.folder->isOpen()
+                           ? fcntl(options.folder->handle()->fd, F_DUPFD_CLOEXEC, 0)
+                           : open(parts.folder.empty() ? "." : parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) return Failure(errno);
+    place->folder.reset(folder);
+    return FollowLinks(place, options.replace);
+}
+
+// Why the file `seen` may not be replaced: it is one of the kept files.
+WriteStatus Kept(const WriteOptions& options, const struct stat& seen) {
+    if (options.keep == nullptr) return {};
+    const auto kept = options.keep->find(
+        FileIdentity{static_cast<uint64_t>(seen.st_dev), static_cast<uint64_t>(seen.st_ino)});
+    if (kept == options.keep->end()) return {};
+    return {false, "it is (or leads to) the input file " + kept->second + ", which is never replaced"};
+}
+
+// Puts `temporary` at `target` in `folder` only if no file is there:
+// RENAME_NOREPLACE, or where the file system lacks it, a hard link (which
+// fails on an existing name too) and the temporary name's removal.
+WriteStatus RenameWithoutReplacing(int folder, const char* temporary, const char* target) {
+    if (renameat2(folder, temporary, folder, target, RENAME_NOREPLACE) == 0) return {};
+    if (errno == EEXIST) return TargetExists();
+    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Failure(errno);
+    if (linkat(folder, temporary, folder, target, 0) != 0) return errno == EEXIST ? TargetExists() : Failure(errno);
+    unlinkat(folder, temporary, 0);
     return {};
 }
 
-// Puts `temporary` at `target` only if no file is there: RENAME_NOREPLACE,
-// or where the file system lacks it, a hard link (which fails on an existing
-// name too) and the temporary name's removal.
-WriteStatus RenameWithoutReplacing(const char* temporary, const char* target) {
-    if (renameat2(AT_FDCWD, temporary, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return {};
-    if (errno == EEXIST) return TargetExists();
-    if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return Failure(errno);
-    if (link(temporary, target) != 0) return errno == EEXIST ? TargetExists() : Failure(errno);
-    unlink(temporary);
-    return {};
-}
+void FlushFolder(int folder) { fsync(folder); }
 
 }  // namespace
 
+WriteFolder::WriteFolder() = default;
+
+WriteFolder::~WriteFolder() {
+    if (handle_) close(handle_->fd);
+}
+
+WriteStatus WriteFolder::Open(const std::string& path) {
+    const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Failure(errno);
+    if (handle_) close(handle_->fd);
+    handle_ = std::make_unique<Handle>();
+    handle_->fd = fd;
+    return {};
+}
+
 struct FileWriter::State {
-    std::string target;     // the file that the rename replaces
-    std::string temporary;  // empty once committed or abandoned
+    Place place;            // the target: its folder and its name there
+    std::string temporary;  // the temporary file's path; empty once committed or abandoned
+    std::string temporaryName;  // its name in the target's folder
     int fd = -1;
     int slot = -1;
     bool flush = true;
     bool replace = true;
     bool contentsOnDisk = false;  // made durable by FlushTogether
+    const KeptFiles* keep = nullptr;
     WriteStatus failed;     // the first failure of a Write
 };
 
@@ -167,6 +259,55 @@ const std::string& FileWriter::TemporaryPath() const {
     return state_ ? state_->temporary : none;
 }
 
+namespace {
+
+// Creates the temporary file in the target's folder, exclusively and under
+// a name recorded for the signal handler.
+struct Temporary {
+    int fd = -1;
+    int slot = -1;
+    std::string name;  // in the target's folder
+    std::string path;
+};
+
+WriteStatus CreateTemporary(const Place& place, const WriteOptions& options, Temporary* made) {
+    // Signals are held on this thread, so the handler runs on another one,
+    // which waits for the name to be recorded.
+    HoldCleanupSignals hold;
+    const TemporaryCreation creation;
+    if (!creation.started()) return Failure(EINTR);
+    for (unsigned attempt = 0; attempt < 100 && made->fd < 0; ++attempt) {
+        const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
+        made->fd = openat(place.folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (made->fd >= 0) {
+            made->name = name;
+            made->path = place.path + name;
+            made->slot = RegisterTemporary(made->path.c_str());
+        } else if (errno != EEXIST) {
+            return Failure(errno);
+        }
+    }
+    if (made->fd < 0) return Failure("no temporary file could be made in its folder: every name tried was taken");
+    return {};
+}
+
+// Whether what is at the target now is the kind of thing Open saw: nothing,
+// or (when replacing) a regular file that is not kept; another writer may
+// have replaced that file meanwhile. A link or anything else put there since
+// is never replaced.
+WriteStatus StillAsSeen(const Place& place, bool replace, const KeptFiles* keep) {
+    struct stat now {};
+    if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? WriteStatus{} : Failure(errno);
+    }
+    if (!replace) return TargetExists();
+    const char* const changed = "what is at the name changed while the file was written; it is left as it is";
+    if (!S_ISREG(now.st_mode)) return Failure(changed);
+    return Kept(WriteOptions{.keep = keep}, now);
+}
+
+}  // namespace
+
 WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& options) {
     Abandon();
     if (path.empty()) return Failure("no file name was given");
@@ -174,50 +315,22 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     auto state = std::make_unique<State>();
     state->flush = options.flushToDisk;
     state->replace = options.replace;
-    state->target = path;
-    struct stat seen {};
-    bool exists = false;
-    if (lstat(path.c_str(), &seen) == 0) {
-        exists = true;
+    state->keep = options.keep;
+    if (const WriteStatus status = Locate(path, options, &state->place); !status.ok) return status;
+    const struct stat& seen = state->place.seen;
+    const bool exists = state->place.exists;
+    if (exists) {
         if (!options.replace) return TargetExists();
-        if (S_ISLNK(seen.st_mode)) {
-            if (const WriteStatus status = CheckLinkChain(path, seen); !status.ok) return status;
-            // Written through: the link's final target is what gets replaced.
-            char* resolved = realpath(path.c_str(), nullptr);
-            if (resolved == nullptr) {
-                const int error = errno;
-                if (error == ENOENT) return Failure("it is a symbolic link to a file that does not exist");
-                return Failure(error);
-            }
-            state->target = resolved;
-            std::free(resolved);
-            if (stat(state->target.c_str(), &seen) != 0) return Failure(errno);
-        }
         if (S_ISDIR(seen.st_mode)) return Failure(EISDIR);
         if (!S_ISREG(seen.st_mode)) return Failure(KindOf(seen.st_mode));
-    } else if (errno != ENOENT) {
-        return Failure(errno);
+        if (const WriteStatus status = Kept(options, seen); !status.ok) return status;
     }
-    const std::string folder = SplitPath(state->target, kPosixSeparators).folder;
-    {
-        // Signals are held on this thread, so the handler runs on another
-        // one, which waits for the name to be recorded.
-        HoldCleanupSignals hold;
-        const TemporaryCreation creation;
-        if (!creation.started()) return Failure(EINTR);
-        for (unsigned attempt = 0; attempt < 100 && state->fd < 0; ++attempt) {
-            const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
-            const std::string candidate = folder + name;
-            state->fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (state->fd >= 0) {
-                state->temporary = candidate;
-                state->slot = RegisterTemporary(candidate.c_str());
-            } else if (errno != EEXIST) {
-                return Failure(errno);
-            }
-        }
-    }
-    if (state->fd < 0) return Failure("no temporary file could be made in its folder: every name tried was taken");
+    Temporary made;
+    if (const WriteStatus status = CreateTemporary(state->place, options, &made); !status.ok) return status;
+    state->fd = made.fd;
+    state->slot = made.slot;
+    state->temporaryName = made.name;
+    state->temporary = made.path;
     state_ = std::move(state);
     if (exists) {
         // The new file takes the old one's owner where the process may give
@@ -265,21 +378,23 @@ WriteStatus FileWriter::Commit() {
     // close reports errors that some file systems keep until then.
     if (close(state_->fd) != 0 && status.ok) status = Failure(errno);
     state_->fd = -1;
-    if (status.ok && state_->replace && rename(state_->temporary.c_str(), state_->target.c_str()) != 0) {
+    // Looked at again now, in the folder opened at Open: the rename replaces
+    // the name's entry there and follows no link.
+    const int folder = state_->place.folder.get();
+    const char* const name = state_->place.name.c_str();
+    if (status.ok) status = StillAsSeen(state_->place, state_->replace, state_->keep);
+    if (status.ok && state_->replace && renameat(folder, state_->temporaryName.c_str(), folder, name) != 0) {
         status = Failure(errno);
     } else if (status.ok && !state_->replace) {
-        status = RenameWithoutReplacing(state_->temporary.c_str(), state_->target.c_str());
+        status = RenameWithoutReplacing(folder, state_->temporaryName.c_str(), name);
     }
     if (!status.ok) {
         Abandon();
         return status;
     }
     UnregisterTemporary(state_->slot);
-    if (state_->flush) {
-        // The rename itself lasts once the folder is on disk too.
-        const std::string folder = SplitPath(state_->target, kPosixSeparators).folder;
-        if (!DeferFolderFlush(folder)) FlushFolder(folder);
-    }
+    // The rename itself lasts once the folder is on disk too.
+    if (state_->flush && !DeferFolderFlush(folder)) FlushFolder(folder);
     state_.reset();
     return status;
 }
@@ -289,7 +404,7 @@ void FileWriter::Abandon() {
     if (state_->fd >= 0) close(state_->fd);
     {
         HoldCleanupSignals hold;
-        if (!state_->temporary.empty()) unlink(state_->temporary.c_str());
+        if (!state_->temporaryName.empty()) unlinkat(state_->place.folder.get(), state_->temporaryName.c_str(), 0);
         UnregisterTemporary(state_->slot);
     }
     state_.reset();
@@ -339,13 +454,16 @@ FolderFlushes::~FolderFlushes() {
 }
 
 size_t FolderFlushes::Flush() {
-    std::set<std::string> folders;
+    std::map<std::pair<dev_t, ino_t>, int> folders;
     {
         DeferredFolders& d = Deferred();
         std::lock_guard<std::mutex> hold(d.lock);
         folders.swap(d.folders);
     }
-    for (const std::string& folder : folders) FlushFolder(folder);
+    for (const auto& folder : folders) {
+        fsync(folder.second);
+        close(folder.second);
+    }
     return folders.size();
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "files/file_path.h"
+#include "files/folder_relative_win.h"
 #include "files/scoped_handle_win.h"
 #include "files/wide_text_win.h"
 #include "files/file_writer.h"
@@ -74,32 +75,6 @@ void TakeAccessList(HANDLE file, const std::wstring& target) {
         SetSecurityInfo(file, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, list, nullptr);
     }
     LocalFree(descriptor);
-}
-
-// The rename by handle with POSIX semantics (FileRenameInfoEx; Windows 10
-// from 1607 on NTFS): one step, allowed even while other processes hold the
-// old file open. The structure is spelled out here, as older headers lack it.
-struct RenameInformation {
-    DWORD flags;
-    HANDLE rootDirectory;
-    DWORD fileNameLength;  // in bytes
-    WCHAR fileName[1];
-};
-constexpr int kFileRenameInfoEx = 22;
-constexpr DWORD kRenameReplaceIfExists = 0x1, kRenamePosixSemantics = 0x2;
-
-bool RenameByHandle(HANDLE file, const std::wstring& target, DWORD* error) {
-    std::vector<uint8_t> buffer(sizeof(RenameInformation) + target.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<RenameInformation*>(buffer.data());
-    rename->flags = kRenameReplaceIfExists | kRenamePosixSemantics;
-    rename->fileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
-    std::memcpy(rename->fileName, target.data(), rename->fileNameLength);
-    if (SetFileInformationByHandle(file, static_cast<FILE_INFO_BY_HANDLE_CLASS>(kFileRenameInfoEx), rename,
-                                   static_cast<DWORD>(buffer.size()))) {
-        return true;
-    }
-    *error = GetLastError();
-    return false;
 }
 
 // A new empty file of a random name in `folder`, created exclusively.
@@ -175,11 +150,81 @@ bool SomethingUnseenIsThere(const std::wstring& path) {
     return IsExistsError(GetLastError());
 }
 
+// Neither rename found the temporary file: Wine renames an open file by the
+// path it was opened by, so its folder was moved away meanwhile.
+const char* const kFolderMoved = "its folder was moved or replaced while it was written; nothing is put there";
+bool Gone(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// The identity of the open `file`, told as a kept file's name when it is one.
+WriteStatus Kept(const KeptFiles* keep, const BY_HANDLE_FILE_INFORMATION& info) {
+    if (keep == nullptr) return {};
+    const FileIdentity id{info.dwVolumeSerialNumber, (uint64_t{info.nFileIndexHigh} << 32) | uint64_t{info.nFileIndexLow}};
+    const auto kept = keep->find(id);
+    if (kept == keep->end()) return {};
+    return {false, "it is (or leads to) the input file " + kept->second + ", which is never replaced"};
+}
+
+// The last part of `path` (after its last separator or drive's ':').
+std::wstring NameOf(const std::wstring& path) {
+    const size_t cut = path.find_last_of(L"\\/:");
+    return cut == std::wstring::npos ? path : path.substr(cut + 1);
+}
+
+// Whether what is at the target now, looked at in its folder, may be
+// replaced: nothing, or a file that is not kept. A folder that appeared
+// there is never replaced, nor (without `replace`) anything.
+WriteStatus StillAsSeen(HANDLE folder, const std::wstring& name, bool replace, const KeptFiles* keep) {
+    DWORD error = ERROR_SUCCESS;
+    const ScopedHandle now(OpenInFolder(folder, name, &error));
+    if (!now.valid()) {
+        const bool absent = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return absent || error == ERROR_CALL_NOT_IMPLEMENTED ? WriteStatus{} : Failure(error);
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(now.get(), &info)) return Failure(GetLastError());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(ERROR_DIRECTORY);
+    if (!replace) return TargetExists();
+    return Kept(keep, info);
+}
+
+}  // namespace
+
+struct WriteFolder::Handle {
+    ScopedHandle folder;
+};
+
+WriteFolder::WriteFolder() = default;
+WriteFolder::~WriteFolder() = default;
+
+WriteStatus WriteFolder::Open(const std::string& path) {
+    const std::wstring wide = path.empty() ? std::wstring() : WidePath(path);
+    if (!path.empty() && wide.empty()) return Failure(ERROR_NO_UNICODE_TRANSLATION);
+    auto handle = std::make_unique<Handle>();
+    handle->folder.reset(OpenFolder(wide));
+    if (!handle->folder.valid()) return Failure(GetLastError());
+    handle_ = std::move(handle);
+    return {};
+}
+
+namespace {
+
+// The folder the rename goes into, by its handle: the batch's, opened once,
+// unless the name is a link to elsewhere; else `folder`, opened now.
+HANDLE TargetFolder(const WriteOptions& options, bool linked, const std::string& folder) {
+    if (options.folder != nullptr && options.folder->isOpen() && !linked) {
+        return CopyHandle(options.folder->handle()->folder.get());
+    }
+    return OpenFolder(folder.empty() ? std::wstring() : WidePath(folder));
+}
+
 }  // namespace
 
 struct FileWriter::State {
     std::wstring target;
     std::string folder;  // the target's, as given or as its link resolves
+    ScopedHandle folderHandle;  // that folder, opened at Open
+    std::wstring name;  // the target's name in it
+    const KeptFiles* keep = nullptr;
     std::string temporary;
     std::wstring wideTemporary;
     ScopedHandle file;
@@ -205,9 +250,11 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     auto state = std::make_unique<State>();
     state->flush = options.flushToDisk;
     state->replace = options.replace;
+    state->keep = options.keep;
     state->target = WidePath(path);
     if (state->target.empty()) return Failure(ERROR_NO_UNICODE_TRANSLATION);
     std::string folder = FolderOf(path);
+    bool linked = false;  // the name is a link: its target's folder is the one written in
     // Another writer may put a file at the name between two looks: the name
     // is looked at again then, so such a file is never taken for a link.
     for (int look = 0;; ++look) {
@@ -223,6 +270,7 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             if (!GetFileInformationByHandle(existing.get(), &info)) return Failure(GetLastError());
             if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return Failure(ERROR_DIRECTORY);
             if (!options.replace) return TargetExists();
+            if (const WriteStatus status = Kept(options.keep, info); !status.ok) return status;
             std::wstring resolved(32768, L'\0');
             const DWORD n = GetFinalPathNameByHandleW(existing.get(), resolved.data(), 32768, FILE_NAME_NORMALIZED);
             if (n == 0 || n >= 32768) return Failure(GetLastError());
@@ -230,15 +278,20 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
             if (!SameFullPath(state->target, resolved)) {
                 state->target = resolved;
                 folder = FolderOf(NarrowText(state->target));
+                linked = true;
             }
             break;
         }
         const DWORD error = GetLastError();
+        if (error == ERROR_CANT_RESOLVE_FILENAME) return Failure("it is a loop of symbolic links (they lead back to themselves)");
         if (error != ERROR_FILE_NOT_FOUND) return Failure(error);
         if (!SomethingUnseenIsThere(state->target)) break;
         if (look == 2) return Failure("it is a symbolic link to a file that does not exist");
     }
     state->folder = folder;
+    state->name = NameOf(state->target);
+    state->folderHandle.reset(TargetFolder(options, linked, folder));
+    if (!state->folderHandle.valid()) return Failure(GetLastError());
     // The console control handler runs on a thread of its own and waits for
     // the name to be recorded.
     const TemporaryCreation creation;
@@ -297,14 +350,20 @@ WriteStatus FileWriter::Commit() {
     // A folder that appeared at the name since Open is never replaced (a
     // rename may replace an empty one).
     if (status.ok && existed && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) status = Failure(ERROR_DIRECTORY);
+    // Looked at again now, in the folder opened at Open: the rename goes into that folder by its handle.
+    if (status.ok) status = StillAsSeen(state_->folderHandle.get(), state_->name, state_->replace, state_->keep);
     if (status.ok && existed) TakeAccessList(state_->file.get(), target);
     if (status.ok && readOnly) SetFileAttributesW(target.c_str(), attributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
     bool placed = false;
     DWORD renameError = ERROR_SUCCESS;
-    if (status.ok && state_->replace) placed = RenameByHandle(state_->file.get(), target, &renameError);
+    if (status.ok) {
+        placed = RenameIntoFolder(state_->file.get(), state_->folderHandle.get(), state_->name, state_->replace,
+                                  &renameError);
+        if (!placed && !state_->replace && IsExistsError(renameError)) status = TargetExists();
+    }
     if (!state_->file.Close() && status.ok && !placed) status = Failure(GetLastError());
     if (status.ok && !placed && state_->replace) {
-        // No POSIX rename here (older systems, FAT, Wine): MoveFileExW, still one step.
+        // No rename by handle here: MoveFileExW, still one step.
         // A file that someone has open cannot be replaced so: another writer's
         // look at it lasts a moment, so the move is tried again for a while.
         const wchar_t* temporary = state_->wideTemporary.c_str();
@@ -320,9 +379,9 @@ WriteStatus FileWriter::Commit() {
                                        state_->folder);
             placed = status.ok;
         } else if (!placed) {
-            status = Failure(error);
+            status = Gone(renameError) && Gone(error) ? Failure(kFolderMoved) : Failure(error);
         }
-    } else if (status.ok && !state_->replace) {
+    } else if (status.ok && !placed && !state_->replace) {
         if (MoveFileExW(state_->wideTemporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH)) {
             placed = true;
         } else {

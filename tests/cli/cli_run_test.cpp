@@ -475,6 +475,10 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
     EXPECT_EQ(Run({"info", "--files-from", list, "--json"}).out, direct.out);
     EXPECT_EQ(Run({"info", a, "--files-from=-", "--json"}, bytes(b)).out, direct.out);
     EXPECT_EQ(Run({"info", "--files-from", "-", "-0", "--json"}, bytes(ended({a, b}, std::string(1, '\0')))).out, direct.out);
+    // Blank lines of a line list are skipped (a list written with an empty line at its end, or between groups).
+    std::string blanks = "\n";
+    blanks.append(ended({a, "", "\r", b}, "\n")).append("\n");
+    EXPECT_EQ(Run({"info", "--files-from", "-", "--json"}, bytes(blanks)).out, direct.out);
 #ifndef _WIN32
     // A name with a line end in it needs -0 (Windows names hold no line ends).
     const std::string odd = Picture("odd\nname.bmp");
@@ -488,14 +492,23 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
         int status;
         std::string says;
     } refused[] = {
-        {{"info", "--files-from", "-"}, ended({a, "", b}, "\n"), kExitUsage, "tarnwell: an empty file name\n"},
+        // A NUL list's empty entry is an empty name, told by its place; so is a NUL byte in a line.
+        {{"info", "--files-from", "-", "-0"}, ended({a, "", b}, std::string(1, '\0')), kExitUsage,
+         "tarnwell: --files-from -: entry 2 is empty (an empty file name)\n"},
+        {{"info", "--files-from", "-"}, std::string(a).append("\n\n").append(3, '\0').append("\n"), kExitUsage,
+         "tarnwell: --files-from -: line 3 holds a NUL byte"},
         // A JPEG name among them is an input like any other (a JPEG is read); a
         // "-" among the names of a list file is standard input, which has no
         // name to derive an output from among other inputs.
         {{"encode", "--files-from", dashList}, "", kExitUsage, "tarnwell: standard input (-) has no name to derive an output"},
         {{"encode", "--files-from", "-", "-o", "x.jpg"}, ended({a, b}, "\n"), kExitUsage, "tarnwell: -o takes one input only"},
-        {{"info", "-", "--files-from", "-"}, a, kExitUsage, "tarnwell: standard input (-) can be read only once"},
-        {{"info", "--files-from", "-"}, "-\n", kExitUsage, "tarnwell: standard input (-) can be read only once"},
+        {{"info", "-", "--files-from", "-"}, a, kExitUsage,
+         "tarnwell: standard input (-) cannot be both a picture and the list of --files-from\n"},
+        {{"encode", "-", "-o", "x.jpg", "--files-from", "-"}, a, kExitUsage,
+         "tarnwell: standard input (-) cannot be both a picture and the list of --files-from\n"},
+        {{"info", "--files-from", "-"}, "-\n", kExitUsage,
+         "tarnwell: standard input (-) cannot be both the list of --files-from and a picture it names\n"},
+        {{"info", "--files-from", dashList, "-"}, "", kExitUsage, "tarnwell: standard input (-) can be read only once"},
         {{"info", "--files-from", "-"}, "", kExitUsage, "tarnwell: no input file"},
         {{"info", "--files-from", dir.File("none.txt")}, "", kExitFailed,
          "tarnwell: " + dir.File("none.txt") + ": cannot read the names of --files-from (No such file or directory)\n"},

@@ -104,6 +104,7 @@ TEST(PlanOutputs, SaysWhatIsThereWhenItIsNeverReplaced) {
     const int socketFd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
+    std::filesystem::create_symlink("loop.jpg", dir.File("loop.jpg"));  // a link to itself
     const std::string socketPath = dir.File("socket.jpg");
     ASSERT_LT(socketPath.size(), sizeof address.sun_path);
     std::strcpy(address.sun_path, socketPath.c_str());
@@ -118,6 +119,7 @@ TEST(PlanOutputs, SaysWhatIsThereWhenItIsNeverReplaced) {
         {socketPath, "a socket is there, not a file; it is never replaced"},
         {"/dev/null", "a character device is there, not a file; it is never replaced"},
         {dir.File("dangling.jpg"), "a symbolic link to a file that does not exist is there; it is never replaced"},
+        {dir.File("loop.jpg"), "a loop of symbolic links is there (they lead back to themselves); it is never replaced"},
     };
     for (const Case& c : cases) {
         for (const bool force : {false, true}) {

@@ -165,7 +165,10 @@ TEST(FileWriterWindows, SymbolicLinksUnderWineAreWrittenThroughOrRefused) {
         EXPECT_TRUE(SomethingIsAt(dangling)) << "the link is gone";
         EXPECT_FALSE(std::filesystem::exists(folder + "\\nowhere.jpg"));
     }
-    // out.jpg, elsewhere and elsewhere/real.jpg: no temporary file (none.jpg is unseen).
+    // A link that leads back to itself is named as a loop.
+    const WriteStatus loop = WriteFileAtomically(folder + "\\loop.jpg", PatternBytes());
+    EXPECT_EQ(loop.reason, "it is a loop of symbolic links (they lead back to themselves)");
+    // out.jpg, elsewhere and elsewhere/real.jpg: no temporary file (none.jpg and loop.jpg are unseen).
     EXPECT_EQ(SnapshotOf(folder).size(), 3u);
 }
 #endif
