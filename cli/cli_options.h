@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ratecontrol/jpeg_coding.h"
 #include "ratecontrol/sampler.h"
 
 namespace tarnwell::cli {
@@ -50,6 +51,7 @@ struct CliOptions {
     int64_t maxPixels = 0;      // --max-pixels; 0 for the program's own limit
     bool strip = false;         // --strip: no EXIF or ICC segments in the output
     std::string suffix;         // --suffix: added to the output's name before ".jpg"
+    JpegCoding coding;          // --optimize, --progressive, --sample: how the file is coded
 };
 
 // The command's word on the command line ("info", "curve", "encode"); empty for none.

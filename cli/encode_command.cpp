@@ -140,6 +140,12 @@ std::optional<double> TargetRatio(const Outcome& outcome) {
     return static_cast<double>(outcome.bytes) / static_cast<double>(*outcome.target);
 }
 
+// The chroma sampling coded, as a JSON value: null for a grey picture.
+std::string SamplingJson(const CliOptions& options, const Picture& picture) {
+    if (picture.bytesPerPixel != 3) return "null";
+    return std::string("\"") + SamplingName(options.coding.sampling) + "\"";
+}
+
 std::string OutcomeJson(const CliOptions& options, const std::string& input, const Picture& picture,
                         const std::string& output, const Outcome& outcome) {
     const std::optional<double> ratio = TargetRatio(outcome);
@@ -157,6 +163,8 @@ std::string OutcomeJson(const CliOptions& options, const std::string& input, con
         .Number("ratio", ratio ? *ratio : std::nan(""))
         .Integer("predictedBytes", outcome.predictedBytes)
         .Integer("codings", outcome.codings)
+        .Text("coding", CodingName(options.coding))
+        .Raw("sampling", SamplingJson(options, picture))
         .Finish();
 }
 
@@ -228,6 +236,8 @@ std::string PlanJson(const CliOptions& options, const std::string& input, const 
         .Integer("bytes", std::nullopt)
         .Integer("target", outcome.target)
         .Integer("predictedBytes", outcome.predictedBytes)
+        .Text("coding", CodingName(options.coding))
+        .Raw("sampling", SamplingJson(options, picture))
         .Boolean("dryRun", true)
         .Finish();
 }

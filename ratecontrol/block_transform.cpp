@@ -10,7 +10,9 @@
 #include "ratecontrol/block_dct.h"
 #include "ratecontrol/block_quantise.h"
 #include "ratecontrol/entropy_count.h"
+#include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/measure_threads.h"
+#include "ratecontrol/optimal_huffman.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,23 +172,139 @@ void CodeBand(const BandTransformer& band, const QualityTables& tables, int32_t 
     }
 }
 
-}  // namespace
+// Counts the symbols of a transformed MCU row at one quality. Padding blocks
+// code a zero difference and an end of block with the luminance table.
+void CountBand(const BandTransformer& band, const QualityTables& tables, int32_t lastDc[3], SymbolCounts* counts) {
+    for (size_t i = 0; i < band.Count(); ++i) {
+        const BlockKind kind = band.Kind(i);
+        if (kind == kPadding) {
+            ++counts->dc[0][0];
+            ++counts->ac[0][0];
+            continue;
+        }
+        const int c = kind == kLuma ? 0 : kind == kCb ? 1 : 2, t = c == 0 ? 0 : 1;
+        lastDc[c] = CountBlockSymbols(band.Block(i), tables.table[t], lastDc[c], counts->dc[t], counts->ac[t]);
+    }
+}
 
-bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
-                         int count, int64_t* bytes) {
+// The width and height of a picture the counts can take; false for any other.
+bool CountedPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, int count, size_t* width, size_t* height) {
     if (header.biBitCount != 8 && header.biBitCount != 24) return false;
     if (header.biWidth <= 0 || header.biHeight == 0 || pixels == nullptr || count < 1 || count > kMostQualities) {
         return false;
     }
-    const size_t width = static_cast<size_t>(header.biWidth);
-    const size_t height = static_cast<size_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight)
-                                                                  : header.biHeight);
+    *width = static_cast<size_t>(header.biWidth);
+    *height = static_cast<size_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight);
+    return true;
+}
+
+// MCU rows enough that a part of the picture outweighs starting a thread.
+size_t MinimumRows(size_t width, bool grey) {
+    const size_t blocksPerRow = grey ? (width + 7) / 8 : (width + 15) / 16 * 6;
+    return std::max<size_t>(1, 4096 / std::max<size_t>(1, blocksPerRow));
+}
+
+// The symbols a scan of the picture codes at each of `count` qualities'
+// tables, into counts[0..count). One pass, on up to MeasureThreads() threads;
+// the counts of the parts are added.
+bool PictureSymbolCounts(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                         int count, SymbolCounts* counts) {
+    size_t width = 0, height = 0;
+    if (!CountedPicture(header, pixels, count, &width, &height)) return false;
     const bool grey = header.biBitCount == 8;
     try {
         const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
-        const size_t blocksPerRow = grey ? (width + 7) / 8 : (width + 15) / 16 * 6;
-        // Rows enough that a part outweighs starting a thread.
-        const size_t minimumRows = std::max<size_t>(1, 4096 / std::max<size_t>(1, blocksPerRow));
+        const size_t minimumRows = MinimumRows(width, grey);
+        const size_t n = static_cast<size_t>(count);
+        std::vector<SymbolCounts> parts(PartsFor(rows, minimumRows) * n);
+        SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
+            BandTransformer band(pixels, width, height, grey);
+            int32_t lastDc[kMostQualities][3] = {};
+            if (begin > 0) {
+                band.Transform(begin - 1);
+                for (size_t q = 0; q < n; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
+            }
+            for (size_t row = begin; row < end; ++row) {
+                band.Transform(row);
+                for (size_t q = 0; q < n; ++q) CountBand(band, *tables[q], lastDc[q], &parts[part * n + q]);
+            }
+        });
+        for (size_t q = 0; q < n; ++q) {
+            counts[q] = SymbolCounts{};
+            for (size_t part = 0; part < parts.size() / n; ++part) counts[q].Add(parts[part * n + q]);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+// The symbols a Huffman table of `sizes` lists (those with a code).
+int ListedSymbols(const uint8_t* sizes, int symbolCount) {
+    int listed = 0;
+    for (int s = 0; s < symbolCount; ++s) listed += sizes[s] != 0;
+    return listed;
+}
+
+// `standard` with Huffman tables made from `counts` (the luminance ones, and
+// for colour the chrominance ones too); returns how many more symbols the
+// made tables list than the standard ones (fewer when negative).
+int MakeOptimizedTables(const QualityTables& standard, const SymbolCounts& counts, bool grey, QualityTables* made) {
+    *made = standard;
+    int moreSymbols = 0;
+    for (int t = 0; t < (grey ? 1 : 2); ++t) {
+        ComponentTables& table = made->table[t];
+        const HuffmanSpec dc = OptimalHuffmanTable(counts.dc[t]), ac = OptimalHuffmanTable(counts.ac[t]);
+        moreSymbols += dc.symbolCount + ac.symbolCount - ListedSymbols(table.dcSize, 17) - ListedSymbols(table.acSize, 256);
+        MakeCodes(dc.bits, dc.symbols, table.dcCode, table.dcSize, 17);
+        MakeCodes(ac.bits, ac.symbols, table.acCode, table.acSize, 256);
+    }
+    return moreSymbols;
+}
+
+}  // namespace
+
+bool CountableCoding(const JpegCoding& coding, uint16_t bitCount) {
+    return !coding.progressive && (bitCount == 8 || coding.sampling == ChromaSampling::k2x2);
+}
+
+bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
+                    const int* qualities, int count, int32_t overhead, int64_t* fileBytes) {
+    if (!CountableCoding(coding, header.biBitCount) || count < 1 || count > kMostQualities) return false;
+    const QualityTables* tables[kMostQualities] = {};
+    for (int q = 0; q < count; ++q) {
+        tables[q] = CodingTables(qualities[q]);
+        if (tables[q] == nullptr) return false;
+    }
+    int64_t bytes[kMostQualities] = {};
+    int tableBytes[kMostQualities] = {};
+    if (coding.optimize) {
+        // Two passes, as the coder makes them: the symbols counted, then the
+        // scan counted with the tables made from them.
+        SymbolCounts counts[kMostQualities];
+        QualityTables made[kMostQualities];
+        const QualityTables* madeTables[kMostQualities] = {};
+        if (!PictureSymbolCounts(header, pixels, tables, count, counts)) return false;
+        for (int q = 0; q < count; ++q) {
+            tableBytes[q] = MakeOptimizedTables(*tables[q], counts[q], header.biBitCount == 8, &made[q]);
+            madeTables[q] = &made[q];
+        }
+        if (!PictureEntropyBytes(header, pixels, madeTables, count, bytes)) return false;
+    } else if (!PictureEntropyBytes(header, pixels, tables, count, bytes)) {
+        return false;
+    }
+    for (int q = 0; q < count; ++q) fileBytes[q] = bytes[q] + overhead + tableBytes[q];
+    return true;
+}
+
+bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                         int count, int64_t* bytes) {
+    size_t width = 0, height = 0;
+    if (!CountedPicture(header, pixels, count, &width, &height)) return false;
+    const bool grey = header.biBitCount == 8;
+    try {
+        const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
+        const size_t minimumRows = MinimumRows(width, grey);
         const size_t parts = PartsFor(rows, minimumRows);
         // Each part codes its rows into bits of its own, the DC predictions
         // taken from the row before it; the parts are then counted in order,

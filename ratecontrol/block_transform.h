@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "picture/bitmap_headers.h"
+#include "ratecontrol/jpeg_coding.h"
 
 namespace tarnwell {
 
@@ -50,6 +51,20 @@ constexpr int kMostQualities = 4;
 // MeasureThreads() threads, as the rectangle functions below do.
 bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
                          int count, int64_t* bytes);
+
+// Whether CountFileBytes counts files of `coding` at `bitCount`: the
+// baseline ones (standard or optimized tables) of grey and of 2x2 colour.
+bool CountableCoding(const JpegCoding& coding, uint16_t bitCount);
+
+// The exact size of the whole file of `coding` at each of `count` (1 to
+// kMostQualities) qualities, counted without coding: `overhead` (the bytes
+// of the standard file besides its entropy-coded data) plus the counted
+// data. With optimized tables the symbols are counted in one pass, the
+// tables made from them as the coder makes them, the data counted with them
+// in a second pass, and the overhead corrected by the symbols the tables
+// list. False where CountableCoding is, or PictureEntropyBytes would be.
+bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
+                    const int* qualities, int count, int32_t overhead, int64_t* fileBytes);
 
 // 16x16 rectangles transformed one after another: 4 blocks each for grey
 // (top left, top right, bottom left, bottom right), 6 for colour (the four Y

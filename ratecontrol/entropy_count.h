@@ -112,6 +112,43 @@ inline void CodeDummyBlock(const ComponentTables& t, Sink* out) {
     out->Put(t.acCode[0], t.acSize[0]);
 }
 
+// How often each Huffman symbol occurs in a scan, by table (0 luminance and
+// grey, 1 chrominance): what tables made for the picture are built from.
+struct SymbolCounts {
+    int64_t dc[2][256] = {};
+    int64_t ac[2][256] = {};
+    void Add(const SymbolCounts& other) {
+        for (int t = 0; t < 2; ++t) {
+            for (int s = 0; s < 256; ++s) {
+                dc[t][s] += other.dc[t][s];
+                ac[t][s] += other.ac[t][s];
+            }
+        }
+    }
+};
+
+// Counts the symbols CodeBlock would code for one block into dc[] and ac[]
+// (one table's); returns its quantised DC.
+inline int32_t CountBlockSymbols(const int16_t* dct, const ComponentTables& t, int32_t lastDc, int64_t* dc,
+                                 int64_t* ac) {
+    int16_t q[64];
+    uint64_t nonzero = Quantise(dct, t, q) & ~uint64_t{1};
+    const int32_t diff = q[0] - lastDc;
+    ++dc[BitLength(static_cast<uint32_t>(diff < 0 ? -diff : diff))];
+    int previous = 0;
+    while (nonzero) {
+        const int k = __builtin_ctzll(nonzero);
+        nonzero &= nonzero - 1;
+        const int run = k - previous - 1;
+        ac[0xF0] += run / 16;  // runs of 16 zeros
+        const int32_t v = q[k];
+        ++ac[((run % 16) << 4) + BitLength(static_cast<uint32_t>(v < 0 ? -v : v))];
+        previous = k;
+    }
+    if (previous != 63) ++ac[0];  // end of block
+    return q[0];
+}
+
 // Code lengths and codes of a Huffman table from its counts per length
 // (bits[1..16]) and its symbols in code order; symbols from `symbolCount` on
 // are left out.

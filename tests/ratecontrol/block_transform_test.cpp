@@ -51,7 +51,7 @@ std::vector<TestPicture> Pictures() {
     // Sides that are and are not multiples of 16 (colour pads its MCUs), noise
     // (the largest coefficients) and smooth content, and one taller than wide.
     for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
-        for (const int32_t side : {8, 16, 24, 40}) {
+        for (const int32_t side : {1, 8, 13, 16, 24, 40}) {
             pictures.push_back({"noise " + std::to_string(side), SquareHeader(side, bits), NoisyPixels(side, bits)});
             pictures.push_back({"smooth " + std::to_string(side), SquareHeader(side, bits),
                                 Smooth(side, side, bits / 8, static_cast<uint32_t>(side))});
@@ -101,6 +101,60 @@ TEST(BlockTransformTest, CountsAreTheCodersOwnFileSizes) {
         }
     }
     SetMeasureThreads(1);
+}
+
+// Guards against optimized tables made otherwise than the coder makes them
+// (ties between equal counts, the reserved code point, lengths over 16 bits,
+// the order of the symbols, a table's symbols counted in the wrong table or
+// padding blocks left out) and against the table segments' length: the count
+// is the length of the coder's own optimized file, at every quality, on one
+// thread and on several. A picture of 4095 x 3 makes many rare symbols.
+TEST(BlockTransformTest, OptimizedCountsAreTheCodersOwnFileSizes) {
+    std::vector<TestPicture> pictures = Pictures();
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        BITMAPINFOHEADER wide = SquareHeader(4095, bits);
+        wide.biHeight = 3;
+        pictures.push_back({"4095 x 3", wide, Smooth(4095, 3, bits / 8, 3)});
+    }
+    const JpegCoding optimized{.optimize = true};
+    for (const unsigned threads : {1u, 3u}) {
+        SetMeasureThreads(threads);
+        for (const TestPicture& p : pictures) {
+            const bool big = p.header.biWidth >= 256;
+            for (int q = 0; q <= 100; q += big ? 9 : 3) {
+                int qualities[3];
+                int64_t counted[3];
+                const int n = std::min(3, 101 - q);
+                for (int k = 0; k < n; ++k) qualities[k] = q + k;
+                ASSERT_TRUE(CountFileBytes(p.header, p.pixels.data(), optimized, qualities, n,
+                                           FileOverheadBytes(p.header.biBitCount), counted))
+                    << p.name;
+                for (int k = 0; k < n; ++k) {
+                    std::vector<uint8_t> file;
+                    ASSERT_GT(EncodeBitmapToBuffer(p.header, p.pixels.data(), q + k, &file, optimized), 0);
+                    ASSERT_EQ(counted[k], static_cast<int64_t>(file.size()))
+                        << p.name << " q" << q + k << ", " << threads << " threads";
+                }
+            }
+        }
+    }
+    SetMeasureThreads(1);
+}
+
+// The counts that cannot be had say so, rather than give a size that is not
+// the file's: progressive files and colour sampled otherwise than 2x2.
+TEST(BlockTransformTest, UncountableCodingsAreRefused) {
+    const BITMAPINFOHEADER colour = SquareHeader(16, 24), grey = SquareHeader(16, 8);
+    const std::vector<uint8_t> pixels = NoisyPixels(16, 24);
+    const int quality = 75;
+    int64_t bytes = 0;
+    for (const JpegCoding coding : {JpegCoding{.progressive = true}, JpegCoding{.sampling = ChromaSampling::k1x1},
+                                    JpegCoding{.optimize = true, .sampling = ChromaSampling::k2x1}}) {
+        EXPECT_FALSE(CountFileBytes(colour, pixels.data(), coding, &quality, 1, 0, &bytes)) << CodingName(coding);
+    }
+    EXPECT_FALSE(CountFileBytes(grey, pixels.data(), JpegCoding{.progressive = true}, &quality, 1, 0, &bytes));
+    // A grey picture has no chroma: its sampling changes nothing.
+    EXPECT_TRUE(CountFileBytes(grey, pixels.data(), JpegCoding{.sampling = ChromaSampling::k1x1}, &quality, 1, 0, &bytes));
 }
 
 // Guards against a rectangle count that differs from the coder's memory
