@@ -87,7 +87,7 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
     const bool bySize = options.mode == EncodeMode::kSize;
     if (bySize) outcome->target = KBytesToBytes(options.kbytes);
     const EncodedRequest request =
-        EncodeRequest(picture, bySize ? -1 : options.quality, bySize ? options.kbytes : -1);
+        EncodeRequest(picture, bySize ? -1 : options.quality, bySize ? options.kbytes : -1, options.coding);
     if (request.file.size <= 0) {
         Fail(report, InputName(picture.path) + ": the picture could not be coded");
         return false;
@@ -113,7 +113,8 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
     SizeSearchResult found;
     found.quality = -1;
     if (target > metadata) {
-        found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - metadata, predicted);
+        found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - metadata, predicted,
+                                         options.coding);
     }
     outcome->codings = found.codings;
     if (found.quality == -1) {

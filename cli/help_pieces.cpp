@@ -56,7 +56,7 @@ const CommandText& TextOf(Command command) {
 }
 
 const char* const kProgramSummary =
-    "pictures (BMP, PNG, JPEG, PPM/PGM) to baseline JPEG files, by quality or by size";
+    "pictures (BMP, PNG, JPEG, PPM/PGM) to JPEG files, by quality or by size";
 
 const char* GroupTitle(OptionGroup group) {
     switch (group) {

@@ -85,7 +85,10 @@ constexpr OptionRow kRows[] = {
      "the same way) picks the first quality to try; each try finds\n"
      "the exact size of the whole file, counted without coding it\n"
      "(a colour picture with one core to itself is coded), usually\n"
-     "in two tries (the codings)"},
+     "in two tries (the codings). The file fits as it is coded:\n"
+     "with --optimize its tables are counted too; with\n"
+     "--progressive, or colour with --sample 2x1 or 1x1, each try\n"
+     "codes the picture"},
 
     {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kCoding, 0, 0, kNoDefault,
      "a baseline file with the standard Huffman tables, colour\n"

@@ -75,11 +75,11 @@ int Picture::QualityForSize(int kbytes) {
     return q;
 }
 
-EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes) {
+EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes, const JpegCoding& coding) {
     EncodedRequest request;
     if (quality >= 0 && quality <= 100) {
         request.quality = quality;
-        request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), quality);
+        request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), quality, coding);
         return request;
     }
     const int q = picture.QualityForSize(kbytes);
@@ -88,7 +88,7 @@ EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes) {
         return request;
     }
     request.quality = q;
-    request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), q);
+    request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), q, coding);
     return request;
 }
 

@@ -43,7 +43,9 @@ struct EncodedRequest {
     int quality = -1;
     CodedFile file;
 };
-EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes);
+// `coding` lays the file out (the quality -s picks is the one of the default
+// coding's rate curve).
+EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes, const JpegCoding& coding = {});
 
 // The highest quality from 0 to 100 whose complete file is at most `kbytes`
 // KBytes (1 KByte = 1024 bytes), found by the same search the command line's

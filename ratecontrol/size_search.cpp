@@ -271,7 +271,7 @@ QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predi
 }
 
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted) {
+                                          const std::vector<double>& predicted, const JpegCoding& coding) {
     SizeSearchResult result;
     const int64_t pixelCount = PixelCount(header);
     std::vector<double> model = predicted;
@@ -289,8 +289,8 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     const int32_t overhead = FileOverheadBytes(header.biBitCount);
     std::array<int64_t, kQualities> counted;
     counted.fill(-1);
-    bool countable =
-        overhead >= 0 && CodingTables(0) != nullptr && (header.biBitCount == 8 || MeasureThreads() > 1);
+    bool countable = overhead >= 0 && CodingTables(0) != nullptr && CountableCoding(coding, header.biBitCount) &&
+                     (header.biBitCount == 8 || MeasureThreads() > 1);
     // With helper threads the coder codes the model's first probe meanwhile:
     // when the search settles there, as it usually does, the file is ready.
     const int firstProbe = FirstProbe(maxBytes, model);
@@ -299,7 +299,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     std::unique_ptr<BackgroundTask> speculation;
     if (countable && MeasureThreads() > 1) {
         speculation = std::make_unique<BackgroundTask>(
-            [&] { earlyBytes = EncodeBitmapToBuffer(header, pixels, firstProbe, &early); });
+            [&] { earlyBytes = EncodeBitmapToBuffer(header, pixels, firstProbe, &early, coding); });
     }
     // Probes that are coded keep the file of the best fitting quality so far;
     // the buffer of the last coding is reused for the next.
@@ -307,17 +307,14 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     int best = -1;
     const QualitySearch search = SearchQualities(maxBytes, model, [&](int q) -> int32_t {
         if (countable && counted[static_cast<size_t>(q)] < 0) {
-            const QualityTables* tables[kMostQualities] = {};
             int qualities[kMostQualities] = {};
             int n = 0;
             for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + 1); ++k) {
-                if (counted[static_cast<size_t>(k)] >= 0) continue;
-                qualities[n] = k;
-                tables[n++] = CodingTables(k);
+                if (counted[static_cast<size_t>(k)] < 0) qualities[n++] = k;
             }
             int64_t bytes[kMostQualities];
-            if (PictureEntropyBytes(header, pixels, tables, n, bytes)) {
-                for (int i = 0; i < n; ++i) counted[static_cast<size_t>(qualities[i])] = bytes[i] + overhead;
+            if (CountFileBytes(header, pixels, coding, qualities, n, overhead, bytes)) {
+                for (int i = 0; i < n; ++i) counted[static_cast<size_t>(qualities[i])] = bytes[i];
             } else {
                 countable = false;  // no memory for a pass: code instead
             }
@@ -326,7 +323,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
             const int64_t size = counted[static_cast<size_t>(q)];
             return size > INT32_MAX ? -1 : static_cast<int32_t>(size);
         }
-        const int32_t size = EncodeBitmapToBuffer(header, pixels, q, &buffer);
+        const int32_t size = EncodeBitmapToBuffer(header, pixels, q, &buffer, coding);
         if (size >= 0 && size <= maxBytes && q > best) {
             best = q;
             result.file.swap(buffer);
@@ -343,7 +340,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
             result.file.swap(early);
             result.bytes = earlyBytes;
         } else {
-            result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file);
+            result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file, coding);
         }
         if (result.bytes < 0 || result.bytes > maxBytes) {
             result.quality = -2;  // not reached: the count is the file's size

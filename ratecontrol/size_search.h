@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "picture/bitmap_headers.h"
+#include "ratecontrol/jpeg_coding.h"
 
 namespace tarnwell {
 
@@ -41,9 +42,11 @@ struct QualitySearch {
 QualitySearch SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
                               const std::function<int32_t(int)>& code);
 
-// Searches qualities 0..100. `predicted` (101 values or empty) guides the
-// first probes; without it a generic shape is used.
+// Searches qualities 0..100 for the file of `coding`. `predicted` (101
+// values or empty) guides the first probes; without it a generic shape is
+// used. Files whose size can be counted (CountableCoding) are counted,
+// others coded at each probe.
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted);
+                                          const std::vector<double>& predicted, const JpegCoding& coding = {});
 
 }  // namespace tarnwell

@@ -1,0 +1,88 @@
+// The size search for files of the coding switches: the highest quality
+// whose file, coded that way, fits, as coding every quality finds it, and
+// never a file over the limit.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "picture/picture.h"
+#include "ratecontrol/jpeg_coding.h"
+#include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
+#include "ratecontrol/size_search.h"
+#include "tests/support/corpus_file.h"
+#include "tests/support/fake_display.h"
+#include "tests/support/full_search.h"
+#include "tests/support/test_pictures.h"
+
+namespace tarnwell::test {
+namespace {
+
+const JpegCoding kCodings[] = {
+    {.optimize = true},
+    {.progressive = true},
+    {.sampling = ChromaSampling::k1x1},
+    {.progressive = true, .sampling = ChromaSampling::k1x1},
+    {.optimize = true, .sampling = ChromaSampling::k2x1},
+};
+
+std::string Described(const JpegCoding& coding) {
+    return std::string(CodingName(coding)) + " " + SamplingName(coding.sampling);
+}
+
+// Guards against a search that counts or codes a file of another coding than
+// the one asked for (the standard tables' count for an optimized file, a
+// colour file sampled 2x2 for 1x1), or stops at a quality whose file of
+// that coding is over the limit or below the best: each limit's answer is
+// the full search's, the file the coder's own at that quality.
+TEST(CodingSizeSearch, EqualsTheFullSearchForEveryCoding) {
+    struct Case {
+        std::string name;
+        BITMAPINFOHEADER header;
+        std::vector<uint8_t> pixels;
+    };
+    std::vector<Case> cases;
+    FakeDisplay display;
+    for (const char* name : {"camera_360_g8.bmp", "astronaut_200_c24.bmp", "coffee_400_c24.bmp"}) {
+        Picture picture(CorpusFile(name).c_str(), display);
+        ASSERT_TRUE(picture.HasPixels()) << name;
+        const size_t bytes = static_cast<size_t>(picture.infoHeader.biWidth) *
+                             static_cast<size_t>(picture.infoHeader.biHeight) * picture.bytesPerPixel;
+        cases.push_back({name, picture.infoHeader, std::vector<uint8_t>(picture.pixels.get(), picture.pixels.get() + bytes)});
+    }
+    BITMAPINFOHEADER odd = SquareHeader(37, 24);
+    odd.biHeight = 23;
+    cases.push_back({"noise 37 x 23", odd, NoisyPixels(37, 24)});
+    for (const Case& c : cases) {
+        for (const JpegCoding& coding : kCodings) {
+            const std::vector<int32_t> sizes = SizesAtEveryQuality(c.header, c.pixels.data(), coding);
+            // Limits from below quality 0 to above quality 100, and the sizes
+            // at a few qualities exactly (a limit met to the byte fits).
+            std::vector<int64_t> limits = {sizes[0] - 1, sizes[100] + 1};
+            for (const int q : {5, 40, 75, 76, 95}) limits.push_back(sizes[static_cast<size_t>(q)]);
+            for (const int64_t size : {sizes[30], sizes[90]}) limits.push_back(size + 7);
+            for (const unsigned threads : {1u, 4u}) {
+                SetMeasureThreads(threads);
+                for (const int64_t limit : limits) {
+                    SCOPED_TRACE(c.name + ", " + Described(coding) + ", limit " + std::to_string(limit) + ", " +
+                                 std::to_string(threads) + " threads");
+                    const SizeSearchResult found =
+                        HighestQualityWithinSize(c.header, c.pixels.data(), limit, {}, coding);
+                    ASSERT_EQ(found.quality, HighestFittingQuality(sizes, limit));
+                    if (found.quality < 0) continue;
+                    EXPECT_LE(static_cast<int64_t>(found.file.size()), limit);
+                    std::vector<uint8_t> coded;
+                    EncodeBitmapToBuffer(c.header, c.pixels.data(), found.quality, &coded, coding);
+                    EXPECT_TRUE(found.file == coded);
+                    EXPECT_LE(found.codings, 14);
+                }
+            }
+        }
+    }
+    SetMeasureThreads(1);
+}
+
+}  // namespace
+}  // namespace tarnwell::test
