@@ -262,14 +262,38 @@ int MakeOptimizedTables(const QualityTables& standard, const SymbolCounts& count
     return moreSymbols;
 }
 
-}  // namespace
-
-bool CountableCoding(const JpegCoding& coding, uint16_t bitCount) {
-    return !coding.progressive && (bitCount == 8 || coding.sampling == ChromaSampling::k2x2);
+// The bits the symbols of `counts` take with the codes of `tables`, their
+// extra bits included: a DC symbol is followed by as many bits as its value,
+// an AC symbol by as many as its low four bits say.
+int64_t CodedBits(const QualityTables& tables, const SymbolCounts& counts, bool grey) {
+    int64_t bits = 0;
+    for (int t = 0; t < (grey ? 1 : 2); ++t) {
+        for (int s = 0; s < 17; ++s) bits += counts.dc[t][s] * (tables.table[t].dcSize[s] + s);
+        for (int s = 0; s < 256; ++s) bits += counts.ac[t][s] * (tables.table[t].acSize[s] + (s & 15));
+    }
+    return bits;
 }
 
-bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
-                    const int* qualities, int count, int32_t overhead, int64_t* fileBytes) {
+// The optimized file's size at each quality: exactly (a second pass counts
+// the scan with the made tables, its stuffed bytes included) or, without
+// `exact`, at least (the scan's bits in whole bytes, without stuffing).
+bool CountOptimized(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                    int count, bool exact, int64_t* bytes, int* tableBytes) {
+    SymbolCounts counts[kMostQualities];
+    QualityTables made[kMostQualities];
+    const QualityTables* madeTables[kMostQualities] = {};
+    if (!PictureSymbolCounts(header, pixels, tables, count, counts)) return false;
+    const bool grey = header.biBitCount == 8;
+    for (int q = 0; q < count; ++q) {
+        tableBytes[q] = MakeOptimizedTables(*tables[q], counts[q], grey, &made[q]);
+        madeTables[q] = &made[q];
+        bytes[q] = (CodedBits(made[q], counts[q], grey) + 7) / 8;
+    }
+    return !exact || PictureEntropyBytes(header, pixels, madeTables, count, bytes);
+}
+
+bool CountBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding, const int* qualities,
+                int count, int32_t overhead, bool exact, int64_t* fileBytes) {
     if (!CountableCoding(coding, header.biBitCount) || count < 1 || count > kMostQualities) return false;
     const QualityTables* tables[kMostQualities] = {};
     for (int q = 0; q < count; ++q) {
@@ -279,22 +303,30 @@ bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const
     int64_t bytes[kMostQualities] = {};
     int tableBytes[kMostQualities] = {};
     if (coding.optimize) {
-        // Two passes, as the coder makes them: the symbols counted, then the
-        // scan counted with the tables made from them.
-        SymbolCounts counts[kMostQualities];
-        QualityTables made[kMostQualities];
-        const QualityTables* madeTables[kMostQualities] = {};
-        if (!PictureSymbolCounts(header, pixels, tables, count, counts)) return false;
-        for (int q = 0; q < count; ++q) {
-            tableBytes[q] = MakeOptimizedTables(*tables[q], counts[q], header.biBitCount == 8, &made[q]);
-            madeTables[q] = &made[q];
-        }
-        if (!PictureEntropyBytes(header, pixels, madeTables, count, bytes)) return false;
+        if (!CountOptimized(header, pixels, tables, count, exact, bytes, tableBytes)) return false;
     } else if (!PictureEntropyBytes(header, pixels, tables, count, bytes)) {
         return false;
     }
     for (int q = 0; q < count; ++q) fileBytes[q] = bytes[q] + overhead + tableBytes[q];
     return true;
+}
+
+}  // namespace
+
+bool CountableCoding(const JpegCoding& coding, uint16_t bitCount) {
+    return !coding.progressive && (bitCount == 8 || coding.sampling == ChromaSampling::k2x2);
+}
+
+bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
+                    const int* qualities, int count, int32_t overhead, int64_t* fileBytes) {
+    return CountBytes(header, pixels, coding, qualities, count, overhead, true, fileBytes);
+}
+
+bool CountsAreExact(const JpegCoding& coding) { return !coding.optimize; }
+
+bool CountFileBytesAtLeast(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
+                           const int* qualities, int count, int32_t overhead, int64_t* fileBytes) {
+    return CountBytes(header, pixels, coding, qualities, count, overhead, false, fileBytes);
 }
 
 bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,

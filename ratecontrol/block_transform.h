@@ -66,6 +66,16 @@ bool CountableCoding(const JpegCoding& coding, uint16_t bitCount);
 bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
                     const int* qualities, int count, int32_t overhead, int64_t* fileBytes);
 
+// CountFileBytes in one pass: the same sizes where CountsAreExact, and for
+// optimized tables a lower bound, the file less the 0x00 bytes stuffed after
+// each 0xFF of its scan (the symbols' bits are known once the tables are
+// made; where the 0xFF bytes fall is not). A size search on these bounds
+// finds a quality at or above the answer (no quality above it fits); the
+// file coded there tells whether it fits, and when not the next one down is.
+bool CountsAreExact(const JpegCoding& coding);
+bool CountFileBytesAtLeast(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
+                           const int* qualities, int count, int32_t overhead, int64_t* fileBytes);
+
 // 16x16 rectangles transformed one after another: 4 blocks each for grey
 // (top left, top right, bottom left, bottom right), 6 for colour (the four Y
 // blocks, then Cb and Cr).

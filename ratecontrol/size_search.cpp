@@ -175,6 +175,23 @@ int FirstProbe(int64_t maxBytes, const std::vector<double>& predicted) {
     return ModelGuess(predicted, none, -1, kQualities, maxBytes);
 }
 
+// A count that leaves out the stuffed bytes may let a quality pass whose file
+// is over the limit by them: the qualities below are coded until one fits
+// (none above it does), and none fits when quality 0 does not.
+void StepDownToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, const JpegCoding& coding,
+                   SizeSearchResult* result) {
+    while (result->bytes > maxBytes && result->quality > 0) {
+        --result->quality;
+        ++result->codings;
+        result->bytes = EncodeBitmapToBuffer(header, pixels, result->quality, &result->file, coding);
+    }
+    if (result->bytes > maxBytes) {
+        result->quality = -1;
+        result->bytes = -1;
+        result->file.clear();
+    }
+}
+
 }  // namespace
 
 int32_t FileOverheadBytes(uint16_t bitCount) {
@@ -313,7 +330,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
                 if (counted[static_cast<size_t>(k)] < 0) qualities[n++] = k;
             }
             int64_t bytes[kMostQualities];
-            if (CountFileBytes(header, pixels, coding, qualities, n, overhead, bytes)) {
+            if (CountFileBytesAtLeast(header, pixels, coding, qualities, n, overhead, bytes)) {
                 for (int i = 0; i < n; ++i) counted[static_cast<size_t>(qualities[i])] = bytes[i];
             } else {
                 countable = false;  // no memory for a pass: code instead
@@ -342,8 +359,9 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
         } else {
             result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file, coding);
         }
-        if (result.bytes < 0 || result.bytes > maxBytes) {
-            result.quality = -2;  // not reached: the count is the file's size
+        if (countable && !CountsAreExact(coding)) StepDownToFit(header, pixels, maxBytes, coding, &result);
+        if (result.quality >= 0 && (result.bytes < 0 || result.bytes > maxBytes)) {
+            result.quality = -2;  // not reached: an exact count is the file's size
             result.bytes = -1;
             result.file.clear();
         }

@@ -141,6 +141,39 @@ TEST(BlockTransformTest, OptimizedCountsAreTheCodersOwnFileSizes) {
     SetMeasureThreads(1);
 }
 
+// The stuffed 0x00 after each 0xFF in a file's entropy-coded data.
+int64_t StuffedBytes(const std::vector<uint8_t>& file) {
+    size_t p = 2;
+    while (p + 4 <= file.size() && file[p] == 0xFF && file[p + 1] != 0xDA) {
+        p += 2 + ((static_cast<size_t>(file[p + 2]) << 8) | file[p + 3]);
+    }
+    if (p + 4 > file.size()) return -1;
+    int64_t stuffed = 0;
+    for (size_t k = p + 2 + ((static_cast<size_t>(file[p + 2]) << 8) | file[p + 3]); k + 1 < file.size(); ++k) {
+        stuffed += file[k] == 0xFF && file[k + 1] == 0x00;
+    }
+    return stuffed;
+}
+
+// Guards against a one-pass bound that is not the file less its stuffed
+// bytes (the symbols' bits or their extra bits counted otherwise, the last
+// byte's padding left out), which the size search's answer rests on: it
+// must never be over the file, and the difference is what the coder
+// stuffed.
+TEST(BlockTransformTest, OneOptimizedPassIsTheFileWithoutItsStuffedBytes) {
+    const JpegCoding optimized{.optimize = true};
+    for (const TestPicture& p : Pictures()) {
+        for (int q = 0; q <= 100; q += 11) {
+            int64_t bound = 0;
+            ASSERT_TRUE(CountFileBytesAtLeast(p.header, p.pixels.data(), optimized, &q, 1,
+                                              FileOverheadBytes(p.header.biBitCount), &bound));
+            std::vector<uint8_t> file;
+            ASSERT_GT(EncodeBitmapToBuffer(p.header, p.pixels.data(), q, &file, optimized), 0);
+            EXPECT_EQ(static_cast<int64_t>(file.size()) - bound, StuffedBytes(file)) << p.name << " q" << q;
+        }
+    }
+}
+
 // The counts that cannot be had say so, rather than give a size that is not
 // the file's: progressive files and colour sampled otherwise than 2x2.
 TEST(BlockTransformTest, UncountableCodingsAreRefused) {

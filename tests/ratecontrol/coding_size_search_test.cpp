@@ -58,10 +58,15 @@ TEST(CodingSizeSearch, EqualsTheFullSearchForEveryCoding) {
     for (const Case& c : cases) {
         for (const JpegCoding& coding : kCodings) {
             const std::vector<int32_t> sizes = SizesAtEveryQuality(c.header, c.pixels.data(), coding);
-            // Limits from below quality 0 to above quality 100, and the sizes
-            // at a few qualities exactly (a limit met to the byte fits).
+            // Limits from below quality 0 to above quality 100, the sizes at a
+            // few qualities exactly (a limit met to the byte fits) and one byte
+            // short of them (an optimized file's count without its stuffed
+            // bytes fits there, the file does not).
             std::vector<int64_t> limits = {sizes[0] - 1, sizes[100] + 1};
-            for (const int q : {5, 40, 75, 76, 95}) limits.push_back(sizes[static_cast<size_t>(q)]);
+            for (const int q : {5, 40, 75, 76, 95}) {
+                limits.push_back(sizes[static_cast<size_t>(q)]);
+                limits.push_back(sizes[static_cast<size_t>(q)] - 1);
+            }
             for (const int64_t size : {sizes[30], sizes[90]}) limits.push_back(size + 7);
             for (const unsigned threads : {1u, 4u}) {
                 SetMeasureThreads(threads);
