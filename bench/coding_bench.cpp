@@ -4,7 +4,8 @@
 //      `cjpeg -optimize -quality 75` of the same picture: wall time, median
 //      of alternating runs, and the ratio (the target is 1.5 at most); the
 //      same for --progressive and --sample 1x1 against cjpeg with those
-//      switches, for comparison;
+//      switches, for comparison. Beside them, one coding of ours at the
+//      quality reached (`-q Q` with the switch): what the file alone costs;
 //   2. the corpus: bytes at quality 75 and the quality --max-size reaches
 //      under three limits, for the default, --optimize, --progressive and
 //      --progressive --sample 1x1, beside cjpeg's files with the same
@@ -68,8 +69,8 @@ void TimeTable(const Tools& tools, const BenchFolder& folder, int runs) {
     std::printf("\n1. encode --max-size with a coding switch against one cjpeg -quality 75 with the same switch, side 4096"
                 " (median of %d alternating runs)\n",
                 runs);
-    std::printf("%-28s %4s %6s | %7s %6s %9s | %9s %6s\n", "switches", "bits", "KB", "quality", "codes", "ours ms",
-                "cjpeg ms", "ratio");
+    std::printf("%-28s %4s %6s | %7s %6s %9s | %9s %6s | %9s %6s\n", "switches", "bits", "KB", "quality", "codes",
+                "ours ms", "cjpeg ms", "ratio", "-q Q ms", "ratio");
     const std::string ours = folder.File("m.jpg"), json = folder.File("m.json"), theirs = folder.File("c.jpg");
     for (const int bits : {8, 24}) {
         const std::string input = MakeBitmap(folder, "astronaut_512_c24.bmp", 4096, bits);
@@ -81,26 +82,34 @@ void TimeTable(const Tools& tools, const BenchFolder& folder, int runs) {
             if (s.ours.empty()) continue;
             for (const double bitsPerPixel : {0.5, 1.0, 2.0}) {
                 const int kbytes = static_cast<int>(bitsPerPixel * 4096 * 4096 / 8 / 1024);
-                std::vector<double> a, b;
-                std::string report;
-                for (int r = 0; r < runs; ++r) {
-                    const Run mine = Measure(Joined({tools.tarnwell, "encode", input, "--max-size", std::to_string(kbytes),
-                                                     "-o", ours, "--force", "--json"},
-                                                    s.ours),
-                                             json);
-                    const Run peer = Measure(Cjpeg(tools, input, bits, 75, s.cjpeg, theirs));
-                    if (mine.status != 0 || peer.status != 0) break;
-                    a.push_back(mine.seconds);
-                    b.push_back(peer.seconds);
-                    report = ReadText(json);
-                }
+                const std::vector<std::string> search = Joined(
+                    {tools.tarnwell, "encode", input, "--max-size", std::to_string(kbytes), "-o", ours, "--force", "--json"},
+                    s.ours);
+                Measure(search, json);
+                const std::string report = ReadText(json);
                 const std::vector<int> quality = IntegerFields(report, "quality"), codes = IntegerFields(report, "codings");
-                if (a.empty() || quality.empty() || codes.empty()) {
+                if (quality.empty() || codes.empty()) {
                     std::printf("%-28s %4d %6d | failed\n", s.name, bits, kbytes);
                     continue;
                 }
-                std::printf("%-28s %4d %6d | %7d %6d %9.1f | %9.1f %5.2fx\n", s.name, bits, kbytes, quality[0], codes[0],
-                            1e3 * Median(a), 1e3 * Median(b), Median(a) / Median(b));
+                const std::vector<std::string> once = Joined(
+                    {tools.tarnwell, "encode", input, "-q", std::to_string(quality[0]), "-o", ours, "--force"}, s.ours);
+                std::vector<double> a, b, c;
+                for (int r = 0; r < runs; ++r) {
+                    const Run mine = Measure(search), peer = Measure(Cjpeg(tools, input, bits, 75, s.cjpeg, theirs)),
+                              single = Measure(once);
+                    if (mine.status != 0 || peer.status != 0 || single.status != 0) break;
+                    a.push_back(mine.seconds);
+                    b.push_back(peer.seconds);
+                    c.push_back(single.seconds);
+                }
+                if (a.empty()) {
+                    std::printf("%-28s %4d %6d | failed\n", s.name, bits, kbytes);
+                    continue;
+                }
+                std::printf("%-28s %4d %6d | %7d %6d %9.1f | %9.1f %5.2fx | %9.1f %5.2fx\n", s.name, bits, kbytes,
+                            quality[0], codes[0], 1e3 * Median(a), 1e3 * Median(b), Median(a) / Median(b),
+                            1e3 * Median(c), Median(c) / Median(b));
             }
         }
     }

@@ -175,6 +175,24 @@ int FirstProbe(int64_t maxBytes, const std::vector<double>& predicted) {
     return ModelGuess(predicted, none, -1, kQualities, maxBytes);
 }
 
+// Counts that leave out the stuffed bytes (a few in a thousand) may let a
+// quality pass whose file is over the limit by them. Where a bound comes
+// that close to the limit, the exact count decides, down from `quality`
+// until one fits; a bound further below is confirmed by the file coded.
+// -1 when none fits.
+int ExactFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding, int32_t overhead,
+             int64_t maxBytes, const std::array<int64_t, kQualities>& counted, int quality) {
+    for (int q = quality; q >= 0; --q) {
+        int64_t bound = counted[static_cast<size_t>(q)];
+        if (bound < 0 && !CountFileBytesAtLeast(header, pixels, coding, &q, 1, overhead, &bound)) return q;
+        if (bound > maxBytes) continue;
+        if (maxBytes - bound > bound / 64) return q;
+        int64_t exact = 0;
+        if (!CountFileBytes(header, pixels, coding, &q, 1, overhead, &exact) || exact <= maxBytes) return q;
+    }
+    return -1;
+}
+
 // A count that leaves out the stuffed bytes may let a quality pass whose file
 // is over the limit by them: the qualities below are coded until one fits
 // (none above it does), and none fits when quality 0 does not.
@@ -349,15 +367,18 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     });
     result.codings = search.codings;
     result.quality = search.quality;
-    if (search.quality >= 0) {
-        if (search.quality == best) {
+    if (countable && !CountsAreExact(coding) && result.quality >= 0) {
+        result.quality = ExactFit(header, pixels, coding, overhead, maxBytes, counted, result.quality);
+    }
+    if (result.quality >= 0) {
+        if (result.quality == best) {
             result.bytes = static_cast<int32_t>(result.file.size());
-        } else if (speculation && search.quality == firstProbe) {
+        } else if (speculation && result.quality == firstProbe) {
             speculation->Wait();
             result.file.swap(early);
             result.bytes = earlyBytes;
         } else {
-            result.bytes = EncodeBitmapToBuffer(header, pixels, search.quality, &result.file, coding);
+            result.bytes = EncodeBitmapToBuffer(header, pixels, result.quality, &result.file, coding);
         }
         if (countable && !CountsAreExact(coding)) StepDownToFit(header, pixels, maxBytes, coding, &result);
         if (result.quality >= 0 && (result.bytes < 0 || result.bytes > maxBytes)) {
