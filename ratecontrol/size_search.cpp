@@ -175,9 +175,9 @@ int FirstProbe(int64_t maxBytes, const std::vector<double>& predicted) {
     return ModelGuess(predicted, none, -1, kQualities, maxBytes);
 }
 
-// Counts that leave out the stuffed bytes (a few in a thousand) may let a
+// Counts that leave out the stuffed bytes (2 to 6 in a thousand) may let a
 // quality pass whose file is over the limit by them. Where a bound comes
-// that close to the limit, the exact count decides, down from `quality`
+// within 0.8 % of the limit, the exact count decides, down from `quality`
 // until one fits; a bound further below is confirmed by the file coded.
 // -1 when none fits.
 int ExactFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding, int32_t overhead,
@@ -186,7 +186,7 @@ int ExactFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCo
         int64_t bound = counted[static_cast<size_t>(q)];
         if (bound < 0 && !CountFileBytesAtLeast(header, pixels, coding, &q, 1, overhead, &bound)) return q;
         if (bound > maxBytes) continue;
-        if (maxBytes - bound > bound / 64) return q;
+        if (maxBytes - bound > bound / 128) return q;
         int64_t exact = 0;
         if (!CountFileBytes(header, pixels, coding, &q, 1, overhead, &exact) || exact <= maxBytes) return q;
     }

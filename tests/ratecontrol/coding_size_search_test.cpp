@@ -89,5 +89,43 @@ TEST(CodingSizeSearch, EqualsTheFullSearchForEveryCoding) {
     SetMeasureThreads(1);
 }
 
+// The stuffed 0x00 after each 0xFF in the entropy-coded data of `file`.
+int64_t StuffedBytes(const std::vector<uint8_t>& file) {
+    size_t p = 2;
+    while (p + 4 <= file.size() && file[p + 1] != 0xDA) p += 2 + ((size_t{file[p + 2]} << 8) | file[p + 3]);
+    int64_t stuffed = 0;
+    for (size_t k = p + 2; k + 1 < file.size(); ++k) stuffed += file[k] == 0xFF && file[k + 1] == 0x00;
+    return stuffed;
+}
+
+// Guards against an optimized count, which leaves out the stuffed bytes,
+// taken for the file's size: sparse black dots on white stuff 14 bytes into
+// the 1053 of quality 95, more than the search settles by counting, so the
+// file coded there is over a limit one byte short of it, and the search must
+// go on below.
+TEST(CodingSizeSearch, AFileOverByItsStuffedBytesIsNotTaken) {
+    const int32_t side = 32;
+    const BITMAPINFOHEADER header = SquareHeader(side, 8);
+    std::vector<uint8_t> pixels(static_cast<size_t>(side * side));
+    uint32_t state = 295;
+    for (uint8_t& pixel : pixels) {
+        state = state * 1103515245u + 12345u;
+        pixel = (state >> 16) % 10 == 0 ? 0 : 255;
+    }
+    const JpegCoding optimized{.optimize = true};
+    std::vector<uint8_t> file;
+    ASSERT_GT(EncodeBitmapToBuffer(header, pixels.data(), 95, &file, optimized), 0);
+    const int64_t limit = static_cast<int64_t>(file.size()) - 1, withoutStuffing = limit + 1 - StuffedBytes(file);
+    ASSERT_GT(limit - withoutStuffing, withoutStuffing / 128) << "the fixture no longer stuffs enough";
+    for (const unsigned threads : {1u, 4u}) {
+        SetMeasureThreads(threads);
+        const SizeSearchResult found = HighestQualityWithinSize(header, pixels.data(), limit, {}, optimized);
+        EXPECT_EQ(found.quality, FullSearchQuality(header, pixels.data(), limit, optimized));
+        EXPECT_LT(found.quality, 95);
+        EXPECT_LE(static_cast<int64_t>(found.file.size()), limit);
+    }
+    SetMeasureThreads(1);
+}
+
 }  // namespace
 }  // namespace tarnwell::test
