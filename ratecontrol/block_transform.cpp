@@ -249,12 +249,15 @@ int ListedSymbols(const uint8_t* sizes, int symbolCount) {
 // `standard` with Huffman tables made from `counts` (the luminance ones, and
 // for colour the chrominance ones too); returns how many more symbols the
 // made tables list than the standard ones (fewer when negative).
-int MakeOptimizedTables(const QualityTables& standard, const SymbolCounts& counts, bool grey, QualityTables* made) {
+int MakeOptimizedTables(const QualityTables& standard, const SymbolCounts& counts, bool grey, QualityTables* made,
+                        MadeHuffmanTables* specs) {
     *made = standard;
+    *specs = MadeHuffmanTables{};
     int moreSymbols = 0;
     for (int t = 0; t < (grey ? 1 : 2); ++t) {
         ComponentTables& table = made->table[t];
-        const HuffmanSpec dc = OptimalHuffmanTable(counts.dc[t]), ac = OptimalHuffmanTable(counts.ac[t]);
+        const HuffmanSpec& dc = specs->dc[t] = OptimalHuffmanTable(counts.dc[t]);
+        const HuffmanSpec& ac = specs->ac[t] = OptimalHuffmanTable(counts.ac[t]);
         moreSymbols += dc.symbolCount + ac.symbolCount - ListedSymbols(table.dcSize, 17) - ListedSymbols(table.acSize, 256);
         MakeCodes(dc.bits, dc.symbols, table.dcCode, table.dcSize, 17);
         MakeCodes(ac.bits, ac.symbols, table.acCode, table.acSize, 256);
@@ -278,14 +281,14 @@ int64_t CodedBits(const QualityTables& tables, const SymbolCounts& counts, bool 
 // the scan with the made tables, its stuffed bytes included) or, without
 // `exact`, at least (the scan's bits in whole bytes, without stuffing).
 bool CountOptimized(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
-                    int count, bool exact, int64_t* bytes, int* tableBytes) {
+                    int count, bool exact, int64_t* bytes, int* tableBytes, MadeHuffmanTables* specs) {
     SymbolCounts counts[kMostQualities];
     QualityTables made[kMostQualities];
     const QualityTables* madeTables[kMostQualities] = {};
     if (!PictureSymbolCounts(header, pixels, tables, count, counts)) return false;
     const bool grey = header.biBitCount == 8;
     for (int q = 0; q < count; ++q) {
-        tableBytes[q] = MakeOptimizedTables(*tables[q], counts[q], grey, &made[q]);
+        tableBytes[q] = MakeOptimizedTables(*tables[q], counts[q], grey, &made[q], &specs[q]);
         madeTables[q] = &made[q];
         bytes[q] = (CodedBits(made[q], counts[q], grey) + 7) / 8;
     }
@@ -293,7 +296,7 @@ bool CountOptimized(const BITMAPINFOHEADER& header, const uint8_t* pixels, const
 }
 
 bool CountBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding, const int* qualities,
-                int count, int32_t overhead, bool exact, int64_t* fileBytes) {
+                int count, int32_t overhead, bool exact, int64_t* fileBytes, MadeHuffmanTables* made) {
     if (!CountableCoding(coding, header.biBitCount) || count < 1 || count > kMostQualities) return false;
     const QualityTables* tables[kMostQualities] = {};
     for (int q = 0; q < count; ++q) {
@@ -303,7 +306,9 @@ bool CountBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const Jpe
     int64_t bytes[kMostQualities] = {};
     int tableBytes[kMostQualities] = {};
     if (coding.optimize) {
-        if (!CountOptimized(header, pixels, tables, count, exact, bytes, tableBytes)) return false;
+        MadeHuffmanTables specs[kMostQualities];
+        if (!CountOptimized(header, pixels, tables, count, exact, bytes, tableBytes, specs)) return false;
+        if (made != nullptr) std::copy(specs, specs + count, made);
     } else if (!PictureEntropyBytes(header, pixels, tables, count, bytes)) {
         return false;
     }
@@ -319,14 +324,15 @@ bool CountableCoding(const JpegCoding& coding, uint16_t bitCount) {
 
 bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
                     const int* qualities, int count, int32_t overhead, int64_t* fileBytes) {
-    return CountBytes(header, pixels, coding, qualities, count, overhead, true, fileBytes);
+    return CountBytes(header, pixels, coding, qualities, count, overhead, true, fileBytes, nullptr);
 }
 
 bool CountsAreExact(const JpegCoding& coding) { return !coding.optimize; }
 
 bool CountFileBytesAtLeast(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
-                           const int* qualities, int count, int32_t overhead, int64_t* fileBytes) {
-    return CountBytes(header, pixels, coding, qualities, count, overhead, false, fileBytes);
+                           const int* qualities, int count, int32_t overhead, int64_t* fileBytes,
+                           MadeHuffmanTables* made) {
+    return CountBytes(header, pixels, coding, qualities, count, overhead, false, fileBytes, made);
 }
 
 bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,

@@ -14,6 +14,7 @@
 
 #include "picture/bitmap_headers.h"
 #include "ratecontrol/jpeg_coding.h"
+#include "ratecontrol/optimal_huffman.h"
 
 namespace tarnwell {
 
@@ -72,9 +73,12 @@ bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const
 // made; where the 0xFF bytes fall is not). A size search on these bounds
 // finds a quality at or above the answer (no quality above it fits); the
 // file coded there tells whether it fits, and when not the next one down is.
+// With optimized tables and `made`, made[i] gets the tables of qualities[i],
+// with which EncodeBitmapWithTables codes the file in one pass.
 bool CountsAreExact(const JpegCoding& coding);
 bool CountFileBytesAtLeast(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
-                           const int* qualities, int count, int32_t overhead, int64_t* fileBytes);
+                           const int* qualities, int count, int32_t overhead, int64_t* fileBytes,
+                           MadeHuffmanTables* made = nullptr);
 
 // 16x16 rectangles transformed one after another: 4 blocks each for grey
 // (top left, top right, bottom left, bottom right), 6 for colour (the four Y

@@ -8,6 +8,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 
 #include "ratecontrol/block_transform.h"
+#include "ratecontrol/optimal_huffman.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -101,6 +102,19 @@ JHUFF_TBL** HuffmanTable(jpeg_compress_struct* cinfo, int k) {
     return k < 2 ? &cinfo->dc_huff_tbl_ptrs[k] : &cinfo->ac_huff_tbl_ptrs[k - 2];
 }
 
+// Codes with `tables` (those that list symbols) in place of the standard ones.
+void UseTables(jpeg_compress_struct* cinfo, const MadeHuffmanTables& tables) {
+    for (int k = 0; k < 4; ++k) {
+        const HuffmanSpec& spec = k < 2 ? tables.dc[k] : tables.ac[k - 2];
+        if (spec.symbolCount == 0) continue;
+        JHUFF_TBL* table = *HuffmanTable(cinfo, k);
+        std::memcpy(table->bits, spec.bits, sizeof spec.bits);
+        std::memset(table->huffval, 0, sizeof table->huffval);
+        std::memcpy(table->huffval, spec.symbols, static_cast<size_t>(spec.symbolCount));
+        table->sent_table = FALSE;
+    }
+}
+
 // Puts the standard tables back when a coding replaced them.
 void RestoreStandardTables(Coder* coder) {
     if (!coder->tablesReplaced) return;
@@ -149,6 +163,7 @@ struct Frame {
     const uint8_t* pixels;     // bottom-up rows, no fill bytes
     unsigned restartInterval;  // MCUs between restart markers; 0 for none
     JpegCoding coding;         // tables, scans and chroma sampling of a whole file
+    const MadeHuffmanTables* tables;  // Huffman tables to code with; null for the coding's own
 };
 
 // The coding's settings, made as cjpeg makes them from -optimize,
@@ -182,7 +197,8 @@ bool CompressImage(Coder* coder, const Frame* frame) {
     jpeg_set_defaults(cinfo);  // YCbCr with 2x2 luminance for colour; Annex K Huffman tables
     jpeg_set_quality(cinfo, frame->quality, TRUE);
     ApplyCoding(cinfo, frame->coding, frame->grey);
-    coder->tablesReplaced = frame->coding.optimize || frame->coding.progressive;
+    coder->tablesReplaced = frame->coding.optimize || frame->coding.progressive || frame->tables != nullptr;
+    if (frame->tables != nullptr) UseTables(cinfo, *frame->tables);
     cinfo->restart_interval = frame->restartInterval;
     cinfo->restart_in_rows = 0;
     if (!frame->wholeFile) {
@@ -290,6 +306,7 @@ bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, 
     frame->pixels = nullptr;
     frame->restartInterval = 0;
     frame->coding = JpegCoding{};
+    frame->tables = nullptr;
     return true;
 }
 
@@ -423,6 +440,18 @@ const QualityTables* CodingTables(int32_t quality) {
     }();
     if (all == nullptr || !all->ok) return nullptr;
     return &all->quality[std::clamp(quality, 0, 100)];
+}
+
+int32_t EncodeBitmapWithTables(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                               const MadeHuffmanTables& tables, std::vector<uint8_t>* file) {
+    Frame frame{};
+    if (pixels == nullptr || !MakeFrame(header, quality, true, &frame)) return -1;
+    frame.pixels = pixels;
+    frame.tables = &tables;
+    ThreadCoder* own = GetThreadCoder();
+    size_t count = 0;
+    if (own == nullptr || !Run(&own->coder, frame, file, &count) || count > static_cast<size_t>(INT32_MAX)) return -1;
+    return static_cast<int32_t>(count);
 }
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,

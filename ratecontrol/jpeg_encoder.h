@@ -37,6 +37,14 @@ int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixe
                              std::vector<uint8_t>* file, const JpegCoding& coding = {});
 
 struct QualityTables;
+struct MadeHuffmanTables;
+
+// The file that --optimize codes (grey, or colour sampled 2x2), coded in one
+// pass with `tables`, the ones made for the picture at `quality`
+// (CountFileBytesAtLeast) as the coder would make them in its first pass.
+// Returns the size, or -1.
+int32_t EncodeBitmapWithTables(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                               const MadeHuffmanTables& tables, std::vector<uint8_t>* file);
 
 // The coder's quantisation and Huffman tables at `quality` (held to 0..100),
 // for counting coded bytes without the coder; null when the coder cannot be

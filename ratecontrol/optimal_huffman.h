@@ -17,6 +17,12 @@ struct HuffmanSpec {
     int symbolCount = 0;
 };
 
+// The tables of an optimized file: the DC and AC tables of the luminance
+// (and grey), then of the chrominance (none for grey: no symbols).
+struct MadeHuffmanTables {
+    HuffmanSpec dc[2], ac[2];
+};
+
 // The table for symbols 0..255 occurring counts[s] times (symbols that do
 // not occur get no code).
 HuffmanSpec OptimalHuffmanTable(const int64_t counts[256]);

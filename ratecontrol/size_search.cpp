@@ -332,7 +332,10 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     std::vector<uint8_t> early;
     int32_t earlyBytes = -1;
     std::unique_ptr<BackgroundTask> speculation;
-    if (countable && MeasureThreads() > 1) {
+    // Optimized files are coded once the search is done, in one pass with the
+    // tables the counts made, which is faster than the coder's own two.
+    std::vector<MadeHuffmanTables> made(countable && coding.optimize ? kQualities : 0);
+    if (countable && MeasureThreads() > 1 && made.empty()) {
         speculation = std::make_unique<BackgroundTask>(
             [&] { earlyBytes = EncodeBitmapToBuffer(header, pixels, firstProbe, &early, coding); });
     }
@@ -348,8 +351,12 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
                 if (counted[static_cast<size_t>(k)] < 0) qualities[n++] = k;
             }
             int64_t bytes[kMostQualities];
-            if (CountFileBytesAtLeast(header, pixels, coding, qualities, n, overhead, bytes)) {
-                for (int i = 0; i < n; ++i) counted[static_cast<size_t>(qualities[i])] = bytes[i];
+            MadeHuffmanTables tables[kMostQualities];
+            if (CountFileBytesAtLeast(header, pixels, coding, qualities, n, overhead, bytes, tables)) {
+                for (int i = 0; i < n; ++i) {
+                    counted[static_cast<size_t>(qualities[i])] = bytes[i];
+                    if (!made.empty()) made[static_cast<size_t>(qualities[i])] = tables[i];
+                }
             } else {
                 countable = false;  // no memory for a pass: code instead
             }
@@ -377,6 +384,9 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
             speculation->Wait();
             result.file.swap(early);
             result.bytes = earlyBytes;
+        } else if (!made.empty() && made[static_cast<size_t>(result.quality)].dc[0].symbolCount > 0) {
+            result.bytes = EncodeBitmapWithTables(header, pixels, result.quality,
+                                                  made[static_cast<size_t>(result.quality)], &result.file);
         } else {
             result.bytes = EncodeBitmapToBuffer(header, pixels, result.quality, &result.file, coding);
         }

@@ -159,17 +159,21 @@ int64_t StuffedBytes(const std::vector<uint8_t>& file) {
 // bytes (the symbols' bits or their extra bits counted otherwise, the last
 // byte's padding left out), which the size search's answer rests on: it
 // must never be over the file, and the difference is what the coder
-// stuffed.
+// stuffed. The tables that pass makes code, in one pass, the coder's own
+// optimized file byte for byte (padding blocks, odd sides, one pixel).
 TEST(BlockTransformTest, OneOptimizedPassIsTheFileWithoutItsStuffedBytes) {
     const JpegCoding optimized{.optimize = true};
     for (const TestPicture& p : Pictures()) {
         for (int q = 0; q <= 100; q += 11) {
             int64_t bound = 0;
+            MadeHuffmanTables made;
             ASSERT_TRUE(CountFileBytesAtLeast(p.header, p.pixels.data(), optimized, &q, 1,
-                                              FileOverheadBytes(p.header.biBitCount), &bound));
-            std::vector<uint8_t> file;
+                                              FileOverheadBytes(p.header.biBitCount), &bound, &made));
+            std::vector<uint8_t> file, oneCoding;
             ASSERT_GT(EncodeBitmapToBuffer(p.header, p.pixels.data(), q, &file, optimized), 0);
             EXPECT_EQ(static_cast<int64_t>(file.size()) - bound, StuffedBytes(file)) << p.name << " q" << q;
+            ASSERT_GT(EncodeBitmapWithTables(p.header, p.pixels.data(), q, made, &oneCoding), 0);
+            EXPECT_TRUE(oneCoding == file) << p.name << " q" << q;
         }
     }
 }
