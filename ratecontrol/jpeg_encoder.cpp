@@ -322,16 +322,15 @@ bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* co
 }
 
 int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, bool wholeFile,
-               std::vector<uint8_t>* out, const JpegCoding& coding = {}) {
+               std::vector<uint8_t>* out, const JpegCoding& coding = {}, const MadeHuffmanTables* tables = nullptr) {
     Frame frame{};
     if (pixels == nullptr || !MakeFrame(header, quality, wholeFile, &frame)) return -1;
     frame.pixels = pixels;
     frame.coding = coding;
+    frame.tables = tables;
     size_t count = 0;
     ThreadCoder* own = GetThreadCoder();
-    if (own == nullptr) return -1;
-    const bool ok = Run(&own->coder, frame, out, &count);
-    if (!ok || count > static_cast<size_t>(INT32_MAX)) return -1;
+    if (own == nullptr || !Run(&own->coder, frame, out, &count) || count > static_cast<size_t>(INT32_MAX)) return -1;
     return static_cast<int32_t>(count);
 }
 
@@ -444,14 +443,7 @@ const QualityTables* CodingTables(int32_t quality) {
 
 int32_t EncodeBitmapWithTables(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
                                const MadeHuffmanTables& tables, std::vector<uint8_t>* file) {
-    Frame frame{};
-    if (pixels == nullptr || !MakeFrame(header, quality, true, &frame)) return -1;
-    frame.pixels = pixels;
-    frame.tables = &tables;
-    ThreadCoder* own = GetThreadCoder();
-    size_t count = 0;
-    if (own == nullptr || !Run(&own->coder, frame, file, &count) || count > static_cast<size_t>(INT32_MAX)) return -1;
-    return static_cast<int32_t>(count);
+    return Encode(header, pixels, quality, true, file, {}, &tables);
 }
 
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
