@@ -75,6 +75,27 @@ int Picture::QualityForSize(int kbytes) {
     return q;
 }
 
+namespace {
+
+// The quality -s codes at: the rate curve's for the size (of the default
+// coding: -s is a prediction, not a limit); without a usable curve (colour
+// pictures) the search's highest fitting quality, for the file coded as
+// asked, or 0 when none fits.
+int QualityForCodedSize(Picture& picture, int kbytes, const JpegCoding& coding) {
+    if (coding.IsDefault()) return picture.QualityForSize(kbytes);
+    picture.WaitForWorker();  // the curve is the worker's until it has ended
+    if (picture.curveBitsPerPixel && picture.curveQuality) {
+        const int q = picture.QualityForSize(kbytes);
+        if (q >= 0) return q;
+    }
+    if (!picture.HasPixels()) return -1;
+    const SizeSearchResult found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(),
+                                                            KBytesToBytes(kbytes), CurvePredictedFileBytes(picture), coding);
+    return found.quality == -1 ? 0 : found.quality;
+}
+
+}  // namespace
+
 EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes, const JpegCoding& coding) {
     EncodedRequest request;
     if (quality >= 0 && quality <= 100) {
@@ -82,7 +103,7 @@ EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes, const Jp
         request.file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), quality, coding);
         return request;
     }
-    const int q = picture.QualityForSize(kbytes);
+    const int q = QualityForCodedSize(picture, kbytes, coding);
     if (q < 0) {
         request.quality = 0;
         return request;

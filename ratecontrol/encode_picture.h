@@ -43,8 +43,9 @@ struct EncodedRequest {
     int quality = -1;
     CodedFile file;
 };
-// `coding` lays the file out (the quality -s picks is the one of the default
-// coding's rate curve).
+// `coding` lays the file out; by size, the rate curve's quality is the
+// default coding's, and a picture without a curve (colour) searches for the
+// highest quality whose file of that coding fits.
 EncodedRequest EncodeRequest(Picture& picture, int quality, int kbytes, const JpegCoding& coding = {});
 
 // The highest quality from 0 to 100 whose complete file is at most `kbytes`

@@ -140,5 +140,25 @@ TEST(CliCoding, MaxSizeFitsTheFileAsItIsCoded) {
     }
 }
 
+// A colour picture has no rate curve: -s finds the highest quality whose file
+// fits, and with a coding switch that is the file coded that way (4:4:4
+// takes more bytes than the default's search allows for).
+TEST(CliCoding, SizeOfAColourPictureSearchesTheFileAsItIsCoded) {
+    TempDir dir;
+    const Input colour = Write(dir, "c.bmp", 96, 24);
+    for (const JpegCoding& coding : {JpegCoding{.sampling = ChromaSampling::k1x1}, JpegCoding{.progressive = true}}) {
+        SCOPED_TRACE(CodingName(coding) + std::string(" ") + SamplingName(coding.sampling));
+        const std::string out = dir.File("out.jpg");
+        std::vector<std::string> args = {"encode", colour.path, "-s", "6", "-o", out, "--force", "--json",
+                                         "--sample", SamplingName(coding.sampling)};
+        if (coding.progressive) args.push_back("--progressive");
+        const ToolRun run = RunTool(dir, args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const int expected = test::FullSearchQuality(colour.header, colour.pixels.data(), 6 * 1024, coding);
+        EXPECT_NE(run.out.find("\"quality\": " + std::to_string(expected) + ","), std::string::npos) << run.out;
+        EXPECT_LE(ReadFile(out).size(), 6u * 1024);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::cli
