@@ -37,6 +37,14 @@ bool ParseInteger(const std::string& text, int64_t low, int64_t high, int64_t* v
 }
 
 // A colour as #RRGGBB, RRGGBB, #RGB or one of a few names.
+// The sampling --sample names: "2x2", "2x1" or "1x1" as cjpeg writes them.
+std::optional<ChromaSampling> SamplingNamed(const std::string& text) {
+    for (const ChromaSampling sampling : {ChromaSampling::k2x2, ChromaSampling::k2x1, ChromaSampling::k1x1}) {
+        if (text == SamplingName(sampling)) return sampling;
+    }
+    return std::nullopt;
+}
+
 bool ParseColor(std::string text, std::array<uint8_t, 3>* color) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     if (text == "white") text = "ffffff";
@@ -117,6 +125,9 @@ struct Parser {
             case OptionId::kPage: options->page = static_cast<int32_t>(number); return;
             case OptionId::kStrip: options->strip = true; return;
             case OptionId::kSuffix: options->suffix = text; return;
+            case OptionId::kOptimize: options->coding.optimize = true; return;
+            case OptionId::kProgressive: options->coding.progressive = true; return;
+            case OptionId::kChromaSampling: options->coding.sampling = *SamplingNamed(text); return;
         }
     }
     bool Apply(const OptionRow& row, const std::string& name, const std::string& value) {
@@ -131,6 +142,9 @@ struct Parser {
         std::array<uint8_t, 3> color{};
         if (row.id == OptionId::kBackground && !ParseColor(value, &color)) {
             return Fail(name + " takes a colour as #RRGGBB, #RGB, white, black or grey, not \"" + value + "\"");
+        }
+        if (row.id == OptionId::kChromaSampling && !SamplingNamed(value)) {
+            return Fail(name + " takes 2x2, 2x1 or 1x1 (4:2:0, 4:2:2, 4:4:4), not \"" + value + "\"");
         }
         if (row.id == OptionId::kSuffix && value.find_first_of("/\\:") != std::string::npos) {
             return Fail(name + " takes text for the end of the name, without a folder separator");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ratecontrol/jpeg_coding.h"
 #include "ratecontrol/sampler.h"
 
 namespace tarnwell::cli {
@@ -55,6 +56,7 @@ struct CliOptions {
     int32_t page = 1;           // --page: the page or frame of a file of several, from 1
     bool strip = false;         // --strip: no EXIF or ICC segments in the output
     std::string suffix;         // --suffix: added to the output's name before ".jpg"
+    JpegCoding coding;          // --optimize, --progressive, --sample: how the file is coded
 };
 
 // The command's word on the command line ("info", "curve", "encode"); empty for none.

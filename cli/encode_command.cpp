@@ -43,6 +43,7 @@ EncodeAsk AskFor(const CliOptions& options, const Picture& picture) {
     }
     ask.quality = options.quality;
     ask.kbytes = options.kbytes;
+    ask.coding = options.coding;
     // The input's metadata goes into the file too: by max size the coded picture gets what it leaves.
     ask.metadataBytes = static_cast<int64_t>(SegmentBytes(picture.segments));
     return ask;
@@ -143,6 +144,12 @@ bool Encode(const JobContext& context, Picture& picture, const std::string& outp
     return Deliver(context, output, file.data(), file.size(), report);
 }
 
+// The chroma sampling coded, as a JSON value: null for a grey picture.
+std::string SamplingJson(const CliOptions& options, const Picture& picture) {
+    if (picture.bytesPerPixel != 3) return "null";
+    return std::string("\"") + SamplingName(options.coding.sampling) + "\"";
+}
+
 std::optional<double> TargetRatio(const Outcome& outcome) {
     if (!outcome.bytes || !outcome.target || *outcome.target <= 0) return std::nullopt;
     return static_cast<double>(*outcome.bytes) / static_cast<double>(*outcome.target);
@@ -165,7 +172,9 @@ std::string OutcomeJson(const CliOptions& options, const std::string& input, con
         .Integer("target", outcome.target)
         .Number("ratio", ratio ? *ratio : std::nan(""))
         .Integer("predictedBytes", outcome.predictedBytes)
-        .Integer("codings", outcome.codings);
+        .Integer("codings", outcome.codings)
+        .Text("coding", CodingName(options.coding))
+        .Raw("sampling", SamplingJson(options, picture));
     if (outcome.dryRun) json.Boolean("dryRun", true);
     return json.Finish();
 }

@@ -29,18 +29,23 @@ constexpr CommandText kCommandTexts[] = {
      "whole rectangle was sampled and the curve is undefined).\n"},
     {Command::kEncode,
      "encode FILE... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
-     "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT]\n"
-     "                [--force | --skip-existing] [--strip] [--dry-run]\n"
-     "                [--sample-percent P] [--seed N] [--json]\n",
-     "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
-     "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
-     "Writes each picture as a baseline JPEG file, grey or colour as it reads.\n"
-     "An output is named with -o, not after the inputs: 'encode in.bmp out.jpg'\n"
-     "with no out.jpg there is a usage error that says so.\n",
+    "                [--optimize] [--progressive] [--sample HxV]\n"
+    "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT]\n"
+    "                [--force | --skip-existing] [--strip] [--dry-run]\n"
+    "                [--sample-percent P] [--seed N] [--json]\n",
+    "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
+    "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
+    "Writes each picture as a JPEG file, grey or colour as it reads. A JPEG input\n"
+    "is decoded and coded anew, never copied: JPEG in, JPEG out is always a new\n"
+    "coding (for lossless work on a JPEG file use jpegtran or jpegoptim).\n"
+    "An output is named with -o, not after the inputs: 'encode in.bmp out.jpg'\n"
+    "with no out.jpg there is a usage error that says so.\n",
      "--json members: path, output, side (null unless square), width, height,\n"
      "bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
      "ratio (bytes / target), predictedBytes (the rate curve's: grey with -s,\n"
-     "--max-size or -q --predict, colour with --max-size), codings (--max-size);\n"
+     "--max-size or -q --predict, colour with --max-size), codings (--max-size),\n"
+     "coding (baseline, optimized or progressive), sampling (2x2, 2x1 or 1x1;\n"
+     "null for grey);\n"
      "null where a member does not apply; --dry-run adds dryRun (true) and gives\n"
      "bytes null. A failed input: path, error. A skipped one (--skip-existing):\n"
      "path, output, skipped (true).\n"},
@@ -59,8 +64,8 @@ const CommandText& TextOf(Command command) {
 }
 
 const char* const kProgramSummary =
-    "pictures (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF) to baseline JPEG files, by\n"
-    "quality or by size";
+    "pictures (BMP, PNG, JPEG, PPM/PGM, TIFF, WebP, GIF) to JPEG files, by quality\n"
+    "or by size";
 
 const char* GroupTitle(OptionGroup group) {
     switch (group) {
@@ -71,6 +76,7 @@ const char* GroupTitle(OptionGroup group) {
             return "One mode (-q 75 when none is given). A SIZE is in KBytes of 1024 bytes: 20,\n"
                    "20K, 20KB or 20KiB; 1M, 1MB or 1MiB is 1024 KBytes; 20480B is in bytes (a\n"
                    "whole number of KBytes):\n";
+        case OptionGroup::kCoding: return "How the file is coded:\n";
         case OptionGroup::kDestination: return "Where the file goes:\n";
         case OptionGroup::kReading: return "Reading pictures:\n";
     }

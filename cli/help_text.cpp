@@ -56,7 +56,7 @@ std::string HelpText(Command command) {
                    Reading() + "\n" + Common() + "\n" + kStatusNotes;
         case Command::kEncode:
             return CommandUsage(command) + text.description + Group(OptionGroup::kMode) +
-                   Group(OptionGroup::kDestination) + Group(OptionGroup::kSampling) + text.json + "\n" + Reading() +
+                   Group(OptionGroup::kCoding) + Group(OptionGroup::kDestination) + Group(OptionGroup::kSampling) + text.json + "\n" + Reading() +
                    "\n" + Common() + "\n" + kStatusNotes;
         case Command::kNone: break;
     }

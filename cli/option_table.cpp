@@ -85,7 +85,26 @@ constexpr OptionRow kRows[] = {
      "the same way) picks the first quality to try; each try finds\n"
      "the exact size of the whole file, counted without coding it\n"
      "(a colour picture with one core to itself is coded), usually\n"
-     "in two tries (the codings)"},
+     "in two tries (the codings). The file fits as it is coded:\n"
+     "with --optimize its tables are counted too; with\n"
+     "--progressive, or colour with --sample 2x1 or 1x1, each try\n"
+     "codes the picture"},
+
+    {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kCoding, 0, 0, kNoDefault,
+     "a baseline file with the standard Huffman tables, colour\n"
+     "sampled 2x2, as the window writes it"},
+    {kOptimize, "--optimize", nullptr, nullptr, kSwitch, kEncodeBit, kCoding, 0, 0, kNoDefault,
+     "Huffman tables made for the picture: still a baseline file,\n"
+     "1 to 10 % smaller (cjpeg -optimize writes the same file)"},
+    {kProgressive, "--progressive", nullptr, nullptr, kSwitch, kEncodeBit, kCoding, 0, 0, kNoDefault,
+     "a progressive file (the standard script of libjpeg, its\n"
+     "tables made for the picture), often smaller still (as\n"
+     "cjpeg -progressive)"},
+    {kChromaSampling, "--sample", nullptr, "HxV", kText, kEncodeBit, kCoding, 0, 0, kNoDefault,
+     "a colour picture's chroma sampling, as cjpeg -sample: 2x2\n"
+     "(4:2:0, the default), 2x1 (4:2:2) or 1x1 (4:4:4, which keeps\n"
+     "text, line art and red edges sharp, for more bytes); a grey\n"
+     "picture has no chroma and is coded the same whatever it says"},
 
     {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "beside the input, its extension replaced by .jpg\n"

@@ -21,6 +21,7 @@ enum class OptionId {
     kSamplePercent, kSeed,
     kQuality, kPredict, kSize, kMaxSize,
     kOutput, kOutDir, kForce, kSkipExisting, kDryRun, kSuffix, kStrip,
+    kOptimize, kProgressive, kChromaSampling,
     kGrayscale, kPaletteIndex, kBackground, kMaxPixels, kPage,
 };
 
@@ -40,6 +41,7 @@ enum class OptionGroup {
     kCommon,    // "Options of every command:"
     kSampling,  // "Sampling:"
     kMode,      // encode's "One mode, ...:"
+    kCoding,    // encode's "How the file is coded:"
     kDestination,  // encode's "Where the file goes:"
     kReading,   // "Reading pictures:"
 };

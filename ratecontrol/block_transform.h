@@ -13,6 +13,8 @@
 #include <memory>
 
 #include "picture/bitmap_headers.h"
+#include "ratecontrol/jpeg_coding.h"
+#include "ratecontrol/optimal_huffman.h"
 
 namespace tarnwell {
 
@@ -50,6 +52,33 @@ constexpr int kMostQualities = 4;
 // MeasureThreads() threads, as the rectangle functions below do.
 bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
                          int count, int64_t* bytes);
+
+// Whether CountFileBytes counts files of `coding` at `bitCount`: the
+// baseline ones (standard or optimized tables) of grey and of 2x2 colour.
+bool CountableCoding(const JpegCoding& coding, uint16_t bitCount);
+
+// The exact size of the whole file of `coding` at each of `count` (1 to
+// kMostQualities) qualities, counted without coding: `overhead` (the bytes
+// of the standard file besides its entropy-coded data) plus the counted
+// data. With optimized tables the symbols are counted in one pass, the
+// tables made from them as the coder makes them, the data counted with them
+// in a second pass, and the overhead corrected by the symbols the tables
+// list. False where CountableCoding is, or PictureEntropyBytes would be.
+bool CountFileBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
+                    const int* qualities, int count, int32_t overhead, int64_t* fileBytes);
+
+// CountFileBytes in one pass: the same sizes where CountsAreExact, and for
+// optimized tables a lower bound, the file less the 0x00 bytes stuffed after
+// each 0xFF of its scan (the symbols' bits are known once the tables are
+// made; where the 0xFF bytes fall is not). A size search on these bounds
+// finds a quality at or above the answer (no quality above it fits); the
+// file coded there tells whether it fits, and when not the next one down is.
+// With optimized tables and `made`, made[i] gets the tables of qualities[i],
+// with which EncodeBitmapWithTables codes the file in one pass.
+bool CountsAreExact(const JpegCoding& coding);
+bool CountFileBytesAtLeast(const BITMAPINFOHEADER& header, const uint8_t* pixels, const JpegCoding& coding,
+                           const int* qualities, int count, int32_t overhead, int64_t* fileBytes,
+                           MadeHuffmanTables* made = nullptr);
 
 // 16x16 rectangles transformed one after another: 4 blocks each for grey
 // (top left, top right, bottom left, bottom right), 6 for colour (the four Y

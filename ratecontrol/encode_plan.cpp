@@ -40,9 +40,11 @@ std::optional<int> SplineQuality(Picture& picture, int kbytes) {
     return q;
 }
 
-// By size: the spline's quality or, without a usable spline, the highest
-// quality whose whole file fits (0 when none does), found by coding.
-SizeSearchResult SizeQuality(Picture& picture, int kbytes) {
+// By size: the spline's quality (the rate curve is the default coding's: -s
+// is a prediction, not a limit) or, without a usable spline, the highest
+// quality whose whole file of `coding` fits (0 when none does), found by
+// coding.
+SizeSearchResult SizeQuality(Picture& picture, int kbytes, const JpegCoding& coding) {
     SizeSearchResult choice;
     if (const std::optional<int> spline = SplineQuality(picture, kbytes)) {
         choice.status = EncodeStatus::kOk;
@@ -54,7 +56,7 @@ SizeSearchResult SizeQuality(Picture& picture, int kbytes) {
         return choice;
     }
     choice = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), KBytesToBytes(kbytes),
-                                      CurvePredictedFileBytes(picture));
+                                      CurvePredictedFileBytes(picture), coding);
     choice.file.clear();  // coded again in the coder, as every encode by size is
     if (choice.status == EncodeStatus::kNoneFits) {
         choice.status = EncodeStatus::kOk;  // the nearest the request can come
@@ -64,10 +66,10 @@ SizeSearchResult SizeQuality(Picture& picture, int kbytes) {
 }
 
 // Codes at `quality` in this thread's coder.
-CodedEncode CodeInCoder(const Picture& picture, int quality) {
+CodedEncode CodeInCoder(const Picture& picture, int quality, const JpegCoding& coding) {
     CodedEncode coded;
     coded.quality = quality;
-    const CodedFile file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), quality);
+    const CodedFile file = EncodeBitmapInCoder(picture.infoHeader, picture.pixels.get(), quality, coding);
     if (file.size < 0 || file.bytes == nullptr) return coded;
     coded.status = EncodeStatus::kOk;
     coded.inCoder = file.bytes;
@@ -89,7 +91,8 @@ CodedEncode CodeWithinSize(Picture& picture, const EncodeAsk& ask, const Predict
     SizeSearchResult found;
     // The metadata goes into the file too: the coded picture gets what it leaves.
     if (target > ask.metadataBytes) {
-        found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - ask.metadataBytes, guide);
+        found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - ask.metadataBytes, guide,
+                                         ask.coding);
     }
     coded.status = found.status;
     coded.codings = found.codings;
@@ -167,7 +170,7 @@ EncodePlan PlanEncode(Picture& picture, const EncodeAsk& ask, const PredictedSiz
         break;
     case EncodeBy::kSize:
         if (mayCode) {
-            const SizeSearchResult choice = SizeQuality(picture, ask.kbytes);
+            const SizeSearchResult choice = SizeQuality(picture, ask.kbytes, ask.coding);
             plan.status = choice.status;
             if (choice.status == EncodeStatus::kOk) plan.quality = choice.quality;
         } else {
@@ -186,10 +189,10 @@ EncodePlan PlanEncode(Picture& picture, const EncodeAsk& ask, const PredictedSiz
 CodedEncode CodeEncode(Picture& picture, const EncodeAsk& ask, const PredictedSizes& guide) {
     switch (ask.by) {
     case EncodeBy::kQuality:
-        return CodeInCoder(picture, ask.quality);
+        return CodeInCoder(picture, ask.quality, ask.coding);
     case EncodeBy::kSize: {
-        const SizeSearchResult choice = SizeQuality(picture, ask.kbytes);
-        if (choice.status == EncodeStatus::kOk) return CodeInCoder(picture, choice.quality);
+        const SizeSearchResult choice = SizeQuality(picture, ask.kbytes, ask.coding);
+        if (choice.status == EncodeStatus::kOk) return CodeInCoder(picture, choice.quality, ask.coding);
         CodedEncode failed;
         failed.failure = SearchFailure(choice);
         return failed;

@@ -18,4 +18,20 @@ struct JpegCoding {
     bool operator==(const JpegCoding&) const = default;
 };
 
+// The coding's name as reports give it: "baseline" (standard tables),
+// "optimized" (baseline, tables made for the picture) or "progressive".
+inline const char* CodingName(const JpegCoding& coding) {
+    return coding.progressive ? "progressive" : coding.optimize ? "optimized" : "baseline";
+}
+
+// "2x2", "2x1" or "1x1", as cjpeg's -sample names the sampling.
+inline const char* SamplingName(ChromaSampling sampling) {
+    switch (sampling) {
+        case ChromaSampling::k2x2: return "2x2";
+        case ChromaSampling::k2x1: return "2x1";
+        case ChromaSampling::k1x1: return "1x1";
+    }
+    return "";
+}
+
 }  // namespace tarnwell

@@ -8,6 +8,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 
 #include "ratecontrol/block_transform.h"
+#include "ratecontrol/optimal_huffman.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -89,7 +90,37 @@ struct Coder {
     ErrorManager err;
     Destination dest;
     bool ready;
+    // The standard Huffman tables (DC 0, DC 1, AC 0, AC 1) as the coder first
+    // set them. The coder makes optimized tables in the same place and its
+    // defaults do not replace tables it already holds, so after such a
+    // coding they are put back before the next.
+    JHUFF_TBL standard[4];
+    bool tablesReplaced;
 };
+
+JHUFF_TBL** HuffmanTable(jpeg_compress_struct* cinfo, int k) {
+    return k < 2 ? &cinfo->dc_huff_tbl_ptrs[k] : &cinfo->ac_huff_tbl_ptrs[k - 2];
+}
+
+// Codes with `tables` (those that list symbols) in place of the standard ones.
+void UseTables(jpeg_compress_struct* cinfo, const MadeHuffmanTables& tables) {
+    for (int k = 0; k < 4; ++k) {
+        const HuffmanSpec& spec = k < 2 ? tables.dc[k] : tables.ac[k - 2];
+        if (spec.symbolCount == 0) continue;
+        JHUFF_TBL* table = *HuffmanTable(cinfo, k);
+        std::memcpy(table->bits, spec.bits, sizeof spec.bits);
+        std::memset(table->huffval, 0, sizeof table->huffval);
+        std::memcpy(table->huffval, spec.symbols, static_cast<size_t>(spec.symbolCount));
+        table->sent_table = FALSE;
+    }
+}
+
+// Puts the standard tables back when a coding replaced them.
+void RestoreStandardTables(Coder* coder) {
+    if (!coder->tablesReplaced) return;
+    for (int k = 0; k < 4; ++k) **HuffmanTable(&coder->cinfo, k) = coder->standard[k];
+    coder->tablesReplaced = false;
+}
 
 // Makes the coder object; false when libjpeg cannot (memory exhausted).
 bool CreateCoder(Coder* coder) {
@@ -102,6 +133,10 @@ bool CreateCoder(Coder* coder) {
         return false;
     }
     jpeg_create_compress(&coder->cinfo);
+    coder->cinfo.input_components = 3;
+    coder->cinfo.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&coder->cinfo);  // allocates the standard tables, which are kept
+    for (int k = 0; k < 4; ++k) coder->standard[k] = **HuffmanTable(&coder->cinfo, k);
     coder->dest.pub.init_destination = InitDestination;
     coder->dest.pub.empty_output_buffer = EmptyDestination;
     coder->dest.pub.term_destination = TermDestination;
@@ -127,7 +162,22 @@ struct Frame {
     bool wholeFile;  // JFIF file with tables, or the abbreviated stream
     const uint8_t* pixels;     // bottom-up rows, no fill bytes
     unsigned restartInterval;  // MCUs between restart markers; 0 for none
+    JpegCoding coding;         // tables, scans and chroma sampling of a whole file
+    const MadeHuffmanTables* tables;  // Huffman tables to code with; null for the coding's own
 };
+
+// The coding's settings, made as cjpeg makes them from -optimize,
+// -progressive and -sample once the defaults and the quality are set. A grey
+// picture has one component and keeps its 1x1 sampling.
+void ApplyCoding(jpeg_compress_struct* cinfo, const JpegCoding& coding, bool grey) {
+    if (!grey) {
+        jpeg_component_info* luma = &cinfo->comp_info[0];
+        luma->h_samp_factor = coding.sampling == ChromaSampling::k1x1 ? 1 : 2;
+        luma->v_samp_factor = coding.sampling == ChromaSampling::k2x2 ? 2 : 1;
+    }
+    cinfo->optimize_coding = coding.optimize ? TRUE : FALSE;
+    if (coding.progressive) jpeg_simple_progression(cinfo);
+}
 
 constexpr JDIMENSION kRowsPerWrite = 16;
 
@@ -143,8 +193,12 @@ bool CompressImage(Coder* coder, const Frame* frame) {
     cinfo->image_height = frame->height;
     cinfo->input_components = frame->grey ? 1 : 3;
     cinfo->in_color_space = frame->grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+    RestoreStandardTables(coder);
     jpeg_set_defaults(cinfo);  // YCbCr with 2x2 luminance for colour; Annex K Huffman tables
     jpeg_set_quality(cinfo, frame->quality, TRUE);
+    ApplyCoding(cinfo, frame->coding, frame->grey);
+    coder->tablesReplaced = frame->coding.optimize || frame->coding.progressive || frame->tables != nullptr;
+    if (frame->tables != nullptr) UseTables(cinfo, *frame->tables);
     cinfo->restart_interval = frame->restartInterval;
     cinfo->restart_in_rows = 0;
     if (!frame->wholeFile) {
@@ -251,6 +305,8 @@ bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, 
     frame->wholeFile = wholeFile;
     frame->pixels = nullptr;
     frame->restartInterval = 0;
+    frame->coding = JpegCoding{};
+    frame->tables = nullptr;
     return true;
 }
 
@@ -266,15 +322,15 @@ bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* co
 }
 
 int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, bool wholeFile,
-               std::vector<uint8_t>* out) {
+               std::vector<uint8_t>* out, const JpegCoding& coding = {}, const MadeHuffmanTables* tables = nullptr) {
     Frame frame{};
     if (pixels == nullptr || !MakeFrame(header, quality, wholeFile, &frame)) return -1;
     frame.pixels = pixels;
+    frame.coding = coding;
+    frame.tables = tables;
     size_t count = 0;
     ThreadCoder* own = GetThreadCoder();
-    if (own == nullptr) return -1;
-    const bool ok = Run(&own->coder, frame, out, &count);
-    if (!ok || count > static_cast<size_t>(INT32_MAX)) return -1;
+    if (own == nullptr || !Run(&own->coder, frame, out, &count) || count > static_cast<size_t>(INT32_MAX)) return -1;
     return static_cast<int32_t>(count);
 }
 
@@ -358,10 +414,12 @@ bool MeasureStrip(Coder* coder, const BITMAPINFOHEADER& header, const uint8_t* c
 // Codes a whole JFIF file with this thread's coder, whose buffer keeps the
 // bytes until its next call: no copy of the file is made. Returns the size, or
 // -1 with `bytes` unset.
-int32_t EncodeInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, const uint8_t** bytes) {
+int32_t EncodeInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, const JpegCoding& coding,
+                      const uint8_t** bytes) {
     Frame frame{};
     if (pixels == nullptr || !MakeFrame(header, quality, true, &frame)) return -1;
     frame.pixels = pixels;
+    frame.coding = coding;
     ThreadCoder* own = GetThreadCoder();
     size_t count = 0;
     if (own == nullptr || !Run(&own->coder, frame, nullptr, &count, true) || count > static_cast<size_t>(INT32_MAX)) {
@@ -383,9 +441,14 @@ const QualityTables* CodingTables(int32_t quality) {
     return &all->quality[std::clamp(quality, 0, 100)];
 }
 
+int32_t EncodeBitmapWithTables(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                               const MadeHuffmanTables& tables, std::vector<uint8_t>* file) {
+    return Encode(header, pixels, quality, true, file, {}, &tables);
+}
+
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
-                             std::vector<uint8_t>* file) {
-    return Encode(header, pixels, quality, true, file);
+                             std::vector<uint8_t>* file, const JpegCoding& coding) {
+    return Encode(header, pixels, quality, true, file, coding);
 }
 
 int32_t EncodeAbbreviatedStream(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
@@ -423,10 +486,11 @@ int32_t EncodeBitmap(const BITMAPINFOHEADER& header, const uint8_t* pixels, int3
     return length - (header.biBitCount == 8 ? 27 : 37);
 }
 
-CodedFile EncodeBitmapInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality) {
+CodedFile EncodeBitmapInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                              const JpegCoding& coding) {
     CodedFile coded;
     const uint8_t* bytes = nullptr;
-    const int32_t size = EncodeInCoder(header, pixels, quality, &bytes);
+    const int32_t size = EncodeInCoder(header, pixels, quality, coding, &bytes);
     if (size < 0) return coded;
     coded.bytes = bytes;
     coded.size = size;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture/bitmap_headers.h"
+#include "ratecontrol/jpeg_coding.h"
 
 namespace tarnwell {
 
@@ -20,18 +21,30 @@ int32_t EncodeBitmap(const BITMAPINFOHEADER& header, const uint8_t* pixels, int3
 // A complete JFIF file that this thread's coder holds in its buffer: valid
 // until the thread codes again or releases its coder. `size` is -1 (and
 // `bytes` null) when the picture could not be coded, as for EncodeBitmap.
+// `coding` lays out its tables, scans and chroma sampling (the default: the
+// baseline file with the standard tables, 4:2:0 colour).
 struct CodedFile {
     const uint8_t* bytes = nullptr;
     int32_t size = -1;
 };
-CodedFile EncodeBitmapInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality);
+CodedFile EncodeBitmapInCoder(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                              const JpegCoding& coding = {});
 
 // Codes a complete JFIF file into `file` (replacing its contents), a copy of
-// its own. Returns the file's size, or -1 as EncodeBitmap does.
+// its own, laid out by `coding`. Returns the file's size, or -1 as
+// EncodeBitmap does.
 int32_t EncodeBitmapToBuffer(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
-                             std::vector<uint8_t>* file);
+                             std::vector<uint8_t>* file, const JpegCoding& coding = {});
 
 struct QualityTables;
+struct MadeHuffmanTables;
+
+// The file that --optimize codes (grey, or colour sampled 2x2), coded in one
+// pass with `tables`, the ones made for the picture at `quality`
+// (CountFileBytesAtLeast) as the coder would make them in its first pass.
+// Returns the size, or -1.
+int32_t EncodeBitmapWithTables(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality,
+                               const MadeHuffmanTables& tables, std::vector<uint8_t>* file);
 
 // The coder's quantisation and Huffman tables at `quality` (held to 0..100),
 // for counting coded bytes without the coder; null when the coder cannot be

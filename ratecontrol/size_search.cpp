@@ -274,33 +274,40 @@ SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& pr
 
 namespace {
 
-// The search's probes on a picture. They are counted, not coded: a pass over
-// the pixels transforms each block once and counts the exact file size at the
-// quality asked for and at its two neighbours, which the search usually asks
-// for next. The coder then codes the file of the quality found, once. A
-// colour pass on one thread costs more than the coder's own coding (its
-// colour conversion and chroma averaging are the coder's SIMD work done in
-// plain code), so there each probe is coded instead, as is every probe when
-// a pass cannot be had. Probes that are coded keep the file of the best
-// fitting quality so far; the buffer of the last coding is reused.
+// The search's probes on a picture. They are counted, not coded, where the
+// coding can be counted (CountableCoding): a pass over the pixels transforms
+// each block once and counts the file's size at the quality asked for and at
+// its two neighbours, which the search usually asks for next. The coder then
+// codes the file of the quality found, once (optimized files in one pass,
+// with the tables their count made). A colour pass on one thread costs more
+// than the coder's own coding (its colour conversion and chroma averaging
+// are the coder's SIMD work done in plain code), so there each probe is
+// coded instead, as is every probe when a pass cannot be had. Probes that
+// are coded keep the file of the best fitting quality so far; the buffer of
+// the last coding is reused.
 class PictureProbes {
 public:
-    PictureProbes(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes)
-        : header_(header), pixels_(pixels), maxBytes_(maxBytes), overhead_(FileOverheadBytes(header.biBitCount)) {
+    PictureProbes(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, const JpegCoding& coding)
+        : header_(header), pixels_(pixels), maxBytes_(maxBytes), coding_(coding),
+          overhead_(FileOverheadBytes(header.biBitCount)) {
         counted_.fill(-1);
-        countable_ = overhead_ >= 0 && CodingTables(0) != nullptr && (header.biBitCount == 8 || MeasureThreads() > 1);
+        countable_ = overhead_ >= 0 && CodingTables(0) != nullptr && CountableCoding(coding, header.biBitCount) &&
+                     (header.biBitCount == 8 || MeasureThreads() > 1);
+        if (countable_ && coding.optimize) made_.resize(kQualities);
     }
 
     // With helper threads the coder codes the model's first probe meanwhile:
     // when the search settles there, as it usually does, the file is ready.
+    // (Not for optimized files, which the count's tables code in one pass.)
     void Speculate(int quality) {
-        if (!countable_ || MeasureThreads() <= 1) return;
+        if (!countable_ || MeasureThreads() <= 1 || !made_.empty()) return;
         firstProbe_ = quality;
         speculation_ = std::make_unique<BackgroundTask>(
-            [this, quality] { earlyBytes_ = EncodeBitmapToBuffer(header_, pixels_, quality, &early_); });
+            [this, quality] { earlyBytes_ = EncodeBitmapToBuffer(header_, pixels_, quality, &early_, coding_); });
     }
 
-    // The whole file's size at `q`; negative with `failure` told why.
+    // The whole file's size at `q` (for optimized files a bound from below,
+    // less its stuffed bytes); negative with `failure` told why.
     int32_t Size(int q) {
         if (countable_ && counted_[static_cast<size_t>(q)] < 0) Count(q);
         if (countable_) {
@@ -309,7 +316,7 @@ public:
             failure = "its size could not be counted";
             return -1;
         }
-        const int32_t size = EncodeBitmapToBuffer(header_, pixels_, q, &buffer_);
+        const int32_t size = EncodeBitmapToBuffer(header_, pixels_, q, &buffer_, coding_);
         if (size < 0) failure = "the coder failed";
         if (size >= 0 && size <= maxBytes_ && q > best_) {
             best_ = q;
@@ -318,22 +325,45 @@ public:
         return size;
     }
 
-    // The file at the quality found: kept from a probe, the speculation's, or
-    // coded now. Empty, with `failure` told why, when the coder fails.
-    std::vector<uint8_t> FileAt(int quality) {
-        std::vector<uint8_t> file;
-        int32_t bytes = -1;
-        if (quality == best_) {
-            file.swap(bestFile_);
-            bytes = static_cast<int32_t>(file.size());
-        } else if (speculation_ && quality == firstProbe_) {
-            speculation_->Wait();
-            file.swap(early_);
-            bytes = earlyBytes_;
-        } else {
-            bytes = EncodeBitmapToBuffer(header_, pixels_, quality, &file);
+    // Where counts leave out the stuffed bytes (2 to 6 in a thousand), a
+    // quality may pass whose file is over the limit by them. Where a bound
+    // comes within 0.8 % of the limit, the exact count decides, down from
+    // `quality` until one fits; a bound further below is confirmed by the file
+    // coded (StepDown). -1 when none fits.
+    int ExactFit(int quality) {
+        if (!countable_ || CountsAreExact(coding_)) return quality;
+        for (int q = quality; q >= 0; --q) {
+            int64_t bound = counted_[static_cast<size_t>(q)];
+            if (bound < 0 && !CountFileBytesAtLeast(header_, pixels_, coding_, &q, 1, overhead_, &bound)) return q;
+            if (bound > maxBytes_) continue;
+            if (maxBytes_ - bound > bound / 128) return q;
+            int64_t exact = 0;
+            if (!CountFileBytes(header_, pixels_, coding_, &q, 1, overhead_, &exact) || exact <= maxBytes_) return q;
         }
-        // The count is the file's size, so a file larger than the limit is not reached.
+        return -1;
+    }
+
+    // The file at the quality found: kept from a probe, the speculation's,
+    // coded with the count's tables, or coded now; with counts that are
+    // bounds, the qualities below are coded while the file is over the limit
+    // (`*quality` follows, -1 when none fits). Empty, with `failure` told
+    // why, when the coder fails.
+    std::vector<uint8_t> FileAt(int* quality, int* codings) {
+        std::vector<uint8_t> file;
+        int32_t bytes = Code(*quality, &file);
+        if (countable_ && !CountsAreExact(coding_)) {
+            while (bytes > maxBytes_ && *quality > 0) {
+                --*quality;
+                ++*codings;
+                bytes = EncodeBitmapToBuffer(header_, pixels_, *quality, &file, coding_);
+            }
+            if (bytes >= 0 && bytes > maxBytes_) {
+                *quality = -1;
+                file.clear();
+                return file;
+            }
+        }
+        // An exact count is the file's size, so a file larger than the limit is not reached.
         if (bytes < 0 || bytes > maxBytes_) {
             failure = "the coder failed";
             file.clear();
@@ -344,30 +374,49 @@ public:
     std::string failure;
 
 private:
+    int32_t Code(int quality, std::vector<uint8_t>* file) {
+        if (quality == best_) {
+            file->swap(bestFile_);
+            return static_cast<int32_t>(file->size());
+        }
+        if (speculation_ && quality == firstProbe_) {
+            speculation_->Wait();
+            file->swap(early_);
+            return earlyBytes_;
+        }
+        if (!made_.empty() && made_[static_cast<size_t>(quality)].dc[0].symbolCount > 0) {
+            return EncodeBitmapWithTables(header_, pixels_, quality, made_[static_cast<size_t>(quality)], file);
+        }
+        return EncodeBitmapToBuffer(header_, pixels_, quality, file, coding_);
+    }
+
     // Counts `q` and its uncounted neighbours in one pass.
     void Count(int q) {
-        const QualityTables* tables[kMostQualities] = {};
         int qualities[kMostQualities] = {};
         int n = 0;
         for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + 1); ++k) {
-            if (counted_[static_cast<size_t>(k)] >= 0) continue;
-            qualities[n] = k;
-            tables[n++] = CodingTables(k);
+            if (counted_[static_cast<size_t>(k)] < 0) qualities[n++] = k;
         }
         int64_t bytes[kMostQualities];
-        if (!PictureEntropyBytes(header_, pixels_, tables, n, bytes)) {
+        MadeHuffmanTables tables[kMostQualities];
+        if (!CountFileBytesAtLeast(header_, pixels_, coding_, qualities, n, overhead_, bytes, tables)) {
             countable_ = false;  // no memory for a pass: code instead
             return;
         }
-        for (int i = 0; i < n; ++i) counted_[static_cast<size_t>(qualities[i])] = bytes[i] + overhead_;
+        for (int i = 0; i < n; ++i) {
+            counted_[static_cast<size_t>(qualities[i])] = bytes[i];
+            if (!made_.empty()) made_[static_cast<size_t>(qualities[i])] = tables[i];
+        }
     }
 
     const BITMAPINFOHEADER& header_;
     const uint8_t* pixels_;
     const int64_t maxBytes_;
+    const JpegCoding coding_;
     const int32_t overhead_;
     std::array<int64_t, kQualities> counted_;
     bool countable_ = false;
+    std::vector<MadeHuffmanTables> made_;
     std::vector<uint8_t> buffer_, bestFile_, early_;
     int best_ = -1;
     int firstProbe_ = -1;
@@ -379,17 +428,28 @@ private:
 }  // namespace
 
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted) {
+                                          const std::vector<double>& predicted, const JpegCoding& coding) {
     std::vector<double> model = predicted;
     if (model.size() != kQualities) {
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, PixelCount(header), header.biBitCount);
     }
-    PictureProbes probes(header, pixels, maxBytes);
+    PictureProbes probes(header, pixels, maxBytes, coding);
     probes.Speculate(FirstProbe(maxBytes, model));
     SizeSearchResult result = SearchQualities(maxBytes, model, [&](int q) { return probes.Size(q); });
     if (result.status == EncodeStatus::kOk) {
-        result.file = probes.FileAt(result.quality);
-        if (result.file.empty()) result.status = EncodeStatus::kFailed;
+        result.quality = probes.ExactFit(result.quality);
+        if (result.quality < 0) {
+            result.status = EncodeStatus::kNoneFits;
+            result.quality = 0;
+            return result;
+        }
+        result.file = probes.FileAt(&result.quality, &result.codings);
+        if (result.quality < 0) {
+            result.status = EncodeStatus::kNoneFits;
+            result.quality = 0;
+        } else if (result.file.empty()) {
+            result.status = EncodeStatus::kFailed;
+        }
     }
     if (result.status == EncodeStatus::kFailed) result.failure = probes.failure;
     return result;

@@ -13,6 +13,7 @@
 
 #include "picture/bitmap_headers.h"
 #include "ratecontrol/encode_status.h"
+#include "ratecontrol/jpeg_coding.h"
 
 namespace tarnwell {
 
@@ -47,9 +48,11 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
 SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
                               const std::function<int32_t(int)>& code);
 
-// Searches qualities 0..100. `predicted` (101 values or empty) guides the
-// first probes; without it a generic shape is used.
+// Searches qualities 0..100 for the file of `coding`. `predicted` (101
+// values or empty) guides the first probes; without it a generic shape is
+// used. Files whose size can be counted (CountableCoding) are counted,
+// others coded at each probe.
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted);
+                                          const std::vector<double>& predicted, const JpegCoding& coding = {});
 
 }  // namespace tarnwell

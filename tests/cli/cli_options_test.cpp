@@ -184,6 +184,11 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"encode", "in.png", "-q", "75", "--background", "#12345"}, "--background takes a colour as #RRGGBB"},
         {{"info", "in.png", "--max-pixels", "0"}, "--max-pixels takes a whole number from 1 to 4290250000"},
         {{"info", "in.png", "--strip"}, "--strip is not an option of info"},
+        {{"encode", "a.bmp", "--sample", "4x4"}, "--sample takes 2x2, 2x1 or 1x1 (4:2:0, 4:2:2, 4:4:4), not \"4x4\""},
+        {{"encode", "a.bmp", "--sample=1X1"}, "--sample takes 2x2, 2x1 or 1x1"},
+        {{"encode", "a.bmp", "--sample"}, "--sample needs a value"},
+        {{"encode", "a.bmp", "--optimize=1"}, "--optimize takes no value"},
+        {{"curve", "a.bmp", "--progressive"}, "--progressive is not an option of curve"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

@@ -51,7 +51,7 @@ std::vector<TestPicture> Pictures() {
     // Sides that are and are not multiples of 16 (colour pads its MCUs), noise
     // (the largest coefficients) and smooth content, and one taller than wide.
     for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
-        for (const int32_t side : {8, 16, 24, 40}) {
+        for (const int32_t side : {1, 8, 13, 16, 24, 40}) {
             pictures.push_back({"noise " + std::to_string(side), SquareHeader(side, bits), NoisyPixels(side, bits)});
             pictures.push_back({"smooth " + std::to_string(side), SquareHeader(side, bits),
                                 Smooth(side, side, bits / 8, static_cast<uint32_t>(side))});
@@ -101,6 +101,97 @@ TEST(BlockTransformTest, CountsAreTheCodersOwnFileSizes) {
         }
     }
     SetMeasureThreads(1);
+}
+
+// Guards against optimized tables made otherwise than the coder makes them
+// (ties between equal counts, the reserved code point, lengths over 16 bits,
+// the order of the symbols, a table's symbols counted in the wrong table or
+// padding blocks left out) and against the table segments' length: the count
+// is the length of the coder's own optimized file, at every quality, on one
+// thread and on several. A picture of 4095 x 3 makes many rare symbols.
+TEST(BlockTransformTest, OptimizedCountsAreTheCodersOwnFileSizes) {
+    std::vector<TestPicture> pictures = Pictures();
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        BITMAPINFOHEADER wide = SquareHeader(4095, bits);
+        wide.biHeight = 3;
+        pictures.push_back({"4095 x 3", wide, Smooth(4095, 3, bits / 8, 3)});
+    }
+    const JpegCoding optimized{.optimize = true};
+    for (const unsigned threads : {1u, 3u}) {
+        SetMeasureThreads(threads);
+        for (const TestPicture& p : pictures) {
+            const bool big = p.header.biWidth >= 256;
+            for (int q = 0; q <= 100; q += big ? 9 : 3) {
+                int qualities[3];
+                int64_t counted[3];
+                const int n = std::min(3, 101 - q);
+                for (int k = 0; k < n; ++k) qualities[k] = q + k;
+                ASSERT_TRUE(CountFileBytes(p.header, p.pixels.data(), optimized, qualities, n,
+                                           FileOverheadBytes(p.header.biBitCount), counted))
+                    << p.name;
+                for (int k = 0; k < n; ++k) {
+                    std::vector<uint8_t> file;
+                    ASSERT_GT(EncodeBitmapToBuffer(p.header, p.pixels.data(), q + k, &file, optimized), 0);
+                    ASSERT_EQ(counted[k], static_cast<int64_t>(file.size()))
+                        << p.name << " q" << q + k << ", " << threads << " threads";
+                }
+            }
+        }
+    }
+    SetMeasureThreads(1);
+}
+
+// The stuffed 0x00 after each 0xFF in a file's entropy-coded data.
+int64_t StuffedBytes(const std::vector<uint8_t>& file) {
+    size_t p = 2;
+    while (p + 4 <= file.size() && file[p] == 0xFF && file[p + 1] != 0xDA) {
+        p += 2 + ((static_cast<size_t>(file[p + 2]) << 8) | file[p + 3]);
+    }
+    if (p + 4 > file.size()) return -1;
+    int64_t stuffed = 0;
+    for (size_t k = p + 2 + ((static_cast<size_t>(file[p + 2]) << 8) | file[p + 3]); k + 1 < file.size(); ++k) {
+        stuffed += file[k] == 0xFF && file[k + 1] == 0x00;
+    }
+    return stuffed;
+}
+
+// Guards against a one-pass bound that is not the file less its stuffed
+// bytes (the symbols' bits or their extra bits counted otherwise, the last
+// byte's padding left out), which the size search's answer rests on: it
+// must never be over the file, and the difference is what the coder
+// stuffed. The tables that pass makes code, in one pass, the coder's own
+// optimized file byte for byte (padding blocks, odd sides, one pixel).
+TEST(BlockTransformTest, OneOptimizedPassIsTheFileWithoutItsStuffedBytes) {
+    const JpegCoding optimized{.optimize = true};
+    for (const TestPicture& p : Pictures()) {
+        for (int q = 0; q <= 100; q += 11) {
+            int64_t bound = 0;
+            MadeHuffmanTables made;
+            ASSERT_TRUE(CountFileBytesAtLeast(p.header, p.pixels.data(), optimized, &q, 1,
+                                              FileOverheadBytes(p.header.biBitCount), &bound, &made));
+            std::vector<uint8_t> file, oneCoding;
+            ASSERT_GT(EncodeBitmapToBuffer(p.header, p.pixels.data(), q, &file, optimized), 0);
+            EXPECT_EQ(static_cast<int64_t>(file.size()) - bound, StuffedBytes(file)) << p.name << " q" << q;
+            ASSERT_GT(EncodeBitmapWithTables(p.header, p.pixels.data(), q, made, &oneCoding), 0);
+            EXPECT_TRUE(oneCoding == file) << p.name << " q" << q;
+        }
+    }
+}
+
+// The counts that cannot be had say so, rather than give a size that is not
+// the file's: progressive files and colour sampled otherwise than 2x2.
+TEST(BlockTransformTest, UncountableCodingsAreRefused) {
+    const BITMAPINFOHEADER colour = SquareHeader(16, 24), grey = SquareHeader(16, 8);
+    const std::vector<uint8_t> pixels = NoisyPixels(16, 24);
+    const int quality = 75;
+    int64_t bytes = 0;
+    for (const JpegCoding coding : {JpegCoding{.progressive = true}, JpegCoding{.sampling = ChromaSampling::k1x1},
+                                    JpegCoding{.optimize = true, .sampling = ChromaSampling::k2x1}}) {
+        EXPECT_FALSE(CountFileBytes(colour, pixels.data(), coding, &quality, 1, 0, &bytes)) << CodingName(coding);
+    }
+    EXPECT_FALSE(CountFileBytes(grey, pixels.data(), JpegCoding{.progressive = true}, &quality, 1, 0, &bytes));
+    // A grey picture has no chroma: its sampling changes nothing.
+    EXPECT_TRUE(CountFileBytes(grey, pixels.data(), JpegCoding{.sampling = ChromaSampling::k1x1}, &quality, 1, 0, &bytes));
 }
 
 // Guards against a rectangle count that differs from the coder's memory

@@ -76,6 +76,35 @@ TEST(EncodeBitmapFile, TablesAndSamplingFollowTheQuality) {
     EXPECT_EQ(ScaledAnnexKTable(false, 100), std::vector<int>(64, 1));
 }
 
+// Guards against a thread's coder that keeps what an earlier coding set: the
+// coder's defaults leave Huffman tables it already holds alone, so after an
+// optimized, progressive or 4:4:4 coding (or one with tables of ours) the
+// default file came out with the optimized tables. Every coding on one
+// thread gives the file a fresh coder gives, in any order.
+TEST(EncodeBitmapFile, EachCodingIsTheSameAfterAnyOther) {
+    const JpegCoding codings[] = {{}, {.optimize = true}, {.progressive = true}, {.sampling = ChromaSampling::k1x1},
+                                  {.optimize = true, .sampling = ChromaSampling::k2x1}};
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        const BITMAPINFOHEADER header = SquareHeader(40, bits);
+        const Bytes pixels = NoisyPixels(40, bits);
+        std::vector<Bytes> fresh;
+        for (const JpegCoding& coding : codings) {
+            ReleaseThreadCoder();
+            fresh.emplace_back();
+            ASSERT_GT(EncodeBitmapToBuffer(header, pixels.data(), 60, &fresh.back(), coding), 0);
+        }
+        ReleaseThreadCoder();
+        for (size_t first = 0; first < std::size(codings); ++first) {
+            for (size_t then = 0; then < std::size(codings); ++then) {
+                Bytes file;
+                EncodeBitmapToBuffer(header, pixels.data(), 60, &file, codings[first]);
+                ASSERT_GT(EncodeBitmapToBuffer(header, pixels.data(), 60, &file, codings[then]), 0);
+                EXPECT_TRUE(file == fresh[then]) << bits << "-bit, coding " << then << " after " << first;
+            }
+        }
+    }
+}
+
 TEST(EncodeBitmapFile, QualitiesZeroAndOneWriteTheSameFile) {
     TempDir dir;
     const Bytes pixels = NoisyPixels(64, 24);

@@ -12,11 +12,12 @@
 
 namespace tarnwell::test {
 
-// Whole-file size at every quality 0..100 (index = quality).
-inline std::vector<int32_t> SizesAtEveryQuality(const BITMAPINFOHEADER& header, const uint8_t* pixels) {
+// Whole-file size at every quality 0..100 (index = quality), coded as `coding` lays it out.
+inline std::vector<int32_t> SizesAtEveryQuality(const BITMAPINFOHEADER& header, const uint8_t* pixels,
+                                                const JpegCoding& coding = {}) {
     std::vector<int32_t> sizes;
     std::vector<uint8_t> file;
-    for (int q = 0; q <= 100; ++q) sizes.push_back(EncodeBitmapToBuffer(header, pixels, q, &file));
+    for (int q = 0; q <= 100; ++q) sizes.push_back(EncodeBitmapToBuffer(header, pixels, q, &file, coding));
     return sizes;
 }
 
@@ -33,8 +34,9 @@ int HighestFittingQuality(const std::vector<Size>& sizes, int64_t maxBytes) {
 
 // The highest quality whose whole file is at most `maxBytes`, by coding every
 // quality; -1 when none fits.
-inline int FullSearchQuality(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes) {
-    return HighestFittingQuality(SizesAtEveryQuality(header, pixels), maxBytes);
+inline int FullSearchQuality(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
+                             const JpegCoding& coding = {}) {
+    return HighestFittingQuality(SizesAtEveryQuality(header, pixels, coding), maxBytes);
 }
 
 }  // namespace tarnwell::test
