@@ -265,7 +265,10 @@ def check_manifest(folder, name, dpi_aware):
 # Where Debian expects the files of the tool's package, and the tests on them.
 DEB_FILES = ["usr/bin/tarnwell", "usr/share/man/man1/tarnwell.1.gz",
              "usr/share/bash-completion/completions/tarnwell", "usr/share/doc/tarnwell/copyright",
-             "usr/share/doc/tarnwell/changelog.gz"]
+             "usr/share/doc/tarnwell/changelog.gz"] + [
+    # The copyright files of the libraries linked in from Debian's static archives.
+    f"usr/share/doc/tarnwell/copyright.{package}"
+    for package in ("libtiff6", "liblerc4", "libwebp7", "libwebpdemux2", "libgif7")]
 
 
 def check_deb_files(deb, root):
