@@ -94,12 +94,12 @@ bool EncodeByQualityOrSize(const CliOptions& options, Picture& picture, const st
     }
     outcome->quality = request.quality;
     outcome->bytes = request.file.size;
-    if (picture.segments.empty()) {
+    if (picture.segments.empty() && !picture.density.given) {
         return Deliver(options, output, request.file.bytes, static_cast<size_t>(request.file.size), report);
     }
     // The input's metadata goes behind the JFIF header of a copy of the file.
     std::vector<uint8_t> file(request.file.bytes, request.file.bytes + request.file.size);
-    InsertSegments(picture.segments, &file);
+    InsertSegments(picture.segments, picture.density, &file);
     outcome->bytes = static_cast<int32_t>(file.size());
     return Deliver(options, output, file.data(), file.size(), report);
 }
@@ -128,7 +128,7 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
         Fail(report, picture.path + ": the picture could not be coded");
         return false;
     }
-    InsertSegments(picture.segments, &found.file);
+    InsertSegments(picture.segments, picture.density, &found.file);
     if (!Deliver(options, output, found.file.data(), found.file.size(), report)) return false;
     outcome->quality = found.quality;
     outcome->bytes = static_cast<int32_t>(found.file.size());
@@ -149,6 +149,7 @@ std::string OutcomeJson(const CliOptions& options, const std::string& input, con
         .Integer("side", SideOf(picture))
         .Integer("width", int64_t{picture.infoHeader.biWidth})
         .Integer("height", int64_t{picture.infoHeader.biHeight})
+        .Boolean("scaled", picture.scaled)
         .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
         .Text("mode", ModeName(options.mode))
         .Integer("quality", int64_t{outcome.quality})

@@ -14,6 +14,7 @@
 #include "files/file_bytes.h"
 #include "picture/bitmap_header.h"
 #include "picture/image_reader.h"
+#include "picture/output_shape.h"
 #include "picture/pnm_reader.h"
 
 namespace tarnwell::cli {
@@ -135,6 +136,13 @@ bool ReadStandardInput(std::FILE* in, const ReadRequest& request, ByteInput& str
     return true;
 }
 
+// The picture turned, resized and its metadata left out or mended as the
+// options ask (picture/output_shape.h); false with the reason.
+bool ShapeForOutput(const CliOptions& options, DecodedImage* image, std::string* problem) {
+    const OutputShape shape{options.size, options.autoOrient, options.strip, options.stripKinds};
+    return ShapeImage(shape, image, problem);
+}
+
 }  // namespace
 
 ReadRequest ReadRequestFor(const CliOptions& options) {
@@ -145,6 +153,7 @@ ReadRequest ReadRequestFor(const CliOptions& options) {
     request.paletteIndex = options.paletteIndex;
     for (size_t k = 0; k < 3; ++k) request.background[k] = options.background[k];
     request.keepMetadata = !options.strip;
+    request.size = options.size;
     return request;
 }
 
@@ -184,7 +193,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     // What the reader did not take as its pixels is not needed once decoded.
     fileBytes.reset();
     stream.reset();
-    if (!read.ok) {
+    if (!read.ok || !ShapeForOutput(options, &image, &read.reason)) {
         Fail(report, name + ": " + read.reason);
         return nullptr;
     }

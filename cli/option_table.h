@@ -22,6 +22,7 @@ enum class OptionId {
     kQuality, kPredict, kSize, kMaxSize,
     kOutput, kOutDir, kForce, kSkipExisting, kDryRun, kSuffix, kStrip,
     kGrayscale, kPaletteIndex, kBackground, kMaxPixels, kPage,
+    kMaxSide, kResize, kScale, kUpscale, kAutoOrient,
 };
 
 // What an option's value is.

@@ -1,5 +1,7 @@
 #include "picture/bitmap_reader.h"
 
+#include "picture/metadata_segments.h"
+
 #include "picture/bitmap_header.h"
 
 #include <algorithm>
@@ -212,6 +214,7 @@ ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& 
                            std::unique_ptr<uint8_t[]>* file) {
     const BitmapHeader h = ParseBitmapHeader(data, size, static_cast<int64_t>(size));
     if (!h.refusal.empty()) return ReadResult::Refused(h.refusal);
+    if (request.keepMetadata) image->density = BitmapDensity(h.info.biXPelsPerMeter, h.info.biYPelsPerMeter);
     const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
     // Sides past JPEG's are refused before any size is worked out from them.
     if (h.width > kMaxImageSide || h.height > kMaxImageSide) return CheckImageSize(h.width, h.height, 1, request);
