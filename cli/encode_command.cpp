@@ -13,6 +13,7 @@
 #include "cli/stopwatch.h"
 #include "files/file_writer.h"
 #include "files/grouped_digits.h"
+#include "picture/metadata_segments.h"
 #include "ratecontrol/byte_units.h"
 #include "ratecontrol/encode_picture.h"
 #include "ratecontrol/jpeg_metadata.h"
@@ -110,6 +111,10 @@ bool EncodeWithinSize(const CliOptions& options, Picture& picture, const std::st
     outcome->target = target;
     // The input's metadata goes into the file too: the coded picture gets what it leaves.
     const int64_t metadata = static_cast<int64_t>(SegmentBytes(picture.segments));
+    if (const std::string why = MetadataOverLimit(picture.segments, target); !why.empty()) {
+        Fail(report, picture.path + ": " + why + "; nothing written");
+        return false;
+    }
     SizeSearchResult found;
     found.quality = -1;
     if (target > metadata) {

@@ -1,6 +1,10 @@
 #include "picture/metadata_segments.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
+
+#include "files/grouped_digits.h"
 
 namespace tarnwell {
 
@@ -58,6 +62,34 @@ std::vector<uint8_t> XmpSegment(const std::string& xmp) {
     s.insert(s.end(), kXmp, kXmp + sizeof kXmp);
     s.insert(s.end(), xmp.begin(), xmp.end());
     return s;
+}
+
+std::string MetadataOverLimit(const std::vector<std::vector<uint8_t>>& segments, int64_t limit) {
+    int64_t total = 0;
+    for (const std::vector<uint8_t>& s : segments) total += static_cast<int64_t>(s.size());
+    if (total < limit) return {};
+    // The bytes of each kind, in the order --strip names them.
+    const std::pair<MetadataKind, const char*> kinds[] = {{MetadataKind::kExif, "exif"}, {MetadataKind::kXmp, "xmp"},
+                                                          {MetadataKind::kIcc, "icc"}, {MetadataKind::kComment, "comment"}};
+    std::vector<std::pair<int64_t, const char*>> sizes;
+    for (const auto& [kind, name] : kinds) {
+        int64_t n = 0;
+        for (const std::vector<uint8_t>& s : segments) n += KindOfSegment(s) == kind ? static_cast<int64_t>(s.size()) : 0;
+        if (n > 0) sizes.emplace_back(n, name);
+    }
+    std::string listed;
+    for (const auto& [n, name] : sizes) listed += (listed.empty() ? "" : ", ") + std::string(name) + " " + GroupedDigits(n);
+    // The largest kinds first, until what is left leaves room.
+    std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::string freeing;
+    int64_t left = total;
+    for (const auto& [n, name] : sizes) {
+        if (left < limit) break;
+        left -= n;
+        freeing += (freeing.empty() ? "" : ",") + std::string(name);
+    }
+    return "its kept metadata alone is " + GroupedDigits(total) + " bytes (" + listed + "), not less than the limit of " +
+           GroupedDigits(limit) + " bytes: --strip " + freeing + " frees it";
 }
 
 bool ParseStripKinds(const std::string& text, StripKinds* kinds, std::string* bad) {

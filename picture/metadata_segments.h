@@ -32,6 +32,13 @@ Density PngDensity(uint32_t x, uint32_t y, bool metres);
 // it; empty when it is too long for one segment.
 std::vector<uint8_t> XmpSegment(const std::string& xmp);
 
+// Why `segments` alone leave no room for a picture in `limit` bytes: their
+// size, by kind, and the --strip kinds that would free enough of it
+// ("its kept metadata alone is 70 212 bytes (exif 66 012, icc 4 200), not
+// less than the limit of 65 536 bytes: --strip exif frees it"); empty when
+// they leave room.
+std::string MetadataOverLimit(const std::vector<std::vector<uint8_t>>& segments, int64_t limit);
+
 // What --strip leaves out. `gps` and `thumbnail` are parts of the EXIF
 // segment, which is rewritten without them.
 struct StripKinds {
