@@ -59,7 +59,10 @@ int ExifOrientation(const std::vector<uint8_t>& segment) {
     const ExifDataPtr data = LoadSegment(segment);
     if (!data) return 0;
     const ExifEntry* entry = exif_content_get_entry(data->ifd[EXIF_IFD_0], EXIF_TAG_ORIENTATION);
-    if (entry == nullptr || entry->data == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->size < 2) return 0;
+    if (entry == nullptr || entry->data == nullptr || entry->format != EXIF_FORMAT_SHORT || entry->components != 1 ||
+        entry->size < 2) {
+        return 0;  // a malformed tag is no orientation (and would not be rewritten)
+    }
     const int value = exif_get_short(entry->data, exif_data_get_byte_order(data.get()));
     return value >= 1 && value <= 8 ? value : 0;
 }
