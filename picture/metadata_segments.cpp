@@ -77,8 +77,14 @@ std::string MetadataOverLimit(const std::vector<std::vector<uint8_t>>& segments,
         for (const std::vector<uint8_t>& s : segments) n += KindOfSegment(s) == kind ? static_cast<int64_t>(s.size()) : 0;
         if (n > 0) sizes.emplace_back(n, name);
     }
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about chains of operator+.
     std::string listed;
-    for (const auto& [n, name] : sizes) listed += (listed.empty() ? "" : ", ") + std::string(name) + " " + GroupedDigits(n);
+    for (const auto& [n, name] : sizes) {
+        if (!listed.empty()) listed += ", ";
+        listed += name;
+        listed += ' ';
+        listed += GroupedDigits(n);
+    }
     // The largest kinds first, until what is left leaves room.
     std::stable_sort(sizes.begin(), sizes.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     std::string freeing;
@@ -86,10 +92,19 @@ std::string MetadataOverLimit(const std::vector<std::vector<uint8_t>>& segments,
     for (const auto& [n, name] : sizes) {
         if (left < limit) break;
         left -= n;
-        freeing += (freeing.empty() ? "" : ",") + std::string(name);
+        if (!freeing.empty()) freeing += ',';
+        freeing += name;
     }
-    return "its kept metadata alone is " + GroupedDigits(total) + " bytes (" + listed + "), not less than the limit of " +
-           GroupedDigits(limit) + " bytes: --strip " + freeing + " frees it";
+    std::string why = "its kept metadata alone is ";
+    why += GroupedDigits(total);
+    why += " bytes (";
+    why += listed;
+    why += "), not less than the limit of ";
+    why += GroupedDigits(limit);
+    why += " bytes: --strip ";
+    why += freeing;
+    why += " frees it";
+    return why;
 }
 
 bool ParseStripKinds(const std::string& text, StripKinds* kinds, std::string* bad) {
