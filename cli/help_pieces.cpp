@@ -26,15 +26,16 @@ constexpr CommandText kCommandTexts[] = {
     {Command::kEncode,
      "encode FILE... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
      "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT]\n"
-     "                [--force | --skip-existing] [--strip] [--dry-run]\n"
-     "                [--sample-percent P] [--seed N] [--json]\n",
+     "                [--force | --skip-existing] [--strip [KINDS]] [--dry-run]\n"
+     "                [--max-side N | --resize WxH | --scale P%] [--upscale]\n"
+     "                [--auto-orient] [--sample-percent P] [--seed N] [--json]\n",
      "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
      "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
      "Writes each picture as a baseline JPEG file, grey or colour as it reads.\n"
      "An output is named with -o, not after the inputs: 'encode in.bmp out.jpg'\n"
      "with no out.jpg there is a usage error that says so.\n",
      "--json members: path, output, side (null unless square), width, height,\n"
-     "bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
+     "scaled (true when resized), bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
      "ratio (bytes / target), predictedBytes (the rate curve's: grey with -s,\n"
      "--max-size or -q --predict, colour with --max-size), codings (--max-size);\n"
      "null where a member does not apply; --dry-run adds dryRun (true) and gives\n"
