@@ -54,6 +54,16 @@ Density PngDensity(uint32_t x, uint32_t y, bool metres) {
     return d;
 }
 
+Density TiffDensity(float x, float y, int unit) {
+    Density d;
+    if (!(x >= 0.5f && y >= 0.5f && x < 65535.5f && y < 65535.5f) || unit < 1 || unit > 3) return d;
+    d.given = true;
+    d.unit = static_cast<uint8_t>(unit == 2 ? 1 : unit == 3 ? 2 : 0);
+    d.x = static_cast<uint16_t>(x + 0.5f);
+    d.y = static_cast<uint16_t>(y + 0.5f);
+    return d;
+}
+
 std::vector<uint8_t> XmpSegment(const std::string& xmp) {
     static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
     const size_t body = sizeof kXmp + xmp.size();

@@ -28,6 +28,11 @@ Density BitmapDensity(int32_t xPelsPerMetre, int32_t yPelsPerMetre);
 // rounded, or else an aspect ratio; none when a value does not fit.
 Density PngDensity(uint32_t x, uint32_t y, bool metres);
 
+// The density of a TIFF's resolution of `x` and `y` in `unit` (TIFF's: 2
+// inch, 3 cm, 1 none: an aspect ratio), rounded; none when a value does
+// not fit.
+Density TiffDensity(float x, float y, int unit);
+
 // The APP1 segment that carries the XMP packet `xmp` as JPEG files carry
 // it; empty when it is too long for one segment.
 std::vector<uint8_t> XmpSegment(const std::string& xmp);

@@ -12,6 +12,7 @@
 #include "tests/oracles/tools.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/corpus_file.h"
+#include "tests/support/png_builder.h"
 
 namespace tarnwell::test {
 namespace {
@@ -81,12 +82,31 @@ TEST(MetadataOracle, CommentsXmpAndResolutionAreKeptAndStrippedByKind) {
     ASSERT_TRUE(run("--strip"));
     EXPECT_EQ(Output("identify -format '%c|%U' " + Quoted(out)), "|Undefined");
 
-    // A PNG's pHYs.
-    const std::string png = dir.File("in.png");
+    // A PNG's pHYs, a TIFF's resolution.
+    const std::string png = dir.File("in.png"), tiff = dir.File("in.tif");
     ASSERT_TRUE(RunTool("convert " + Quoted(CorpusFile("coffee_400_c24.bmp")) +
                         " -density 118 -units PixelsPerCentimeter " + Quoted(png)));
     ASSERT_TRUE(RunTool(kTool + " encode " + Quoted(png) + " -q 75 --force --quiet -o " + Quoted(out)));
     EXPECT_EQ(Output("identify -format '%x %y %U' " + Quoted(out)), "118 118 PixelsPerCentimeter");
+    ASSERT_TRUE(RunTool("convert " + Quoted(CorpusFile("coffee_400_c24.bmp")) +
+                        " -density 240x180 -units PixelsPerInch -compress LZW " + Quoted(tiff)));
+    ASSERT_TRUE(RunTool(kTool + " encode " + Quoted(tiff) + " -q 75 --force --quiet -o " + Quoted(out)));
+    EXPECT_EQ(Output("identify -format '%x %y %U' " + Quoted(out)), "240 180 PixelsPerInch");
+
+    // A PNG's XMP, in its iTXt chunk "XML:com.adobe.xmp" (uncompressed, no language).
+    PngBytes itxt(std::begin("XML:com.adobe.xmp"), std::end("XML:com.adobe.xmp"));  // with its zero byte
+    itxt.insert(itxt.end(), {0, 0, 0, 0});  // not compressed, method 0, empty language and keyword
+    itxt.insert(itxt.end(), xmp.begin(), xmp.end());
+    PngBytes rows;
+    for (int y = 0; y < 8; ++y) {
+        rows.push_back(0);  // filter: none
+        for (int x = 0; x < 8; ++x) rows.push_back(static_cast<uint8_t>(x * 30 + y));
+    }
+    WriteFile(png, BuildPng(8, 8, 8, 0, Deflated(rows), {{"iTXt", itxt}}));
+    ASSERT_TRUE(RunTool(kTool + " encode " + Quoted(png) + " -q 75 --force --quiet -o " + Quoted(out)));
+    ASSERT_TRUE(RunTool("convert " + Quoted(out) + " XMP:" + Quoted(xmpOut)));
+    const Bytes fromPng = ReadFile(xmpOut);
+    EXPECT_EQ(std::string(fromPng.begin(), fromPng.end()), xmp);
 }
 
 // The metadata counts against --max-size; when it alone fills the limit,

@@ -2,8 +2,9 @@
 // for all eight EXIF orientations: with --strip, when resized and with
 // --auto-orient the output is upright and says orientation 1 (or has no
 // EXIF), a resized output's EXIF holds its new pixel dimensions and no
-// thumbnail, and --strip gps leaves every EXIF tag but the GPS ones. What
-// the EXIF holds afterwards is read by ImageMagick (identify), not by us.
+// thumbnail, and --strip gps (thumbnail) leaves every EXIF tag but the GPS
+// ones (the thumbnail). What the EXIF holds afterwards is read by
+// ImageMagick (identify), not by us.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -156,6 +157,13 @@ TEST(OrientationOracle, EveryOrientationComesOutUpright) {
         EXPECT_NE(exif.find("JPEGInterchangeFormat"), std::string::npos) << exif;
         ASSERT_TRUE(RunTool("djpeg -pnm -outfile " + Quoted(stored) + " " + Quoted(in)));
         ExpectSamePicture(stored, out, 99.0);
+
+        // --strip thumbnail: the thumbnail alone.
+        ASSERT_TRUE(RunTool(tool + " encode " + Quoted(in) + " --strip thumbnail -q 95 --force --quiet -o " + Quoted(out)));
+        exif = ExifProperties(out);
+        EXPECT_EQ(exif.find("JPEGInterchangeFormat"), std::string::npos) << exif;
+        EXPECT_NE(exif.find("exif:GPSLatitudeRef=N"), std::string::npos) << exif;
+        EXPECT_NE(exif.find("exif:Orientation=" + std::to_string(orientation) + "\n"), std::string::npos) << exif;
 
         // Nothing asked: the tag is kept, and the pixels as stored.
         ASSERT_TRUE(RunTool(tool + " encode " + Quoted(in) + " -q 95 --force --quiet -o " + Quoted(out)));
