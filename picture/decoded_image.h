@@ -36,8 +36,8 @@ struct DecodedImage {
     int32_t height = 0;
     int components = 0;  // 1 grey, 3 colour (blue, green, red in memory)
     std::unique_ptr<uint8_t[]> pixels;
-    // Whole APPn marker segments (marker, length and body) to copy into the
-    // JPEG file behind its JFIF header: EXIF (APP1) and ICC (APP2).
+    // Whole marker segments (marker, length and body) to copy into the JPEG
+    // file behind its JFIF header: EXIF and XMP (APP1), ICC (APP2), comments (COM).
     std::vector<std::vector<uint8_t>> segments;
     Density density;  // the input's resolution, when it has one
     // The EXIF orientation of a JPEG input (1 to 8; 0 when it has none),
@@ -62,7 +62,7 @@ struct ReadRequest {
     bool grayscale = false;     // code colour as grey (the luminance of each pixel)
     bool paletteIndex = false;  // an 8-bit BMP's bytes as grey levels, its palette not applied
     uint8_t background[3] = {255, 255, 255};  // red, green, blue under transparent pixels
-    bool keepMetadata = true;   // EXIF and ICC segments of the input
+    bool keepMetadata = true;   // the input's metadata segments and resolution
     int32_t page = 1;           // which page or frame of a file of several, counted from 1
     // The size wanted after reading: a JPEG decodes at the smallest of
     // libjpeg's scales that is still at least as large.

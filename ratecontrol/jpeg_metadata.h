@@ -1,4 +1,5 @@
-// Metadata segments of an input (EXIF, ICC) carried into a coded JPEG file.
+// Metadata segments of an input (EXIF, XMP, ICC, comments) and its resolution
+// carried into a coded JPEG file.
 #pragma once
 
 #include <cstddef>
