@@ -1,8 +1,7 @@
 #include "picture/bitmap_reader.h"
 
-#include "picture/metadata_segments.h"
-
 #include "picture/bitmap_header.h"
+#include "picture/metadata_segments.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,6 @@
 // stops at the end of the picture: a stream is read no further.
 #include "picture/png_reader.h"
 
-#include "picture/metadata_segments.h"
-
 #include <png.h>
 
 #include <algorithm>
@@ -17,6 +15,7 @@
 
 #include "picture/compose.h"
 #include "picture/jpeg_reader.h"
+#include "picture/metadata_segments.h"
 
 namespace tarnwell {
 
