@@ -6,6 +6,7 @@
 // own. Portable, so the 32-bit Windows build runs them too.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -105,9 +106,13 @@ Bytes ExifFixture(uint16_t orientation) {
     entry(0x0202, 4, 1, 4);
     put32(0);
     t.insert(t.end(), {0xFF, 0xD8, 0xFF, 0xD9});
-    Bytes s = {0xFF, 0xE1, static_cast<uint8_t>((t.size() + 8) >> 8), static_cast<uint8_t>((t.size() + 8) & 0xFF),
-               'E', 'x', 'i', 'f', 0, 0};
-    s.insert(s.end(), t.begin(), t.end());
+    // Laid into a vector of its full size: GCC 12 warns falsely (-Warray-bounds)
+    // about inserting behind a vector made from a list.
+    const uint8_t head[10] = {0xFF, 0xE1, static_cast<uint8_t>((t.size() + 8) >> 8),
+                              static_cast<uint8_t>((t.size() + 8) & 0xFF), 'E', 'x', 'i', 'f', 0, 0};
+    Bytes s(sizeof head + t.size());
+    std::copy(head, head + sizeof head, s.begin());
+    std::copy(t.begin(), t.end(), s.begin() + sizeof head);
     return s;
 }
 
