@@ -59,6 +59,30 @@ bool ParseColor(std::string text, std::array<uint8_t, 3>* color) {
     return true;
 }
 
+// "800x600", "800x", "x600": the box --resize fits a picture in; a side of
+// 0 or none leaves it free, but not both.
+bool ParseBox(const std::string& text, int32_t* width, int32_t* height) {
+    const size_t x = text.find_first_of("xX");
+    if (x == std::string::npos) return false;
+    int64_t w = 0, h = 0;
+    const std::string left = text.substr(0, x), right = text.substr(x + 1);
+    if ((!left.empty() && !ParseInteger(left, 0, 65500, &w)) || (!right.empty() && !ParseInteger(right, 0, 65500, &h))) {
+        return false;
+    }
+    *width = static_cast<int32_t>(w);
+    *height = static_cast<int32_t>(h);
+    return true;
+}
+
+// "50%" or "50": the percentage of --scale.
+bool ParsePercent(std::string text, int32_t* percent) {
+    if (!text.empty() && text.back() == '%') text.pop_back();
+    int64_t p = 0;
+    if (!ParseInteger(text, 0, 100000, &p)) return false;
+    *percent = static_cast<int32_t>(p);
+    return true;
+}
+
 // True when `args` asks for help before any "--".
 bool AsksForHelp(const std::vector<std::string>& args) {
     for (const std::string& a : args) {
@@ -123,7 +147,17 @@ struct Parser {
             case OptionId::kBackground: ParseColor(text, &options->background); return;
             case OptionId::kMaxPixels: options->maxPixels = number; return;
             case OptionId::kPage: options->page = static_cast<int32_t>(number); return;
-            case OptionId::kStrip: options->strip = true; return;
+            case OptionId::kStrip: {
+                std::string bad;
+                if (text.empty()) options->strip = true;
+                else ParseStripKinds(text, &options->stripKinds, &bad);
+                return;
+            }
+            case OptionId::kMaxSide: options->size.maxSide = static_cast<int32_t>(number); ++options->sizeOptions; return;
+            case OptionId::kResize: ParseBox(text, &options->size.width, &options->size.height); ++options->sizeOptions; return;
+            case OptionId::kScale: ParsePercent(text, &options->size.percent); ++options->sizeOptions; return;
+            case OptionId::kUpscale: options->size.upscale = true; return;
+            case OptionId::kAutoOrient: options->autoOrient = true; return;
             case OptionId::kSuffix: options->suffix = text; return;
             case OptionId::kOptimize: options->coding.optimize = true; return;
             case OptionId::kProgressive: options->coding.progressive = true; return;
@@ -146,6 +180,7 @@ struct Parser {
         if (row.id == OptionId::kChromaSampling && !SamplingNamed(value)) {
             return Fail(name + " takes 2x2, 2x1 or 1x1 (4:2:0, 4:2:2, 4:4:4), not \"" + value + "\"");
         }
+        if (!CheckSizeValue(row, name, value)) return false;
         if (row.id == OptionId::kSuffix && value.find_first_of("/\\:") != std::string::npos) {
             return Fail(name + " takes text for the end of the name, without a folder separator");
         }
@@ -153,6 +188,23 @@ struct Parser {
             return Fail("give at most one of -q, -s and --max-size");
         }
         Store(row, number, value);
+        return true;
+    }
+    // The values of --resize, --scale and --strip KINDS, which are text.
+    bool CheckSizeValue(const OptionRow& row, const std::string& name, const std::string& value) {
+        int32_t w = 0, h = 0, p = 0;
+        std::string bad;
+        StripKinds kinds;
+        if (row.id == OptionId::kResize && (!ParseBox(value, &w, &h) || (w == 0 && h == 0))) {
+            return Fail(name + " takes WxH, Wx or xH with sides from 1 to 65500 (800x600, 800x, x600), not \"" + value +
+                        "\": " + (w == 0 && h == 0 && ParseBox(value, &w, &h) ? "a picture cannot fit in no pixels" : "not such a box"));
+        }
+        if (row.id == OptionId::kScale && (!ParsePercent(value, &p) || p == 0)) {
+            return Fail(name + " takes a percentage above 0 (50% or 50), not \"" + value + "\"");
+        }
+        if (row.id == OptionId::kStrip && !value.empty() && !ParseStripKinds(value, &kinds, &bad)) {
+            return Fail(name + " takes kinds of metadata from " + kStripKindNames + ", not \"" + bad + "\"");
+        }
         return true;
     }
     // The defaults that the rows of the command's options give.
@@ -175,6 +227,14 @@ struct Parser {
         if (found == nullptr) return Fail("unknown option " + name);
         if ((found->commands & CommandBit(options->command)) == 0) {
             return Fail(name + " is not an option of " + CommandName(options->command));
+        }
+        if (found->id == OptionId::kStrip) {
+            // --strip alone, or with kinds: attached, or the next argument when it names only kinds.
+            if (attached) return Apply(*found, name, a.substr(split + 1));
+            StripKinds kinds;
+            std::string bad;
+            if (*i + 1 < args.size() && ParseStripKinds(args[*i + 1], &kinds, &bad)) return Apply(*found, name, args[++*i]);
+            return Apply(*found, name, "");
         }
         if (found->kind == ValueKind::kSwitch) {
             return attached ? Fail(name + " takes no value") : Apply(*found, name, "");
@@ -281,6 +341,11 @@ bool CheckInputs(const CliOptions& options, std::string* error) {
     if (options.predict && options.mode != EncodeMode::kQuality) {
         return fail("--predict goes with -q (-s and --max-size always predict)");
     }
+    if (options.sizeOptions > 1) return fail("give at most one of --max-side, --resize and --scale");
+    if (options.size.percent > 100 && !options.size.upscale) {
+        return fail("--scale " + std::to_string(options.size.percent) + "% enlarges the picture: add --upscale");
+    }
+    if (options.size.upscale && options.sizeOptions == 0) return fail("--upscale goes with --max-side, --resize or --scale");
     if (!options.output.empty() && !options.outDir.empty()) return fail("-o and --out-dir exclude each other");
     if (!options.output.empty() && !options.suffix.empty()) return fail("-o and --suffix exclude each other");
     if (!options.output.empty() && inputs.size() != 1) return fail("-o takes one input only (--out-dir takes many)");

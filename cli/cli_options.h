@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "picture/decoded_image.h"
+#include "picture/metadata_segments.h"
 #include "ratecontrol/jpeg_coding.h"
 #include "ratecontrol/sampler.h"
 
@@ -54,7 +56,11 @@ struct CliOptions {
     std::array<uint8_t, 3> background{255, 255, 255};  // --background: red, green, blue under transparency
     int64_t maxPixels = 0;      // --max-pixels; 0 for the program's own limit
     int32_t page = 1;           // --page: the page or frame of a file of several, from 1
-    bool strip = false;         // --strip: no EXIF or ICC segments in the output
+    bool strip = false;         // --strip alone: no metadata in the output
+    StripKinds stripKinds;      // --strip KIND,...: only these left out
+    SizeRequest size;           // --max-side, --resize, --scale, --upscale
+    int sizeOptions = 0;        // how many of --max-side, --resize and --scale were given
+    bool autoOrient = false;    // --auto-orient
     std::string suffix;         // --suffix: added to the output's name before ".jpg"
     JpegCoding coding;          // --optimize, --progressive, --sample: how the file is coded
 };

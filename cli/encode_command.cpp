@@ -13,6 +13,7 @@
 #include "cli/stopwatch.h"
 #include "files/file_writer.h"
 #include "files/grouped_digits.h"
+#include "picture/metadata_segments.h"
 #include "ratecontrol/byte_units.h"
 #include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_metadata.h"
@@ -122,6 +123,12 @@ bool Encode(const JobContext& context, Picture& picture, const std::string& outp
     const CliOptions& options = context.options;
     const EncodeAsk ask = AskFor(options, picture);
     if (ask.by != EncodeBy::kQuality) outcome->target = KBytesToBytes(options.kbytes);
+    if (ask.by == EncodeBy::kMaxSize) {
+        if (const std::string why = MetadataOverLimit(picture.segments, KBytesToBytes(options.kbytes)); !why.empty()) {
+            Fail(report, picture.path + ": " + why + "; nothing written");
+            return false;
+        }
+    }
     CodedEncode coded = CodeEncode(picture, ask, predicted);
     if (ask.by == EncodeBy::kMaxSize) outcome->codings = coded.codings;
     if (coded.status == EncodeStatus::kNoneFits) {
@@ -133,13 +140,13 @@ bool Encode(const JobContext& context, Picture& picture, const std::string& outp
         return false;
     }
     outcome->quality = coded.quality;
-    if (picture.segments.empty()) {
+    if (picture.segments.empty() && !picture.density.given) {
         outcome->bytes = static_cast<int64_t>(coded.Size());
         return Deliver(context, output, coded.Data(), coded.Size(), report);
     }
     // A copy of the file from the coder's buffer takes the metadata; the search's own file takes it in place.
     std::vector<uint8_t> file = coded.TakeFile();
-    InsertSegments(picture.segments, &file);
+    InsertSegments(picture.segments, picture.density, &file);
     outcome->bytes = static_cast<int64_t>(file.size());
     return Deliver(context, output, file.data(), file.size(), report);
 }
@@ -165,6 +172,7 @@ std::string OutcomeJson(const CliOptions& options, const std::string& input, con
         .Integer("side", SideOf(picture))
         .Integer("width", int64_t{picture.infoHeader.biWidth})
         .Integer("height", int64_t{picture.infoHeader.biHeight})
+        .Boolean("scaled", picture.scaled)
         .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
         .Text("mode", ModeName(options.mode))
         .Integer("quality", outcome.quality)

@@ -31,8 +31,9 @@ constexpr CommandText kCommandTexts[] = {
      "encode FILE... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
     "                [--optimize] [--progressive] [--sample HxV]\n"
     "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT]\n"
-    "                [--force | --skip-existing] [--strip] [--dry-run]\n"
-    "                [--sample-percent P] [--seed N] [--json]\n",
+    "                [--force | --skip-existing] [--strip [KINDS]] [--dry-run]\n"
+    "                [--max-side N | --resize WxH | --scale P%] [--upscale]\n"
+    "                [--auto-orient] [--sample-percent P] [--seed N] [--json]\n",
     "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
     "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
     "Writes each picture as a JPEG file, grey or colour as it reads. A JPEG input\n"
@@ -41,7 +42,7 @@ constexpr CommandText kCommandTexts[] = {
     "An output is named with -o, not after the inputs: 'encode in.bmp out.jpg'\n"
     "with no out.jpg there is a usage error that says so.\n",
      "--json members: path, output, side (null unless square), width, height,\n"
-     "bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
+     "scaled (true when resized), bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
      "ratio (bytes / target), predictedBytes (the rate curve's: grey with -s,\n"
      "--max-size or -q --predict, colour with --max-size), codings (--max-size),\n"
      "coding (baseline, optimized or progressive), sampling (2x2, 2x1 or 1x1;\n"

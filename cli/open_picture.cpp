@@ -13,6 +13,7 @@
 #include "files/byte_input.h"
 #include "files/file_bytes.h"
 #include "picture/image_reader.h"
+#include "picture/output_shape.h"
 
 namespace tarnwell::cli {
 
@@ -73,6 +74,13 @@ bool OpenStandardInput(ByteInput& stream, std::string* problem) {
     return true;
 }
 
+// The picture turned, resized and its metadata left out or mended as the
+// options ask (picture/output_shape.h); false with the reason.
+bool ShapeForOutput(const CliOptions& options, DecodedImage* image, std::string* problem) {
+    const OutputShape shape{options.size, options.autoOrient, options.strip, options.stripKinds};
+    return ShapeImage(shape, image, problem);
+}
+
 }  // namespace
 
 ReadRequest ReadRequestFor(const CliOptions& options) {
@@ -83,6 +91,7 @@ ReadRequest ReadRequestFor(const CliOptions& options) {
     request.paletteIndex = options.paletteIndex;
     for (size_t k = 0; k < 3; ++k) request.background[k] = options.background[k];
     request.keepMetadata = !options.strip;
+    request.size = options.size;
     return request;
 }
 
@@ -119,7 +128,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     // What the reader did not take as its pixels is not needed once decoded.
     stream.reset();
     fileBytes.reset();
-    if (!read.ok) {
+    if (!read.ok || !ShapeForOutput(options, &image, &read.reason)) {
         Fail(report, name + ": " + read.reason);
         return nullptr;
     }

@@ -127,14 +127,36 @@ constexpr OptionRow kRows[] = {
     {kSuffix, "--suffix", nullptr, "TEXT", kText, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "put TEXT before the .jpg of the name (photo.jpg with\n"
      "--suffix -small gives photo-small.jpg)"},
-    {kStrip, "--strip", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
-     "leave out the input's metadata; without it the EXIF and\n"
-     "ICC segments of a JPEG input and the ICC profile of a PNG\n"
-     "are kept, so orientation and colours stay right"},
+    {kStrip, "--strip", nullptr, "[KINDS]", kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "leave out the input's metadata: all of it, or only the kinds\n"
+     "named (comma-separated): exif, gps (the GPS data alone, the\n"
+     "rest of the EXIF kept), xmp, icc, comment, thumbnail. Without\n"
+     "it the EXIF, the ICC profile, the XMP, the comments and the\n"
+     "resolution are kept. Leaving out the EXIF turns the pixels\n"
+     "upright first (--auto-orient)"},
     {kDryRun, "--dry-run", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
      "plan the batch and print each output, with the size the\n"
      "rate curve predicts where there is one; write nothing, and\n"
      "exit as the run would"},
+    {kMaxSide, "--max-side", nullptr, "N", kNumber, kEncodeBit, kDestination, 1, 65500, kNoDefault,
+     "shrink the picture so that its longest side is N pixels,\n"
+     "{range}; the aspect is kept, the other side rounded to the\n"
+     "nearest pixel. A picture is never enlarged unless --upscale\n"
+     "is given. Resized pixels are resampled (Catmull-Rom); a JPEG\n"
+     "is decoded already scaled when it shrinks that far"},
+    {kResize, "--resize", nullptr, "WxH", kText, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "shrink the picture to fit inside W x H pixels (800x or x600\n"
+     "fix one side); the aspect kept, the other side rounded to the\n"
+     "nearest pixel"},
+    {kScale, "--scale", nullptr, "P%", kText, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "scale both sides by P %, 1 to 100 (more with --upscale),\n"
+     "rounded to the nearest pixel"},
+    {kUpscale, "--upscale", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "let --max-side, --resize and --scale enlarge a picture"},
+    {kAutoOrient, "--auto-orient", nullptr, nullptr, kSwitch, kEncodeBit, kDestination, 0, 0, kNoDefault,
+     "turn and flip the pixels as the EXIF orientation says and\n"
+     "write the orientation as 1; done by itself when the picture\n"
+     "is resized and when --strip leaves out the EXIF"},
 
     {kGrayscale, "--grayscale", nullptr, nullptr, kSwitch, kEveryCommand, kReading, 0, 0, kNoDefault,
      "code a colour picture as grey (its luminance, as cjpeg\n"

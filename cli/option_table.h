@@ -23,6 +23,7 @@ enum class OptionId {
     kOutput, kOutDir, kForce, kSkipExisting, kDryRun, kSuffix, kStrip,
     kOptimize, kProgressive, kChromaSampling,
     kGrayscale, kPaletteIndex, kBackground, kMaxPixels, kPage,
+    kMaxSide, kResize, kScale, kUpscale, kAutoOrient,
 };
 
 // What an option's value is.

@@ -77,8 +77,19 @@ def plain_tiff(markdown):
     return re.sub(r"\\$", "", text, flags=re.MULTILINE)
 
 
+def stb_licence(header):
+    """The licence text at the end of an stb header: from its line of
+    "This software is available under 2 licenses" to the end of the comment."""
+    text = read(header)
+    start = text.rfind("This software is available under 2 licenses")
+    end = text.find("*/", start)
+    if start < 0 or end < 0:
+        sys.exit("make_release.py: no licence at the end of " + header)
+    return text[start:end].rstrip()
+
+
 def licences(jpeg_source, zlib_source, png_source, reader_sources, mingw_runtime_licence, copyright):
-    tiff_source, webp_source, gif_source = reader_sources
+    tiff_source, webp_source, gif_source, exif_source, stb_header = reader_sources
     rule = "=" * 78 + "\n"
     ours = read(os.path.join(HERE, "LICENSE.txt.in")).replace("@COPYRIGHT@", copyright)
     parts = [
@@ -111,6 +122,13 @@ def licences(jpeg_source, zlib_source, png_source, reader_sources, mingw_runtime
         rule + "giflib (the GIF reader, linked statically)\n"
         "------------------------------------------\n\n"
         + read(os.path.join(gif_source, "COPYING")).rstrip() + "\n",
+        rule + "libexif (the EXIF editing, linked statically)\n"
+        "----------------------------------------------\n\n"
+        "Its source is Debian's libexif source package, built by scripts/setup.\n\n"
+        + read(os.path.join(exif_source, "COPYING")).rstrip() + "\n",
+        rule + "stb_image_resize (the resampler, compiled in)\n"
+        "---------------------------------------------\n\n"
+        + stb_licence(stb_header) + "\n",
         rule + "mingw-w64 runtime (start-up code and C runtime helpers, linked statically)\n"
         "--------------------------------------------------------------------------\n\n"
         + read(mingw_runtime_licence).rstrip() + "\n",
@@ -144,7 +162,8 @@ def write_zip(out, entries, epoch):
 def main():
     p = argparse.ArgumentParser()
     for name in ("out", "gui", "cli", "usage", "jpeg-source", "zlib-source", "png-source", "tiff-source",
-                 "webp-source", "gif-source", "mingw-runtime-licence", "version", "copyright"):
+                 "webp-source", "gif-source", "exif-source", "stb-header", "mingw-runtime-licence", "version",
+                 "copyright"):
         p.add_argument("--" + name, required=True)
     p.add_argument("--epoch", type=int, required=True)
     a = p.parse_args()
@@ -158,7 +177,8 @@ def main():
         ("tarnwell-cli.exe", cli),
         ("README.txt", windows_text(readme(read(a.usage), a.version))),
         ("LICENSES.txt", windows_text(licences(a.jpeg_source, a.zlib_source, a.png_source,
-                                               (a.tiff_source, a.webp_source, a.gif_source),
+                                               (a.tiff_source, a.webp_source, a.gif_source, a.exif_source,
+                                                a.stb_header),
                                                a.mingw_runtime_licence, a.copyright))),
     ]
     write_zip(a.out, entries, a.epoch)

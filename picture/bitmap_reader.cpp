@@ -2,6 +2,7 @@
 
 #include "picture/bitmap_layout.h"
 #include "picture/bitmap_parsed_header.h"
+#include "picture/metadata_segments.h"
 
 #include <algorithm>
 #include <array>
@@ -329,6 +330,7 @@ ReadResult ReadBitmapImage(ByteInput& input, const ReadRequest& request, Decoded
     std::unique_ptr<uint8_t[]>* file = input.Owner();
     const BitmapHeader h = ParseBitmapHeader(data, size, static_cast<int64_t>(size));
     if (!h.refusal.empty()) return ReadResult{false, h.refusal, h.fault};
+    if (request.keepMetadata) image->density = BitmapDensity(h.info.biXPelsPerMeter, h.info.biYPelsPerMeter);
     const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
     // Sides past JPEG's are refused before any size is worked out from them.
     if (h.width > kMaxImageSide || h.height > kMaxImageSide) return CheckImageSize(h.width, h.height, 1, request);

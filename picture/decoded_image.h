@@ -26,14 +26,40 @@ struct SourceFacts {
     int64_t bitmapFileSize = 0;  // 0 where the window's figure does not apply
 };
 
+// The resolution a picture was stored with, as a JFIF header holds it:
+// `unit` 0 for an aspect ratio only, 1 dots per inch, 2 dots per cm.
+struct Density {
+    bool given = false;
+    uint8_t unit = 0;
+    uint16_t x = 1, y = 1;
+};
+
+// The size the picture is wanted at (the tool's --max-side, --resize,
+// --scale); nothing set keeps its own. Sides are of the upright picture.
+struct SizeRequest {
+    int32_t maxSide = 0;               // the longest side at most this
+    int32_t width = 0, height = 0;     // fit inside this box; 0 leaves a side free
+    int32_t percent = 0;               // both sides times percent / 100
+    bool upscale = false;              // may be made larger than it is
+    bool Any() const { return maxSide > 0 || width > 0 || height > 0 || percent > 0; }
+};
+
 struct DecodedImage {
     int32_t width = 0;
     int32_t height = 0;
     int components = 0;  // 1 grey, 3 colour (blue, green, red in memory)
     std::unique_ptr<uint8_t[]> pixels;
-    // Whole APPn marker segments (marker, length and body) to copy into the
-    // JPEG file behind its JFIF header: EXIF (APP1) and ICC (APP2).
+    // Whole marker segments (marker, length and body) to copy into the JPEG
+    // file behind its JFIF header: EXIF and XMP (APP1), ICC (APP2), comments (COM).
     std::vector<std::vector<uint8_t>> segments;
+    Density density;  // the input's resolution, when it has one
+    // The EXIF orientation of a JPEG input (1 to 8; 0 when it has none),
+    // read even when its metadata is not kept: turning the pixels needs it.
+    int orientation = 0;
+    // The pixels were brought to a size other than the file's; a reader
+    // that decoded them scaled gives the file's own sides here.
+    bool scaled = false;
+    int32_t storedWidth = 0, storedHeight = 0;
     // What the reader left out of a picture it read, in the tool's words
     // ("its ICC profile lacks segment 2 of 2; it is left out"), without the
     // file's name: the front end says them as warnings.
@@ -50,8 +76,11 @@ struct ReadRequest {
     bool grayscale = false;     // code colour as grey (the luminance of each pixel)
     bool paletteIndex = false;  // an 8-bit BMP's bytes as grey levels, its palette not applied
     uint8_t background[3] = {255, 255, 255};  // red, green, blue under transparent pixels
-    bool keepMetadata = true;   // EXIF and ICC segments of the input
+    bool keepMetadata = true;   // the input's metadata segments and resolution
     int32_t page = 1;           // which page or frame of a file of several, counted from 1
+    // The size wanted after reading: a JPEG decodes at the smallest of
+    // libjpeg's scales that is still at least as large.
+    SizeRequest size;
 };
 
 // The default limit on width x height for pictures of `components` bytes a

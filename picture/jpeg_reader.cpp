@@ -16,6 +16,10 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "picture/exif_edit.h"
+#include "picture/metadata_segments.h"
+#include "picture/resample.h"
+
 namespace tarnwell {
 
 namespace {
@@ -143,9 +147,11 @@ bool ReadHeader(Decoder* d, ByteInput* input, JOCTET* buffer, bool keepMetadata)
     d->source.input = input;
     d->source.buffer = buffer;
     d->cinfo.src = &d->source.pub;
+    // APP1 is read even when the metadata is not kept: its EXIF orientation turns the pixels.
+    jpeg_save_markers(&d->cinfo, kApp1, 0xFFFF);
     if (keepMetadata) {
-        jpeg_save_markers(&d->cinfo, kApp1, 0xFFFF);
         jpeg_save_markers(&d->cinfo, kApp2, 0xFFFF);
+        jpeg_save_markers(&d->cinfo, JPEG_COM, 0xFFFF);
     }
     jpeg_read_header(&d->cinfo, TRUE);
     return true;
@@ -325,9 +331,54 @@ void KeptSegments(const jpeg_decompress_struct& cinfo, bool wantProfile, std::ve
     if (!gap.empty() && wantProfile) warnings->push_back(gap + "; it is left out");
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
         const bool exif = m->marker == kApp1 && StartsWith(m, "Exif\0\0", 6);
+        const bool xmp = m->marker == kApp1 && IsXmpBody(m->data, m->data_length);
+        const bool comment = m->marker == JPEG_COM;
         const bool profile = m->marker == kApp2 && StartsWith(m, "ICC_PROFILE\0", 12) && wantProfile && gap.empty();
-        if (exif || profile) segments->push_back(Segment(m->marker, m->data, m->data_length));
+        if (exif || xmp || comment || profile) segments->push_back(Segment(m->marker, m->data, m->data_length));
     }
+}
+
+// The orientation of the first EXIF segment the headers hold; 0 for none.
+int SavedOrientation(const jpeg_decompress_struct& cinfo) {
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m != nullptr; m = m->next) {
+        if (m->marker == kApp1 && StartsWith(m, "Exif\0\0", 6)) {
+            return ExifOrientation(Segment(m->marker, m->data, m->data_length));
+        }
+    }
+    return 0;
+}
+
+// The JFIF header's resolution, when the file has one.
+Density JfifDensity(const jpeg_decompress_struct& cinfo) {
+    Density density;
+    if (!cinfo.saw_JFIF_marker || cinfo.X_density == 0 || cinfo.Y_density == 0) return density;
+    density.given = true;
+    density.unit = cinfo.density_unit;
+    density.x = cinfo.X_density;
+    density.y = cinfo.Y_density;
+    return density;
+}
+
+// Asks the decoder for the smallest of its scales (n/8, n from 1 to 8) whose
+// sides are still at least those `request` wants of the picture upright
+// (its stored sides swapped for orientations 5 to 8); the resampler does
+// the rest. Nothing changes when no size is asked for.
+bool ChooseScale(Decoder* d, const SizeRequest& request, int orientation) {
+    if (setjmp(d->err.jump)) return false;
+    jpeg_decompress_struct* cinfo = &d->cinfo;
+    const bool turned = orientation >= 5 && orientation <= 8;
+    const int32_t w = static_cast<int32_t>(cinfo->image_width), h = static_cast<int32_t>(cinfo->image_height);
+    const Sides upright = TargetSides(request, turned ? h : w, turned ? w : h);
+    const int64_t wantW = turned ? upright.height : upright.width, wantH = turned ? upright.width : upright.height;
+    for (unsigned n = 1; n < 8 && request.Any(); ++n) {
+        if ((int64_t{w} * n + 7) / 8 >= wantW && (int64_t{h} * n + 7) / 8 >= wantH) {
+            cinfo->scale_num = n;
+            cinfo->scale_denom = 8;
+            break;
+        }
+    }
+    jpeg_calc_output_dimensions(cinfo);
+    return true;
 }
 
 }  // namespace
@@ -381,15 +432,28 @@ ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedIm
         return ReadResult::Refused(ReadFault::kHeaderClaimsTooMuch, {input.Known(), width, height});
     }
     // The size is checked before the decoder allocates anything for the picture.
-    if (ReadResult made = AllocateImage(d.cinfo.image_width, d.cinfo.image_height, space == JCS_GRAYSCALE ? 1 : 3,
+    if (ReadResult checked = CheckImageSize(width, height, space == JCS_GRAYSCALE ? 1 : 3, request); !checked.ok) {
+        return checked;
+    }
+    image->orientation = SavedOrientation(d.cinfo);
+    image->density = request.keepMetadata ? JfifDensity(d.cinfo) : Density{};
+    if (!ChooseScale(&d, request.size, image->orientation)) return Stopped(d, input);
+    if (ReadResult made = AllocateImage(d.cinfo.output_width, d.cinfo.output_height, space == JCS_GRAYSCALE ? 1 : 3,
                                         request, image);
         !made.ok) {
         return made;
     }
+    if (d.cinfo.output_width != width || d.cinfo.output_height != height) {
+        image->scaled = true;
+        image->storedWidth = static_cast<int32_t>(width);
+        image->storedHeight = static_cast<int32_t>(height);
+    }
     // The saved segments go with the decoder's memory when it finishes.
     std::vector<std::vector<uint8_t>> segments;
     // A colour profile does not describe the grey a colour picture is made into.
-    KeptSegments(d.cinfo, components == 3 || space == JCS_GRAYSCALE, &segments, &image->warnings);
+    if (request.keepMetadata) {
+        KeptSegments(d.cinfo, components == 3 || space == JCS_GRAYSCALE, &segments, &image->warnings);
+    }
     const bool decoded = Decode(&d, image->pixels.get(), image->components);
     if (d.err.endedEarly && !input.Failed()) {
         image->pixels.reset();

@@ -1,6 +1,7 @@
 // The reader of JPEG files through libjpeg-turbo: baseline and progressive,
 // grey and colour, with restart markers; it decodes from bytes in memory or
-// from a stream, and keeps the EXIF and ICC segments for the output.
+// from a stream, and keeps the EXIF, XMP, ICC and comment segments and the
+// JFIF density for the output; it decodes at a smaller scale when asked.
 #pragma once
 
 #include <cstddef>

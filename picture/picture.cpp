@@ -46,6 +46,8 @@ Picture::Picture(DecodedImage image, const char* name, int samplePercent, Displa
     fileHeader.bfType = kBitmapFileType;
     pixels = std::move(image.pixels);
     segments = std::move(image.segments);
+    density = image.density;
+    scaled = image.scaled;
     if (samplePercent <= 0) return;
     SampleRectangles(samplePercent);
     if (bytesPerPixel == 1) StartWorker();

@@ -115,6 +115,8 @@ public:
     BitmapLayout fileLayout;
     // The input's metadata segments that its JPEG file keeps (DecodedImage).
     std::vector<std::vector<uint8_t>> segments;
+    Density density;      // the input's resolution, for the JFIF header (DecodedImage)
+    bool scaled = false;  // the pixels are not at the input's own size
 
 private:
     void TakeHeaders(const BITMAPFILEHEADER& file, const BITMAPINFOHEADER& info);

@@ -15,6 +15,7 @@
 
 #include "picture/compose.h"
 #include "picture/jpeg_reader.h"
+#include "picture/metadata_segments.h"
 
 namespace tarnwell {
 
@@ -118,6 +119,8 @@ struct Info {
     int channels;  // of the rows libpng hands back: grey or BGR, with alpha when transparent
     png_bytep profile;
     png_uint_32 profileLength;
+    Density density;  // pHYs
+    std::string xmp;  // the iTXt chunk "XML:com.adobe.xmp"
 };
 
 // Reads the header chunks up to the picture's data; false on an error.
@@ -133,6 +136,15 @@ bool ReadInfo(png_structp png, png_infop info, Info* out) {
     out->profileLength = 0;
     if (png_get_valid(png, info, PNG_INFO_iCCP)) {
         png_get_iCCP(png, info, &name, &compression, &out->profile, &out->profileLength);
+    }
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (png_get_pHYs(png, info, &x, &y, &unit)) out->density = PngDensity(x, y, unit == PNG_RESOLUTION_METER);
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(texts[i].key, "XML:com.adobe.xmp") != 0 || texts[i].text == nullptr) continue;
+        out->xmp.assign(texts[i].text, texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length : texts[i].text_length);
     }
     return true;
 }
@@ -243,6 +255,10 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
     if (components == 1) ConvertToGrey(image);
     // A colour profile does not describe the grey a colour picture is made into.
     if (request.keepMetadata && info.profile != nullptr && (grey || components == 3)) image->segments = IccProfileSegments(info.profile, info.profileLength);
+    if (request.keepMetadata) {
+        image->density = info.density;
+        if (std::vector<uint8_t> xmp = XmpSegment(info.xmp); !xmp.empty()) image->segments.push_back(std::move(xmp));
+    }
     return ReadResult::Done();
 }
 

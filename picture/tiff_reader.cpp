@@ -19,6 +19,7 @@
 
 #include "picture/compose.h"
 #include "picture/jpeg_reader.h"
+#include "picture/metadata_segments.h"
 #include "picture/page_count.h"
 
 namespace tarnwell {
@@ -485,6 +486,10 @@ ReadResult ReadTiffImage(ByteInput& input, const ReadRequest& request, DecodedIm
         TIFFGetField(h.tif, TIFFTAG_ICCPROFILE, &profileLength, &profile) && profile != nullptr) {
         image->segments = IccProfileSegments(static_cast<const uint8_t*>(profile), profileLength);
     }
+    float x = 0, y = 0;
+    uint16_t unit = RESUNIT_INCH;
+    if (request.keepMetadata && TIFFGetField(h.tif, TIFFTAG_XRESOLUTION, &x) && TIFFGetField(h.tif, TIFFTAG_YRESOLUTION, &y) &&
+        TIFFGetFieldDefaulted(h.tif, TIFFTAG_RESOLUTIONUNIT, &unit)) image->density = TiffDensity(x, y, unit);
     return ReadResult::Done();
 }
 

@@ -1,5 +1,7 @@
 #include "ratecontrol/jpeg_metadata.h"
 
+#include <cstring>
+
 namespace tarnwell {
 
 size_t SegmentBytes(const MarkerSegments& segments) {
@@ -19,6 +21,19 @@ void InsertSegments(const MarkerSegments& segments, std::vector<uint8_t>* file) 
     for (const std::vector<uint8_t>& s : segments) joined.insert(joined.end(), s.begin(), s.end());
     joined.insert(joined.end(), f.begin() + static_cast<std::ptrdiff_t>(at), f.end());
     file->swap(joined);
+}
+
+void InsertSegments(const MarkerSegments& segments, const Density& density, std::vector<uint8_t>* file) {
+    std::vector<uint8_t>& f = *file;
+    const bool jfif = f.size() >= 20 && f[2] == 0xFF && f[3] == 0xE0 && std::memcmp(f.data() + 6, "JFIF\0", 5) == 0;
+    if (density.given && jfif) {
+        f[13] = density.unit;
+        f[14] = static_cast<uint8_t>(density.x >> 8);
+        f[15] = static_cast<uint8_t>(density.x & 0xFF);
+        f[16] = static_cast<uint8_t>(density.y >> 8);
+        f[17] = static_cast<uint8_t>(density.y & 0xFF);
+    }
+    InsertSegments(segments, file);
 }
 
 }  // namespace tarnwell

@@ -118,7 +118,7 @@ TEST_F(CliFormatsTest, EveryCommandAndModeTakesAnyWidthAndHeight) {
         header.biBitCount = static_cast<uint16_t>(8 * image.components);
         Bytes expected;
         ASSERT_GT(EncodeBitmapToBuffer(header, image.pixels.get(), 75, &expected), 0);
-        EXPECT_EQ(ReadFile(out), expected);
+        EXPECT_EQ(ReadFile(out), test::WithBitmapDensity(expected));  // the BMP's resolution, as cjpeg writes it
 
         const Result info = Run({"info", in, "--json"});
         EXPECT_EQ(info.status, 0);

@@ -115,6 +115,46 @@ TEST(ParseCommandLine, AcceptsEveryFormOfTheOptions) {
     }
 }
 
+// The size options and --strip with kinds, as the parser records them.
+TEST(ParseCommandLine, TakesTheSizeOptionsAndTheKindsToStrip) {
+    const struct {
+        std::vector<std::string> args;
+        SizeRequest size;
+        bool stripAll;
+        StripKinds kinds;
+        std::vector<std::string> inputs;
+    } cases[] = {
+        {{"encode", "a.jpg", "--max-side", "2048"}, {.maxSide = 2048}, false, {}, {"a.jpg"}},
+        {{"encode", "a.jpg", "--resize", "800x600"}, {.width = 800, .height = 600}, false, {}, {"a.jpg"}},
+        {{"encode", "a.jpg", "--resize=800x"}, {.width = 800}, false, {}, {"a.jpg"}},
+        {{"encode", "a.jpg", "--resize", "x600"}, {.height = 600}, false, {}, {"a.jpg"}},
+        {{"encode", "a.jpg", "--scale", "50%"}, {.percent = 50}, false, {}, {"a.jpg"}},
+        {{"encode", "a.jpg", "--scale", "250", "--upscale"}, {.percent = 250, .upscale = true}, false, {}, {"a.jpg"}},
+        {{"encode", "a.jpg", "--strip"}, {}, true, {}, {"a.jpg"}},
+        // The next argument is taken as kinds only when it names nothing else.
+        {{"encode", "--strip", "gps,thumbnail", "a.jpg"}, {}, false, {.gps = true, .thumbnail = true}, {"a.jpg"}},
+        {{"encode", "--strip", "a.jpg"}, {}, true, {}, {"a.jpg"}},
+        {{"encode", "--strip=exif,xmp,icc,comment", "a.jpg"}, {}, false,
+         {.exif = true, .xmp = true, .icc = true, .comment = true}, {"a.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        CliOptions options;
+        std::string error;
+        ASSERT_TRUE(ParseCommandLine(c.args, &options, &error)) << error;
+        EXPECT_EQ(options.size.maxSide, c.size.maxSide);
+        EXPECT_EQ(options.size.width, c.size.width);
+        EXPECT_EQ(options.size.height, c.size.height);
+        EXPECT_EQ(options.size.percent, c.size.percent);
+        EXPECT_EQ(options.size.upscale, c.size.upscale);
+        EXPECT_EQ(options.strip, c.stripAll);
+        const StripKinds& k = options.stripKinds;
+        EXPECT_EQ(std::vector<bool>({k.exif, k.gps, k.xmp, k.icc, k.comment, k.thumbnail}),
+                  std::vector<bool>({c.kinds.exif, c.kinds.gps, c.kinds.xmp, c.kinds.icc, c.kinds.comment, c.kinds.thumbnail}));
+        EXPECT_EQ(options.inputs, c.inputs);
+    }
+}
+
 TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
     const struct {
         std::vector<std::string> args;
@@ -189,6 +229,20 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"encode", "a.bmp", "--sample"}, "--sample needs a value"},
         {{"encode", "a.bmp", "--optimize=1"}, "--optimize takes no value"},
         {{"curve", "a.bmp", "--progressive"}, "--progressive is not an option of curve"},
+        {{"encode", "in.jpg", "--max-side", "0"}, "--max-side takes a whole number from 1 to 65500, not \"0\""},
+        {{"encode", "in.jpg", "--resize", "0x0"}, "--resize takes WxH, Wx or xH with sides from 1 to 65500 (800x600, "
+                                                  "800x, x600), not \"0x0\": a picture cannot fit in no pixels"},
+        {{"encode", "in.jpg", "--resize", "800"}, "not \"800\": not such a box"},
+        {{"encode", "in.jpg", "--resize", "-5x10"}, "not such a box"},
+        {{"encode", "in.jpg", "--scale", "0%"}, "--scale takes a percentage above 0 (50% or 50), not \"0%\""},
+        {{"encode", "in.jpg", "--scale", "half"}, "--scale takes a percentage above 0"},
+        {{"encode", "in.jpg", "--scale", "150%"}, "--scale 150% enlarges the picture: add --upscale"},
+        {{"encode", "in.jpg", "--max-side", "800", "--scale", "50%"}, "give at most one of --max-side, --resize and --scale"},
+        {{"encode", "in.jpg", "--resize", "800x", "--resize", "x600"}, "give at most one of --max-side, --resize and --scale"},
+        {{"encode", "in.jpg", "--upscale"}, "--upscale goes with --max-side, --resize or --scale"},
+        {{"encode", "in.jpg", "--strip=gps,colour"}, "--strip takes kinds of metadata from exif, gps, xmp, icc, comment, "
+                                                     "thumbnail, not \"colour\""},
+        {{"info", "in.jpg", "--max-side", "80"}, "--max-side is not an option of info"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));

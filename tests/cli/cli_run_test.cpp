@@ -25,6 +25,7 @@
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
+#include "tests/support/jpeg_segments.h"
 
 namespace tarnwell::cli {
 namespace {
@@ -189,7 +190,7 @@ TEST_F(CliRunTest, MaxSizeWritesTheFileOfTheQualityFound) {
         const std::vector<uint8_t> pixels = ReadFile(input);
         const uint8_t* data = pixels.data() + (pixels.size() - static_cast<size_t>(side * side * bits / 8));
         EncodeBitmapToBuffer(SquareHeader(side, bits), data, quality, &expected);
-        EXPECT_EQ(written, expected);
+        EXPECT_EQ(written, test::WithBitmapDensity(expected));
         EXPECT_LE(written.size(), 4096u);
         if (quality < 100) {
             EncodeBitmapToBuffer(SquareHeader(side, bits), data, quality + 1, &higher);
@@ -594,6 +595,7 @@ TEST_F(CliRunTest, StandardInputAndStandardOutputCarryTheFiles) {
     const std::vector<uint8_t> bitmap = ReadFile(a);
     std::vector<uint8_t> expected;
     EncodeBitmapToBuffer(SquareHeader(64, 24), bitmap.data() + (bitmap.size() - 64 * 64 * 3), 75, &expected);
+    expected = test::WithBitmapDensity(expected);  // the BMP's resolution, as cjpeg writes it
     // Stdout holds the JPEG file and nothing else; the report goes to stderr.
     Result r = Run({"encode", "-", "-q", "75", "-o", "-"}, bitmap);
     ASSERT_EQ(r.status, 0) << r.err;

@@ -21,6 +21,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/disk_snapshot.h"
+#include "tests/support/jpeg_segments.h"
 
 namespace tarnwell::cli {
 namespace {
@@ -67,7 +68,7 @@ Bytes ExpectedJpeg() {
     const BITMAPINFOHEADER header{.biSize = 40, .biWidth = kSide, .biHeight = kSide, .biPlanes = 1, .biBitCount = 8};
     Bytes file;
     EncodeBitmapToBuffer(header, test::BitmapPixels(Recipe()).data(), 75, &file);
-    return file;
+    return test::WithBitmapDensity(file);  // the BMP's resolution, as cjpeg writes it
 }
 
 unsigned PlainPermissions() {

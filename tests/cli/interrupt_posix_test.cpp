@@ -23,6 +23,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/disk_snapshot.h"
+#include "tests/support/jpeg_segments.h"
 
 extern char** environ;
 
@@ -97,6 +98,7 @@ TEST(Interrupt, AStoppedBatchLeavesOnlyWholeFiles) {
     Bytes jpeg;
     const BITMAPINFOHEADER header{.biSize = 40, .biWidth = kSide, .biHeight = kSide, .biPlanes = 1, .biBitCount = 8};
     EncodeBitmapToBuffer(header, test::BitmapPixels(recipe).data(), 90, &jpeg);
+    jpeg = test::WithBitmapDensity(jpeg);  // the BMP's resolution, as cjpeg writes it
     std::vector<std::string> args = {TARNWELL_CLI_PATH, "encode", "-q", "90", "--force", "--out-dir", dir.File("out")};
     fs::create_directory(dir.File("out"));
     for (int i = 0; i < 16; ++i) {

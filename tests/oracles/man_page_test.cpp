@@ -65,7 +65,7 @@ TEST(BashCompletion, OffersTheCommandsTheirOptionsAndTheNamesAValueTakes) {
         {"tarnwell enc", "encode\n"},
         {"tarnwell -", "--help\n--version\n-V\n-h\n"},
         {"tarnwell help c", "curve\n"},
-        {"tarnwell encode a.bmp --max", "--max-pixels\n--max-size\n"},
+        {"tarnwell encode a.bmp --max", "--max-pixels\n--max-side\n--max-size\n"},
         {"tarnwell info --f", "--files-from\n"},  // --force is encode's only
         {"tarnwell curve --s", "--sample-percent\n--seed\n"},
         {"tarnwell encode --out-dir ", "sub\n"},  // folders only

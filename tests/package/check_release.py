@@ -121,7 +121,8 @@ def check_licences(folder):
     for needed in (COPYRIGHT, "based in part on the work of the Independent JPEG Group",
                    "The Modified (3-clause) BSD License", "Thomas G. Lane", "This software is provided 'as-is'",
                    "MinGW-w64 runtime licensing", "Copyright (c) 2002 Todd C. Miller", "GCC Runtime", "libpng",
-                   "Jean-loup Gailly", "Sam Leffler", "Copyright (c) 2010, Google Inc.", "Eric S. Raymond"):
+                   "Jean-loup Gailly", "Sam Leffler", "Copyright (c) 2010, Google Inc.", "Eric S. Raymond",
+                   "GNU LESSER GENERAL PUBLIC LICENSE", "Copyright (c) 2017 Sean Barrett"):
         if needed not in text:
             return f"LICENSES.txt lacks {needed!r}"
     # Plain text for Notepad: no Markdown markup, no machine-readable copyright file.

@@ -117,4 +117,16 @@ inline std::vector<int> ScaledAnnexKTable(bool chrominance, int quality) {
     return table;
 }
 
+// `file` (a JFIF file) with the density cjpeg writes for a BMP of
+// `pelsPerMetre` pixels per metre both ways: dots per cm, the metre's count
+// divided by 100 (BuildBitmap's 2835 gives 28), in bytes 13 to 17.
+inline std::vector<uint8_t> WithBitmapDensity(std::vector<uint8_t> file, int pelsPerMetre = 2835) {
+    if (file.size() < 18) return file;
+    const int perCm = pelsPerMetre / 100;
+    const uint8_t fields[5] = {2, static_cast<uint8_t>(perCm >> 8), static_cast<uint8_t>(perCm & 0xFF),
+                               static_cast<uint8_t>(perCm >> 8), static_cast<uint8_t>(perCm & 0xFF)};
+    for (size_t k = 0; k < 5; ++k) file[13 + k] = fields[k];
+    return file;
+}
+
 }  // namespace tarnwell::test
