@@ -158,6 +158,7 @@ struct Parser {
             case OptionId::kScale: ParsePercent(text, &options->size.percent); ++options->sizeOptions; return;
             case OptionId::kUpscale: options->size.upscale = true; return;
             case OptionId::kAutoOrient: options->autoOrient = true; return;
+            case OptionId::kMinQuality: options->minQuality = static_cast<int>(number); return;
             case OptionId::kSuffix: options->suffix = text; return;
             case OptionId::kOptimize: options->coding.optimize = true; return;
             case OptionId::kProgressive: options->coding.progressive = true; return;
@@ -184,7 +185,7 @@ struct Parser {
         if (row.id == OptionId::kSuffix && value.find_first_of("/\\:") != std::string::npos) {
             return Fail(name + " takes text for the end of the name, without a folder separator");
         }
-        if (row.group == OptionGroup::kMode && row.kind != ValueKind::kSwitch && ++modes > 1) {
+        if ((row.id == OptionId::kQuality || row.id == OptionId::kSize || row.id == OptionId::kMaxSize) && ++modes > 1) {
             return Fail("give at most one of -q, -s and --max-size");
         }
         Store(row, number, value);
@@ -342,6 +343,9 @@ bool CheckInputs(const CliOptions& options, std::string* error) {
         return fail("--predict goes with -q (-s and --max-size always predict)");
     }
     if (options.sizeOptions > 1) return fail("give at most one of --max-side, --resize and --scale");
+    if (options.minQuality && options.mode != EncodeMode::kMaxSize) {
+        return fail("--min-quality goes with --max-size (the limit it keeps its quality under)");
+    }
     if (options.size.percent > 100 && !options.size.upscale) {
         return fail("--scale " + std::to_string(options.size.percent) + "% enlarges the picture: add --upscale");
     }

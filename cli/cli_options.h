@@ -63,6 +63,7 @@ struct CliOptions {
     bool autoOrient = false;    // --auto-orient
     std::string suffix;         // --suffix: added to the output's name before ".jpg"
     JpegCoding coding;          // --optimize, --progressive, --sample: how the file is coded
+    std::optional<int> minQuality;  // --min-quality: shrink rather than code lower (with --max-size)
 };
 
 // The command's word on the command line ("info", "curve", "encode"); empty for none.

@@ -14,6 +14,7 @@
 #include "files/file_writer.h"
 #include "files/grouped_digits.h"
 #include "picture/metadata_segments.h"
+#include "picture/output_shape.h"
 #include "ratecontrol/byte_units.h"
 #include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_metadata.h"
@@ -32,6 +33,7 @@ struct Outcome {
     std::optional<int64_t> target;
     std::optional<int64_t> predictedBytes;
     std::optional<int64_t> codings;
+    std::optional<int64_t> width, height;  // the sides coded, when --min-quality shrank the picture
     bool dryRun = false;
 };
 
@@ -45,6 +47,7 @@ EncodeAsk AskFor(const CliOptions& options, const Picture& picture) {
     ask.quality = options.quality;
     ask.kbytes = options.kbytes;
     ask.coding = options.coding;
+    ask.minQuality = options.minQuality;
     // The input's metadata goes into the file too: by max size the coded picture gets what it leaves.
     ask.metadataBytes = static_cast<int64_t>(SegmentBytes(picture.segments));
     return ask;
@@ -140,6 +143,13 @@ bool Encode(const JobContext& context, Picture& picture, const std::string& outp
         return false;
     }
     outcome->quality = coded.quality;
+    if (coded.width > 0) {
+        outcome->width = coded.width;
+        outcome->height = coded.height;
+        std::vector<std::string> warnings;
+        MendForSides(&picture.segments, coded.width, coded.height, &warnings);
+        for (const std::string& warning : warnings) Say(report, picture.path + ": " + warning);
+    }
     if (picture.segments.empty() && !picture.density.given) {
         outcome->bytes = static_cast<int64_t>(coded.Size());
         return Deliver(context, output, coded.Data(), coded.Size(), report);
@@ -170,9 +180,9 @@ std::string OutcomeJson(const CliOptions& options, const std::string& input, con
     json.Text("path", input)
         .Text("output", output)
         .Integer("side", SideOf(picture))
-        .Integer("width", int64_t{picture.infoHeader.biWidth})
-        .Integer("height", int64_t{picture.infoHeader.biHeight})
-        .Boolean("scaled", picture.scaled)
+        .Integer("width", outcome.width.value_or(picture.infoHeader.biWidth))
+        .Integer("height", outcome.height.value_or(picture.infoHeader.biHeight))
+        .Boolean("scaled", picture.scaled || outcome.width.has_value())
         .Integer("bitCount", int64_t{picture.infoHeader.biBitCount})
         .Text("mode", ModeName(options.mode))
         .Integer("quality", outcome.quality)
@@ -192,6 +202,10 @@ std::string OutcomeText(const std::string& output, const Outcome& outcome) {
     std::string text = std::to_string(outcome.bytes.value_or(0)) + " bytes written to " + where + " (quality " +
                        std::to_string(outcome.quality.value_or(0));
     if (outcome.target) text += ", target " + std::to_string(*outcome.target) + " bytes";
+    if (outcome.width) {
+        text += "; shrunk to " + std::to_string(*outcome.width) + " x " + std::to_string(*outcome.height) +
+                " for --min-quality";
+    }
     return text + ")\n";
 }
 
@@ -229,6 +243,16 @@ Outcome PlannedOutcome(const CliOptions& options, Picture& picture, const Predic
     Outcome outcome;
     outcome.dryRun = true;
     if (options.mode != EncodeMode::kQuality) outcome.target = KBytesToBytes(options.kbytes);
+    if (options.minQuality) {
+        // Whether and how far the picture shrinks is known only by coding it, in memory.
+        const CodedEncode coded = CodeEncode(picture, AskFor(options, picture), predicted);
+        if (coded.status == EncodeStatus::kOk) outcome.quality = coded.quality;
+        if (coded.width > 0) {
+            outcome.width = coded.width;
+            outcome.height = coded.height;
+        }
+        return outcome;
+    }
     const EncodePlan plan = PlanEncode(picture, AskFor(options, picture), predicted, true);
     if (plan.quality && *plan.quality >= 0) outcome.quality = *plan.quality;
     if (outcome.quality && plan.predictedBytes) outcome.predictedBytes = std::llround(*plan.predictedBytes);
@@ -241,6 +265,7 @@ std::string PlanText(const std::string& output, const Outcome& outcome) {
     text += outcome.quality ? "quality " + std::to_string(*outcome.quality) : "quality found by coding";
     if (outcome.predictedBytes) text += ", " + std::to_string(*outcome.predictedBytes) + " bytes predicted";
     if (outcome.target) text += ", target " + std::to_string(*outcome.target) + " bytes";
+    if (outcome.width) text += ", shrunk to " + std::to_string(*outcome.width) + " x " + std::to_string(*outcome.height);
     return text + ")\n";
 }
 

@@ -28,7 +28,8 @@ constexpr CommandText kCommandTexts[] = {
      "sampleCount, points (quality, bitsPerPixel, predictedBytes; null when no\n"
      "whole rectangle was sampled and the curve is undefined).\n"},
     {Command::kEncode,
-     "encode FILE... [-q QUALITY [--predict] | -s SIZE | --max-size SIZE]\n"
+     "encode FILE... [-q QUALITY [--predict] | -s SIZE |\n"
+    "                --max-size SIZE [--min-quality Q]]\n"
     "                [--optimize] [--progressive] [--sample HxV]\n"
     "                [-o OUT.jpg | --out-dir DIR | --suffix TEXT]\n"
     "                [--force | --skip-existing] [--strip [KINDS]] [--dry-run]\n"

@@ -77,7 +77,9 @@ bool OpenStandardInput(ByteInput& stream, std::string* problem) {
 // The picture turned, resized and its metadata left out or mended as the
 // options ask (picture/output_shape.h); false with the reason.
 bool ShapeForOutput(const CliOptions& options, DecodedImage* image, std::string* problem) {
-    const OutputShape shape{options.size, options.autoOrient, options.strip, options.stripKinds};
+    // A picture that --min-quality may shrink is turned upright as a resized one is.
+    const OutputShape shape{options.size, options.autoOrient || options.minQuality.has_value(), options.strip,
+                            options.stripKinds};
     return ShapeImage(shape, image, problem);
 }
 

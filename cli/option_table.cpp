@@ -89,6 +89,12 @@ constexpr OptionRow kRows[] = {
      "with --optimize its tables are counted too; with\n"
      "--progressive, or colour with --sample 2x1 or 1x1, each try\n"
      "codes the picture"},
+    {kMinQuality, "--min-quality", nullptr, "Q", kNumber, kEncodeBit, kMode, 0, 100, kNoDefault,
+     "with --max-size: when the highest quality that fits is below\n"
+     "Q, shrink the picture instead, to the largest longest side, a\n"
+     "multiple of 16, at which quality Q fits (the other side rounded\n"
+     "to the nearest pixel), coded at the highest quality that fits\n"
+     "there; the picture is turned upright first, as when resized"},
 
     {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kCoding, 0, 0, kNoDefault,
      "a baseline file with the standard Huffman tables, colour\n"

@@ -19,7 +19,7 @@ enum class OptionId {
     kVersion,
     kJson, kQuiet, kVerbose, kJobs, kFilesFrom, kNull, kHelp,
     kSamplePercent, kSeed,
-    kQuality, kPredict, kSize, kMaxSize,
+    kQuality, kPredict, kSize, kMaxSize, kMinQuality,
     kOutput, kOutDir, kForce, kSkipExisting, kDryRun, kSuffix, kStrip,
     kOptimize, kProgressive, kChromaSampling,
     kGrayscale, kPaletteIndex, kBackground, kMaxPixels, kPage,

@@ -22,10 +22,11 @@ int OrientationOf(const DecodedImage& image) {
 
 // Leaves out the kinds `strip` names and rewrites the EXIF segment with
 // `changes` when any is asked for.
-void MendSegments(const StripKinds& strip, const ExifChanges& changes, DecodedImage* image) {
+void MendSegments(const StripKinds& strip, const ExifChanges& changes, std::vector<std::vector<uint8_t>>* segments,
+                  std::vector<std::string>* warnings) {
     const bool edit = changes.upright || changes.dropGps || changes.dropThumbnail || changes.width > 0;
     std::vector<std::vector<uint8_t>> kept;
-    for (std::vector<uint8_t>& s : image->segments) {
+    for (std::vector<uint8_t>& s : *segments) {
         const MetadataKind kind = KindOfSegment(s);
         if ((kind == MetadataKind::kExif && strip.exif) || (kind == MetadataKind::kXmp && strip.xmp) ||
             (kind == MetadataKind::kIcc && strip.icc) || (kind == MetadataKind::kComment && strip.comment)) {
@@ -34,14 +35,14 @@ void MendSegments(const StripKinds& strip, const ExifChanges& changes, DecodedIm
         if (kind == MetadataKind::kExif && edit) {
             std::optional<std::vector<uint8_t>> mended = EditExifSegment(s, changes);
             if (!mended) {
-                image->warnings.push_back("its EXIF data cannot be rewritten to match the picture; it is left out");
+                warnings->push_back("its EXIF data cannot be rewritten to match the picture; it is left out");
                 continue;
             }
             s = std::move(*mended);
         }
         kept.push_back(std::move(s));
     }
-    image->segments = std::move(kept);
+    *segments = std::move(kept);
 }
 
 }  // namespace
@@ -76,8 +77,17 @@ bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why)
         changes.width = image->width;
         changes.height = image->height;
     }
-    MendSegments(shape.strip, changes, image);
+    MendSegments(shape.strip, changes, &image->segments, &image->warnings);
     return true;
+}
+
+void MendForSides(std::vector<std::vector<uint8_t>>* segments, int32_t width, int32_t height,
+                  std::vector<std::string>* warnings) {
+    ExifChanges changes;
+    changes.dropThumbnail = true;
+    changes.width = width;
+    changes.height = height;
+    MendSegments(StripKinds{}, changes, segments, warnings);
 }
 
 }  // namespace tarnwell

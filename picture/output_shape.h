@@ -24,4 +24,10 @@ struct OutputShape {
 // warning in the image's warnings.
 bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why);
 
+// Mends the EXIF segment among `segments` for a picture that was shrunk to
+// `width` x `height` after it was shaped: the new sides, no thumbnail. What
+// libexif cannot rewrite is left out, with a warning in `warnings`.
+void MendForSides(std::vector<std::vector<uint8_t>>* segments, int32_t width, int32_t height,
+                  std::vector<std::string>* warnings);
+
 }  // namespace tarnwell

@@ -60,21 +60,42 @@ Sides TargetSides(const SizeRequest& request, int32_t width, int32_t height) {
     return larger && !request.upscale ? own : wanted;
 }
 
+namespace {
+
+// Catmull-Rom (an interpolating cubic, close to Lanczos), each channel on
+// its own, edges clamped; rows without fill bytes. Bottom-up rows resample
+// as top-down ones do: the filter is the same both ways.
+bool Resize(const uint8_t* in, int32_t width, int32_t height, int components, uint8_t* out, int32_t outWidth,
+            int32_t outHeight) {
+    return stbir_resize_uint8_generic(in, width, height, width * components, out, outWidth, outHeight,
+                                      outWidth * components, components, STBIR_ALPHA_CHANNEL_NONE, 0,
+                                      STBIR_EDGE_CLAMP, STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR,
+                                      nullptr) != 0;
+}
+
+}  // namespace
+
 bool ResampleImage(DecodedImage* image, int32_t width, int32_t height) {
     if (width == image->width && height == image->height) return true;
     const size_t bytes = static_cast<size_t>(width) * static_cast<size_t>(height) * static_cast<size_t>(image->components);
     std::unique_ptr<uint8_t[]> out(new (std::nothrow) uint8_t[bytes]);
-    if (!out) return false;
-    // Bottom-up rows resample as top-down ones do: the filter is the same both ways.
-    const int done = stbir_resize_uint8_generic(
-        image->pixels.get(), image->width, image->height, static_cast<int>(image->RowBytes()), out.get(), width, height,
-        width * image->components, image->components, STBIR_ALPHA_CHANNEL_NONE, 0, STBIR_EDGE_CLAMP,
-        STBIR_FILTER_CATMULLROM, STBIR_COLORSPACE_LINEAR, nullptr);
-    if (!done) return false;
+    if (!out || !Resize(image->pixels.get(), image->width, image->height, image->components, out.get(), width, height)) {
+        return false;
+    }
     image->pixels = std::move(out);
     image->width = width;
     image->height = height;
     return true;
+}
+
+bool ResamplePixels(const uint8_t* in, int32_t width, int32_t height, int components, int32_t outWidth,
+                    int32_t outHeight, std::vector<uint8_t>* out) {
+    try {
+        out->resize(static_cast<size_t>(outWidth) * static_cast<size_t>(outHeight) * static_cast<size_t>(components));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return Resize(in, width, height, components, out->data(), outWidth, outHeight);
 }
 
 }  // namespace tarnwell

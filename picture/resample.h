@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "picture/decoded_image.h"
 
@@ -23,5 +24,11 @@ Sides TargetSides(const SizeRequest& request, int32_t width, int32_t height);
 // interpolating cubic, close to Lanczos), each channel on its own, edges
 // clamped. False, with the image as it was, when memory runs out.
 bool ResampleImage(DecodedImage* image, int32_t width, int32_t height);
+
+// The same on rows of `components` bytes a pixel without fill bytes, `in`
+// of `width` x `height` into `out` of `outWidth` x `outHeight` (replaced).
+// False when memory runs out.
+bool ResamplePixels(const uint8_t* in, int32_t width, int32_t height, int components, int32_t outWidth,
+                    int32_t outHeight, std::vector<uint8_t>* out);
 
 }  // namespace tarnwell

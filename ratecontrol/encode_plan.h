@@ -33,6 +33,10 @@ struct EncodeAsk {
     int kbytes = 0;             // kSize, kMaxSize: KBytes (1 KByte = 1024 bytes)
     int64_t metadataBytes = 0;  // what the file's metadata segments take; kMaxSize leaves them room
     JpegCoding coding;
+    // kMaxSize: the lowest quality worth writing. When the highest quality
+    // that fits the picture is lower, the picture is shrunk to the largest
+    // size at which this one fits (ShrinkToFit).
+    std::optional<int> minQuality;
 };
 
 // File sizes at qualities 0..100 (101 values) as predicted, or empty.
@@ -102,6 +106,9 @@ struct CodedEncode {
     std::vector<uint8_t> owned;
     const uint8_t* inCoder = nullptr;
     size_t inCoderSize = 0;
+    // The sides coded when the picture was shrunk to fit (minQuality); 0
+    // for the picture's own.
+    int32_t width = 0, height = 0;
 
     const uint8_t* Data() const { return inCoder != nullptr ? inCoder : owned.data(); }
     size_t Size() const { return inCoder != nullptr ? inCoderSize : owned.size(); }

@@ -240,6 +240,9 @@ TEST(ParseCommandLine, UsageErrorsSayWhatIsWrongAndExitTwo) {
         {{"encode", "in.jpg", "--max-side", "800", "--scale", "50%"}, "give at most one of --max-side, --resize and --scale"},
         {{"encode", "in.jpg", "--resize", "800x", "--resize", "x600"}, "give at most one of --max-side, --resize and --scale"},
         {{"encode", "in.jpg", "--upscale"}, "--upscale goes with --max-side, --resize or --scale"},
+        {{"encode", "in.jpg", "--min-quality", "70"}, "--min-quality goes with --max-size"},
+        {{"encode", "in.jpg", "-q", "80", "--min-quality", "70"}, "--min-quality goes with --max-size"},
+        {{"encode", "in.jpg", "--max-size", "200k", "--min-quality", "101"}, "--min-quality takes a whole number from 0 to 100"},
         {{"encode", "in.jpg", "--strip=gps,colour"}, "--strip takes kinds of metadata from exif, gps, xmp, icc, comment, "
                                                      "thumbnail, not \"colour\""},
         {{"info", "in.jpg", "--max-side", "80"}, "--max-side is not an option of info"},

@@ -75,5 +75,46 @@ TEST(CliResize, EachSizeOptionGivesItsSidesAndSaysScaled) {
     }
 }
 
+// --min-quality: a picture whose highest fitting quality is high enough is
+// coded at its own size; one whose is not is shrunk to sides at which the
+// file at that quality fits, and says so; a dry run names the same.
+TEST(CliResize, MinQualityShrinksOnlyWhatCannotKeepItsQuality) {
+    test::TempDir dir;
+    const std::string in = dir.File("busy.bmp"), out = dir.File("out.jpg");
+    test::BitmapRecipe recipe{.width = 320, .height = 200, .bitCount = 24, .clrUsed = 0};
+    recipe.pixel = [](size_t k) { return static_cast<uint8_t>((k * 7919) % 251 + (k / 960) % 5); };
+    test::WriteFile(in, test::BuildBitmap(recipe));
+    struct Case {
+        const char* kbytes;
+        bool shrinks;
+    };
+    for (const Case& c : {Case{"400", false}, Case{"12", true}}) {
+        SCOPED_TRACE(c.kbytes);
+        const Result r = RunTool(dir, {"encode", in, "--max-size", c.kbytes, "--min-quality", "60", "--json", "--force",
+                                       "-o", out});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::vector<uint8_t> file = ReadFile(out);
+        EXPECT_LE(file.size(), std::stoul(c.kbytes) * 1024);
+        DecodedImage image;
+        ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &image).ok);
+        EXPECT_EQ(image.width < 320, c.shrinks);
+        EXPECT_NE(r.out.find("\"width\": " + std::to_string(image.width) + ", \"height\": " +
+                             std::to_string(image.height) + ", \"scaled\": " + (c.shrinks ? "true" : "false")),
+                  std::string::npos)
+            << r.out;
+        const size_t at = r.out.find("\"quality\": ");
+        ASSERT_NE(at, std::string::npos);
+        EXPECT_GE(std::stoi(r.out.substr(at + 11)), 60);
+        if (c.shrinks) {
+            EXPECT_EQ(image.width % 16, 0);
+            const Result dry = RunTool(dir, {"encode", in, "--max-size", c.kbytes, "--min-quality", "60", "--dry-run",
+                                             "-o", dir.File("planned.jpg")});
+            EXPECT_NE(dry.out.find("shrunk to " + std::to_string(image.width) + " x " + std::to_string(image.height)),
+                      std::string::npos)
+                << dry.out;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::cli
