@@ -16,6 +16,7 @@
 #include "picture/metadata_segments.h"
 #include "picture/output_shape.h"
 #include "ratecontrol/byte_units.h"
+#include "ratecontrol/coding_ratio.h"
 #include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_metadata.h"
 
@@ -68,7 +69,8 @@ const char* ModeName(EncodeMode mode) {
 PredictedSizes CurvePrediction(const CliOptions& options, Picture& picture) {
     picture.WaitForWorker();
     if (picture.bytesPerPixel == 3 && options.mode != EncodeMode::kMaxSize) return {};
-    return PredictFileSizes(picture);
+    // The curve is the default coding's; for another, its sizes follow what that coding does to the sample.
+    return ForCoding(picture, PredictFileSizes(picture), options.coding);
 }
 
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
