@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,6 +70,20 @@ inline std::string FindProgram(const std::string& name) {
         if (access(candidate.c_str(), X_OK) == 0) return candidate;
     }
     return std::string();
+}
+
+// A time for a table ("0.123 s"), "-" for one not measured.
+inline std::string SecondsText(double seconds) {
+    char text[32] = "-";
+    if (seconds >= 0) std::snprintf(text, sizeof text, "%.3f s", seconds);
+    return text;
+}
+
+// a / b for a table ("0.85"), "-" when either was not measured.
+inline std::string RatioText(double a, double b) {
+    char text[32] = "-";
+    if (a > 0 && b > 0) std::snprintf(text, sizeof text, "%.2f", a / b);
+    return text;
 }
 
 inline double Median(std::vector<double> values) {

@@ -25,18 +25,8 @@ namespace fs = std::filesystem;
 using tarnwell::bench::FindProgram;
 using tarnwell::bench::Measure;
 using tarnwell::bench::Median;
-
-std::string Seconds(double s) {
-    char text[32] = "-";
-    if (s >= 0) std::snprintf(text, sizeof text, "%.3f s", s);
-    return text;
-}
-
-std::string Ratio(double a, double b) {
-    char text[32] = "-";
-    if (a > 0 && b > 0) std::snprintf(text, sizeof text, "%.2f", a / b);
-    return text;
-}
+using tarnwell::bench::RatioText;
+using tarnwell::bench::SecondsText;
 
 }  // namespace
 
@@ -80,9 +70,9 @@ int main(int argc, char** argv) {
             const double x = Median(a), y = thumbnail.empty() ? -1 : Median(b), z = Median(c);
             const double xc = Median(aCpu), yc = thumbnail.empty() ? -1 : Median(bCpu);
             const std::string name = fs::path(input).extension() == ".jpg" ? "JPEG 4032x3024 q92" : "PNG 4032x3024";
-            std::printf("%-22s %6d %10s %10s %6s %10s %6s %8s\n", name.c_str(), side, Seconds(x).c_str(),
-                        Seconds(y).c_str(), Ratio(x, y).c_str(), Seconds(z).c_str(), Ratio(x, z).c_str(),
-                        Ratio(xc, yc).c_str());
+            std::printf("%-22s %6d %10s %10s %6s %10s %6s %8s\n", name.c_str(), side, SecondsText(x).c_str(),
+                        SecondsText(y).c_str(), RatioText(x, y).c_str(), SecondsText(z).c_str(), RatioText(x, z).c_str(),
+                        RatioText(xc, yc).c_str());
             std::fflush(stdout);
         }
     }

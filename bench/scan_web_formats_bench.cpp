@@ -26,6 +26,8 @@ namespace fs = std::filesystem;
 using tarnwell::bench::FindProgram;
 using tarnwell::bench::Measure;
 using tarnwell::bench::Median;
+using tarnwell::bench::RatioText;
+using tarnwell::bench::SecondsText;
 
 struct Kind {
     const char* name;
@@ -36,18 +38,6 @@ struct Kind {
 std::string Expand(std::string text, const std::string& in, const std::string& out) {
     for (size_t at; (at = text.find("%in")) != std::string::npos;) text.replace(at, 3, "'" + in + "'");
     for (size_t at; (at = text.find("%out")) != std::string::npos;) text.replace(at, 4, "'" + out + "'");
-    return text;
-}
-
-std::string Seconds(double s) {
-    char text[32] = "-";
-    if (s >= 0) std::snprintf(text, sizeof text, "%.3f s", s);
-    return text;
-}
-
-std::string Ratio(double a, double b) {
-    char text[32] = "-";
-    if (a > 0 && b > 0) std::snprintf(text, sizeof text, "%.2f", a / b);
     return text;
 }
 
@@ -91,8 +81,8 @@ int main(int argc, char** argv) {
                 if (!vips.empty()) theirs.push_back(Measure({vips, "copy", input, vipsOut}).seconds);
             }
             const double a = Median(ours), b = Median(magick), c = vips.empty() ? -1 : Median(theirs);
-            std::printf("%-26s %-10s %10s %10s %6s %10s %6s\n", kind.name, size, Seconds(a).c_str(), Seconds(b).c_str(),
-                        Ratio(a, b).c_str(), Seconds(c).c_str(), Ratio(a, c).c_str());
+            std::printf("%-26s %-10s %10s %10s %6s %10s %6s\n", kind.name, size, SecondsText(a).c_str(), SecondsText(b).c_str(),
+                        RatioText(a, b).c_str(), SecondsText(c).c_str(), RatioText(a, c).c_str());
             std::fflush(stdout);
         }
     }
