@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/png_builder.h"
 
@@ -16,23 +16,9 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-struct Result {
-    int status;
-    std::string out;
-};
-
 class CliDryRunTest : public ::testing::Test {
 protected:
-    Result Run(const std::vector<std::string>& args) {
-        const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
-        std::FILE* out = std::fopen(outPath.c_str(), "wb");
-        std::FILE* err = std::fopen(errPath.c_str(), "wb");
-        const int status = RunCli(args, out, err);
-        std::fclose(out);
-        std::fclose(err);
-        const Bytes o = test::ReadFile(outPath);
-        return {status, std::string(o.begin(), o.end())};
-    }
+    CliResult Run(const std::vector<std::string>& args) { return RunCliIn(dir, args); }
     // A busy `width` x `height` PNG, grey (colour type 0) or RGB (2).
     std::string Png(const std::string& name, uint32_t width, uint32_t height, uint8_t colorType) {
         const uint32_t channels = colorType == 2 ? 3 : 1;
@@ -71,8 +57,8 @@ TEST_F(CliDryRunTest, TheDryRunHasTheMembersOfTheRun) {
             args.insert(args.end(), mode.begin(), mode.end());
             std::vector<std::string> dry = args;
             dry.push_back("--dry-run");
-            const Result planned = Run(dry);
-            const Result done = Run(args);
+            const CliResult planned = Run(dry);
+            const CliResult done = Run(args);
             ASSERT_EQ(planned.status, 0) << planned.out;
             ASSERT_EQ(done.status, 0) << done.out;
             std::vector<std::string> expected = Members(done.out);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "tests/cli/cli_runner.h"
 #include "picture/decoded_image.h"
 #include "picture/image_reader.h"
 #include "tests/support/bitmap_builder.h"
@@ -17,22 +17,6 @@ namespace tarnwell::cli {
 namespace {
 
 using test::ReadFile;
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunTool(const test::TempDir& dir, const std::vector<std::string>& args) {
-    const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
-    std::FILE* out = std::fopen(outPath.c_str(), "wb");
-    std::FILE* err = std::fopen(errPath.c_str(), "wb");
-    const int status = RunCli(args, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    const std::vector<uint8_t> o = ReadFile(outPath), e = ReadFile(errPath);
-    return {status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
-}
 
 TEST(CliResize, EachSizeOptionGivesItsSidesAndSaysScaled) {
     test::TempDir dir;
@@ -61,7 +45,7 @@ TEST(CliResize, EachSizeOptionGivesItsSidesAndSaysScaled) {
         SCOPED_TRACE(testing::PrintToString(c.options));
         std::vector<std::string> args = {"encode", in, "-q", "80", "--json", "--force", "-o", out};
         args.insert(args.end(), c.options.begin(), c.options.end());
-        const Result r = RunTool(dir, args);
+        const CliResult r = RunCliIn(dir, args);
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("\"width\": " + std::to_string(c.width) + ", \"height\": " + std::to_string(c.height) +
                              ", \"scaled\": " + (c.scaled ? "true" : "false")),
@@ -90,7 +74,7 @@ TEST(CliResize, MinQualityShrinksOnlyWhatCannotKeepItsQuality) {
     };
     for (const Case& c : {Case{"400", false}, Case{"12", true}}) {
         SCOPED_TRACE(c.kbytes);
-        const Result r = RunTool(dir, {"encode", in, "--max-size", c.kbytes, "--min-quality", "60", "--json", "--force",
+        const CliResult r = RunCliIn(dir, {"encode", in, "--max-size", c.kbytes, "--min-quality", "60", "--json", "--force",
                                        "-o", out});
         ASSERT_EQ(r.status, 0) << r.err;
         const std::vector<uint8_t> file = ReadFile(out);
@@ -107,7 +91,7 @@ TEST(CliResize, MinQualityShrinksOnlyWhatCannotKeepItsQuality) {
         EXPECT_GE(std::stoi(r.out.substr(at + 11)), 60);
         if (c.shrinks) {
             EXPECT_EQ(image.width % 16, 0);
-            const Result dry = RunTool(dir, {"encode", in, "--max-size", c.kbytes, "--min-quality", "60", "--dry-run",
+            const CliResult dry = RunCliIn(dir, {"encode", in, "--max-size", c.kbytes, "--min-quality", "60", "--dry-run",
                                              "-o", dir.File("planned.jpg")});
             EXPECT_NE(dry.out.find("shrunk to " + std::to_string(image.width) + " x " + std::to_string(image.height)),
                       std::string::npos)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/cli.h"
+#include "tests/cli/cli_runner.h"
 #include "picture/decoded_image.h"
 #include "picture/image_reader.h"
 #include "ratecontrol/jpeg_encoder.h"
@@ -19,22 +19,6 @@ namespace tarnwell::cli {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-struct Result {
-    int status;
-    std::string out, err;
-};
-
-Result RunTool(const test::TempDir& dir, const std::vector<std::string>& args) {
-    const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
-    std::FILE* out = std::fopen(outPath.c_str(), "wb");
-    std::FILE* err = std::fopen(errPath.c_str(), "wb");
-    const int status = RunCli(args, out, err);
-    std::fclose(out);
-    std::fclose(err);
-    const Bytes o = test::ReadFile(outPath), e = test::ReadFile(errPath);
-    return {status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
-}
 
 BITMAPINFOHEADER HeaderOf(const DecodedImage& image) {
     BITMAPINFOHEADER header{};
@@ -80,7 +64,7 @@ TEST(CliScanAndWebFormats, MaxSizeFindsTheHighestFittingQualityOfThePageAsked) {
         const int64_t kbytes = (int64_t{sizes[60]} + 1023) / 1024;
         const int expected = test::HighestFittingQuality(sizes, kbytes * 1024);
         ASSERT_GE(expected, 60);
-        const Result r = RunTool(dir, {"encode", input, "--page", std::to_string(c.page), "--max-size", std::to_string(kbytes),
+        const CliResult r = RunCliIn(dir, {"encode", input, "--page", std::to_string(c.page), "--max-size", std::to_string(kbytes),
                                    "-o", output, "--force", "--json"});
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("\"quality\": " + std::to_string(expected) + ","), std::string::npos) << r.out;
