@@ -250,14 +250,14 @@ int ListedSymbols(const uint8_t* sizes, int symbolCount) {
 // for colour the chrominance ones too); returns how many more symbols the
 // made tables list than the standard ones (fewer when negative).
 int MakeOptimizedTables(const QualityTables& standard, const SymbolCounts& counts, bool grey, QualityTables* made,
-                        MadeHuffmanTables* specs) {
+                        MadeHuffmanTables* listings) {
     *made = standard;
-    *specs = MadeHuffmanTables{};
+    *listings = MadeHuffmanTables{};
     int moreSymbols = 0;
     for (int t = 0; t < (grey ? 1 : 2); ++t) {
         ComponentTables& table = made->table[t];
-        const HuffmanSpec& dc = specs->dc[t] = OptimalHuffmanTable(counts.dc[t]);
-        const HuffmanSpec& ac = specs->ac[t] = OptimalHuffmanTable(counts.ac[t]);
+        const HuffmanListing& dc = listings->dc[t] = OptimalHuffmanTable(counts.dc[t]);
+        const HuffmanListing& ac = listings->ac[t] = OptimalHuffmanTable(counts.ac[t]);
         moreSymbols += dc.symbolCount + ac.symbolCount - ListedSymbols(table.dcSize, 17) - ListedSymbols(table.acSize, 256);
         MakeCodes(dc.bits, dc.symbols, table.dcCode, table.dcSize, 17);
         MakeCodes(ac.bits, ac.symbols, table.acCode, table.acSize, 256);
@@ -281,14 +281,14 @@ int64_t CodedBits(const QualityTables& tables, const SymbolCounts& counts, bool 
 // the scan with the made tables, its stuffed bytes included) or, without
 // `exact`, at least (the scan's bits in whole bytes, without stuffing).
 bool CountOptimized(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
-                    int count, bool exact, int64_t* bytes, int* tableBytes, MadeHuffmanTables* specs) {
+                    int count, bool exact, int64_t* bytes, int* tableBytes, MadeHuffmanTables* listings) {
     SymbolCounts counts[kMostQualities];
     QualityTables made[kMostQualities];
     const QualityTables* madeTables[kMostQualities] = {};
     if (!PictureSymbolCounts(header, pixels, tables, count, counts)) return false;
     const bool grey = header.biBitCount == 8;
     for (int q = 0; q < count; ++q) {
-        tableBytes[q] = MakeOptimizedTables(*tables[q], counts[q], grey, &made[q], &specs[q]);
+        tableBytes[q] = MakeOptimizedTables(*tables[q], counts[q], grey, &made[q], &listings[q]);
         madeTables[q] = &made[q];
         bytes[q] = (CodedBits(made[q], counts[q], grey) + 7) / 8;
     }
@@ -306,9 +306,9 @@ bool CountBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const Jpe
     int64_t bytes[kMostQualities] = {};
     int tableBytes[kMostQualities] = {};
     if (coding.optimize) {
-        MadeHuffmanTables specs[kMostQualities];
-        if (!CountOptimized(header, pixels, tables, count, exact, bytes, tableBytes, specs)) return false;
-        if (made != nullptr) std::copy(specs, specs + count, made);
+        MadeHuffmanTables listings[kMostQualities];
+        if (!CountOptimized(header, pixels, tables, count, exact, bytes, tableBytes, listings)) return false;
+        if (made != nullptr) std::copy(listings, listings + count, made);
     } else if (!PictureEntropyBytes(header, pixels, tables, count, bytes)) {
         return false;
     }

@@ -105,12 +105,12 @@ JHUFF_TBL** HuffmanTable(jpeg_compress_struct* cinfo, int k) {
 // Codes with `tables` (those that list symbols) in place of the standard ones.
 void UseTables(jpeg_compress_struct* cinfo, const MadeHuffmanTables& tables) {
     for (int k = 0; k < 4; ++k) {
-        const HuffmanSpec& spec = k < 2 ? tables.dc[k] : tables.ac[k - 2];
-        if (spec.symbolCount == 0) continue;
+        const HuffmanListing& listing = k < 2 ? tables.dc[k] : tables.ac[k - 2];
+        if (listing.symbolCount == 0) continue;
         JHUFF_TBL* table = *HuffmanTable(cinfo, k);
-        std::memcpy(table->bits, spec.bits, sizeof spec.bits);
+        std::memcpy(table->bits, listing.bits, sizeof listing.bits);
         std::memset(table->huffval, 0, sizeof table->huffval);
-        std::memcpy(table->huffval, spec.symbols, static_cast<size_t>(spec.symbolCount));
+        std::memcpy(table->huffval, listing.symbols, static_cast<size_t>(listing.symbolCount));
         table->sent_table = FALSE;
     }
 }

@@ -58,7 +58,7 @@ std::array<int, kPoints> CodeLengths(std::array<int64_t, kPoints> freq) {
 
 }  // namespace
 
-HuffmanSpec OptimalHuffmanTable(const int64_t counts[256]) {
+HuffmanListing OptimalHuffmanTable(const int64_t counts[256]) {
     std::array<int64_t, kPoints> freq{};
     for (int s = 0; s < 256; ++s) freq[s] = counts[s] > 0 ? counts[s] : 0;
     freq[256] = 1;  // the reserved point takes the last code of the longest length: no code is all ones
@@ -87,16 +87,16 @@ HuffmanSpec OptimalHuffmanTable(const int64_t counts[256]) {
     int last = kLongest;
     while (last > 0 && perLength[last] == 0) --last;
     if (last > 0) --perLength[last];
-    HuffmanSpec spec;
-    for (int n = 1; n <= kLongest; ++n) spec.bits[n] = static_cast<uint8_t>(perLength[n]);
+    HuffmanListing listing;
+    for (int n = 1; n <= kLongest; ++n) listing.bits[n] = static_cast<uint8_t>(perLength[n]);
     // K.4: the symbols by their code length before the limit, then by value;
     // the limit keeps that order.
     for (int n = 1; n <= longest; ++n) {
         for (int s = 0; s < 256; ++s) {
-            if (length[s] == n) spec.symbols[spec.symbolCount++] = static_cast<uint8_t>(s);
+            if (length[s] == n) listing.symbols[listing.symbolCount++] = static_cast<uint8_t>(s);
         }
     }
-    return spec;
+    return listing;
 }
 
 }  // namespace tarnwell

@@ -9,9 +9,9 @@
 
 namespace tarnwell {
 
-// A Huffman table as a JPEG file lists it: bits[n] codes of n bits (n = 1 to
-// 16, bits[0] unused), then the symbols in code order.
-struct HuffmanSpec {
+// A Huffman table as a JPEG file's DHT segment lists it: bits[n] codes of n
+// bits (n = 1 to 16, bits[0] unused), then the symbols in code order.
+struct HuffmanListing {
     uint8_t bits[17] = {};
     uint8_t symbols[256] = {};
     int symbolCount = 0;
@@ -20,11 +20,11 @@ struct HuffmanSpec {
 // The tables of an optimized file: the DC and AC tables of the luminance
 // (and grey), then of the chrominance (none for grey: no symbols).
 struct MadeHuffmanTables {
-    HuffmanSpec dc[2], ac[2];
+    HuffmanListing dc[2], ac[2];
 };
 
 // The table for symbols 0..255 occurring counts[s] times (symbols that do
 // not occur get no code).
-HuffmanSpec OptimalHuffmanTable(const int64_t counts[256]);
+HuffmanListing OptimalHuffmanTable(const int64_t counts[256]);
 
 }  // namespace tarnwell
