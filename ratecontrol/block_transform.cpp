@@ -204,6 +204,28 @@ size_t MinimumRows(size_t width, bool grey) {
     return std::max<size_t>(1, 4096 / std::max<size_t>(1, blocksPerRow));
 }
 
+// Walks the picture's MCU rows in parts, each part on a thread of its own:
+// every row is transformed once and handed to `visit(part, band, lastDc,
+// row)` for the `count` qualities' tables, the DC predictions of each taken
+// first from the row before the part, as a scan of the whole picture has
+// them there.
+template <typename Visit>
+void WalkBands(const uint8_t* pixels, size_t width, size_t height, bool grey, const QualityTables* const* tables,
+               size_t count, size_t rows, size_t minimumRows, const Visit& visit) {
+    SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
+        BandTransformer band(pixels, width, height, grey);
+        int32_t lastDc[kMostQualities][3] = {};
+        if (begin > 0) {
+            band.Transform(begin - 1);
+            for (size_t q = 0; q < count; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
+        }
+        for (size_t row = begin; row < end; ++row) {
+            band.Transform(row);
+            visit(part, band, lastDc, row);
+        }
+    });
+}
+
 // The symbols a scan of the picture codes at each of `count` qualities'
 // tables, into counts[0..count). One pass, on up to MeasureThreads() threads;
 // the counts of the parts are added.
@@ -217,18 +239,10 @@ bool PictureSymbolCounts(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
         const size_t minimumRows = MinimumRows(width, grey);
         const size_t n = static_cast<size_t>(count);
         std::vector<SymbolCounts> parts(PartsFor(rows, minimumRows) * n);
-        SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
-            BandTransformer band(pixels, width, height, grey);
-            int32_t lastDc[kMostQualities][3] = {};
-            if (begin > 0) {
-                band.Transform(begin - 1);
-                for (size_t q = 0; q < n; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
-            }
-            for (size_t row = begin; row < end; ++row) {
-                band.Transform(row);
-                for (size_t q = 0; q < n; ++q) CountBand(band, *tables[q], lastDc[q], &parts[part * n + q]);
-            }
-        });
+        WalkBands(pixels, width, height, grey, tables, n, rows, minimumRows,
+                  [&](size_t part, const BandTransformer& band, int32_t (*lastDc)[3], size_t) {
+                      for (size_t q = 0; q < n; ++q) CountBand(band, *tables[q], lastDc[q], &parts[part * n + q]);
+                  });
         for (size_t q = 0; q < n; ++q) {
             counts[q] = SymbolCounts{};
             for (size_t part = 0; part < parts.size() / n; ++part) counts[q].Add(parts[part * n + q]);
@@ -349,24 +363,17 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
         // so the stuffing sees every byte where the whole scan puts it.
         std::vector<BitString> bits(parts * static_cast<size_t>(count));
         std::vector<ByteCounter> counters(static_cast<size_t>(count));
-        SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
-            BandTransformer band(pixels, width, height, grey);
-            int32_t lastDc[kMostQualities][3] = {};
-            if (begin > 0) {
-                band.Transform(begin - 1);
-                for (int q = 0; q < count; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
-            }
-            for (size_t row = begin; row < end; ++row) {
-                band.Transform(row);
-                for (int q = 0; q < count; ++q) {
-                    if (parts == 1) {
-                        CodeBand(band, *tables[q], lastDc[q], &counters[static_cast<size_t>(q)]);
-                    } else {
-                        CodeBand(band, *tables[q], lastDc[q], &bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)]);
-                    }
-                }
-            }
-        });
+        WalkBands(pixels, width, height, grey, tables, static_cast<size_t>(count), rows, minimumRows,
+                  [&](size_t part, const BandTransformer& band, int32_t (*lastDc)[3], size_t) {
+                      for (int q = 0; q < count; ++q) {
+                          if (parts == 1) {
+                              CodeBand(band, *tables[q], lastDc[q], &counters[static_cast<size_t>(q)]);
+                          } else {
+                              CodeBand(band, *tables[q], lastDc[q],
+                                       &bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)]);
+                          }
+                      }
+                  });
         for (int q = 0; q < count; ++q) {
             ByteCounter& counter = counters[static_cast<size_t>(q)];
             if (parts > 1) {
