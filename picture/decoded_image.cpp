@@ -35,6 +35,16 @@ ReadResult AllocateImage(int64_t width, int64_t height, int components, const Re
     return ReadResult::Done();
 }
 
+BITMAPINFOHEADER CoderHeader(const DecodedImage& image) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(BITMAPINFOHEADER);
+    header.biWidth = image.width;
+    header.biHeight = image.height;
+    header.biPlanes = 1;
+    header.biBitCount = static_cast<uint16_t>(8 * image.components);
+    return header;
+}
+
 void ConvertToGrey(DecodedImage* image) {
     if (image->components != 3) return;
     const size_t n = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "picture/bitmap_headers.h"
 #include "picture/read_faults.h"
 
 namespace tarnwell {
@@ -112,6 +113,10 @@ ReadResult CheckImageSize(int64_t width, int64_t height, int components, const R
 // allocated when the check fails.
 ReadResult AllocateImage(int64_t width, int64_t height, int components, const ReadRequest& request,
                          DecodedImage* image);
+
+// The header the coder takes for `image`'s rows: its sides, bottom-up, 8 or
+// 24 bits a pixel.
+BITMAPINFOHEADER CoderHeader(const DecodedImage& image);
 
 // The luminance that cjpeg -grayscale codes for a colour pixel.
 inline uint8_t Luminance(uint8_t red, uint8_t green, uint8_t blue) {

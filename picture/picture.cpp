@@ -36,11 +36,7 @@ Picture::Picture(DecodedImage image, const char* name, int samplePercent, Displa
     : path(name ? name : ""), display_(display) {
     if (!image.pixels || (image.components != 1 && image.components != 3)) return;
     bytesPerPixel = image.components;
-    infoHeader.biSize = sizeof(BITMAPINFOHEADER);
-    infoHeader.biWidth = image.width;
-    infoHeader.biHeight = image.height;
-    infoHeader.biPlanes = 1;
-    infoHeader.biBitCount = static_cast<uint16_t>(8 * image.components);
+    infoHeader = CoderHeader(image);
     const uint64_t bytes = static_cast<uint64_t>(image.RowBytes()) * static_cast<uint64_t>(image.height);
     infoHeader.biSizeImage = bytes <= UINT32_MAX ? static_cast<uint32_t>(bytes) : 0;
     fileHeader.bfType = kBitmapFileType;

@@ -112,12 +112,8 @@ TEST_F(CliFormatsTest, EveryCommandAndModeTakesAnyWidthAndHeight) {
         // -q codes exactly the pixels the reader decodes.
         ASSERT_EQ(Run({"encode", in, "-q", "75", "--force"}).status, 0);
         const DecodedImage image = Decoded(in);
-        BITMAPINFOHEADER header{};
-        header.biWidth = image.width;
-        header.biHeight = image.height;
-        header.biBitCount = static_cast<uint16_t>(8 * image.components);
         Bytes expected;
-        ASSERT_GT(EncodeBitmapToBuffer(header, image.pixels.get(), 75, &expected), 0);
+        ASSERT_GT(EncodeBitmapToBuffer(CoderHeader(image), image.pixels.get(), 75, &expected), 0);
         EXPECT_EQ(ReadFile(out), test::WithBitmapDensity(expected));  // the BMP's resolution, as cjpeg writes it
 
         const Result info = Run({"info", in, "--json"});

@@ -20,16 +20,6 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-BITMAPINFOHEADER HeaderOf(const DecodedImage& image) {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = image.width;
-    header.biHeight = image.height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<uint16_t>(8 * image.components);
-    return header;
-}
-
 TEST(CliScanAndWebFormats, MaxSizeFindsTheHighestFittingQualityOfThePageAsked) {
     test::TempDir dir;
     test::TiffPage grey16, rgb;
@@ -59,7 +49,7 @@ TEST(CliScanAndWebFormats, MaxSizeFindsTheHighestFittingQualityOfThePageAsked) {
         request.page = c.page;
         DecodedImage image;
         ASSERT_TRUE(ReadImage(c.file.data(), c.file.size(), request, &image).ok);
-        const std::vector<int32_t> sizes = test::SizesAtEveryQuality(HeaderOf(image), image.pixels.get());
+        const std::vector<int32_t> sizes = test::SizesAtEveryQuality(CoderHeader(image), image.pixels.get());
         // The whole KBytes just above the file of quality 60.
         const int64_t kbytes = (int64_t{sizes[60]} + 1023) / 1024;
         const int expected = test::HighestFittingQuality(sizes, kbytes * 1024);
@@ -69,7 +59,7 @@ TEST(CliScanAndWebFormats, MaxSizeFindsTheHighestFittingQualityOfThePageAsked) {
         ASSERT_EQ(r.status, 0) << r.err;
         EXPECT_NE(r.out.find("\"quality\": " + std::to_string(expected) + ","), std::string::npos) << r.out;
         Bytes coded;
-        EncodeBitmapToBuffer(HeaderOf(image), image.pixels.get(), expected, &coded);
+        EncodeBitmapToBuffer(CoderHeader(image), image.pixels.get(), expected, &coded);
         EXPECT_EQ(test::ReadFile(output), coded);
     }
 }

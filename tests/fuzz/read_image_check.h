@@ -65,12 +65,8 @@ inline int CheckReading(const uint8_t* data, size_t size) {
     unsigned sum = 0;
     for (size_t k = 0; k < bytes; ++k) sum += image.pixels[k];
     if (image.width <= 256 && image.height <= 256) {
-        BITMAPINFOHEADER header{};
-        header.biWidth = image.width;
-        header.biHeight = image.height;
-        header.biBitCount = static_cast<uint16_t>(8 * image.components);
         std::vector<uint8_t> file;
-        if (EncodeBitmapToBuffer(header, image.pixels.get(), static_cast<int32_t>(sum % 101), &file) <= 0) {
+        if (EncodeBitmapToBuffer(CoderHeader(image), image.pixels.get(), static_cast<int32_t>(sum % 101), &file) <= 0) {
             __builtin_trap();
         }
     }

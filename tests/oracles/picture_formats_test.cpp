@@ -24,14 +24,8 @@ using Bytes = std::vector<uint8_t>;
 
 // The file our coder makes of `image` at quality 75.
 Bytes Coded(const DecodedImage& image) {
-    BITMAPINFOHEADER header{};
-    header.biSize = 40;
-    header.biWidth = image.width;
-    header.biHeight = image.height;
-    header.biPlanes = 1;
-    header.biBitCount = static_cast<uint16_t>(8 * image.components);
     Bytes file;
-    EXPECT_GT(EncodeBitmapToBuffer(header, image.pixels.get(), 75, &file), 0);
+    EXPECT_GT(EncodeBitmapToBuffer(CoderHeader(image), image.pixels.get(), 75, &file), 0);
     return file;
 }
 
