@@ -81,16 +81,6 @@ DecodedImage Read(const std::string& path) {
     return image;
 }
 
-double Psnr(const DecodedImage& a, const DecodedImage& b) {
-    const size_t n = a.RowBytes() * static_cast<size_t>(a.height);
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double d = static_cast<double>(a.pixels[i]) - static_cast<double>(b.pixels[i]);
-        sum += d * d;
-    }
-    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(n)));
-}
-
 // ImageMagick's EXIF properties of `path`, one "exif:Name=value" a line.
 std::string ExifProperties(const std::string& path) { return Output("identify -format '%[EXIF:*]' " + Quoted(path)); }
 

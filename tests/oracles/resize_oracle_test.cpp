@@ -31,17 +31,6 @@ DecodedImage Read(const std::string& path, const SizeRequest& size = {}) {
     return image;
 }
 
-// PSNR of `a` against `b` over every sample; both of the same sides and kind.
-double Psnr(const DecodedImage& a, const DecodedImage& b) {
-    const size_t n = a.RowBytes() * static_cast<size_t>(a.height);
-    double sum = 0;
-    for (size_t i = 0; i < n; ++i) {
-        const double d = static_cast<double>(a.pixels[i]) - static_cast<double>(b.pixels[i]);
-        sum += d * d;
-    }
-    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(n)));
-}
-
 // The geometry ImageMagick is given for `request` (a fit without '!').
 std::string Geometry(const SizeRequest& request) {
     if (request.maxSide > 0) return std::to_string(request.maxSide) + "x" + std::to_string(request.maxSide);

@@ -2,11 +2,13 @@
 // tests, and small helpers around the pictures they are given.
 #pragma once
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "picture/decoded_image.h"
 #include "picture/picture.h"
 #include "tests/support/fake_display.h"
 
@@ -47,5 +49,17 @@ struct LoadedPicture {
         picture->WaitForWorker();
     }
 };
+
+// PSNR of `a` against `b` over every sample, in dB (99 when they are equal);
+// both of the same sides and kind.
+inline double Psnr(const DecodedImage& a, const DecodedImage& b) {
+    const size_t n = a.RowBytes() * static_cast<size_t>(a.height);
+    double sum = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double d = static_cast<double>(a.pixels[i]) - static_cast<double>(b.pixels[i]);
+        sum += d * d;
+    }
+    return sum == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / (sum / static_cast<double>(n)));
+}
 
 }  // namespace tarnwell::test
