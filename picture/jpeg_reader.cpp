@@ -283,13 +283,7 @@ bool StartsWith(const jpeg_saved_marker_ptr m, const char* text, size_t n) {
 }
 
 std::vector<uint8_t> Segment(unsigned marker, const uint8_t* body, size_t n) {
-    std::vector<uint8_t> segment(n + 4);
-    segment[0] = 0xFF;
-    segment[1] = static_cast<uint8_t>(marker);
-    segment[2] = static_cast<uint8_t>((n + 2) >> 8);
-    segment[3] = static_cast<uint8_t>((n + 2) & 0xFF);
-    if (n > 0) std::memcpy(segment.data() + 4, body, n);
-    return segment;
+    return MarkerSegment(static_cast<uint8_t>(marker), nullptr, 0, body, n);
 }
 
 // Whether the ICC segments `icc` (the bodies behind "ICC_PROFILE") make one
@@ -382,23 +376,6 @@ bool ChooseScale(Decoder* d, const SizeRequest& request, int orientation) {
 }
 
 }  // namespace
-
-std::vector<std::vector<uint8_t>> IccProfileSegments(const uint8_t* profile, size_t size) {
-    constexpr size_t kChunk = 65519;  // 65535 less the length, the signature, the two counts
-    std::vector<std::vector<uint8_t>> segments;
-    const size_t count = (size + kChunk - 1) / kChunk;
-    if (size == 0 || count > 255) return segments;
-    for (size_t i = 0; i < count; ++i) {
-        const size_t n = std::min(kChunk, size - i * kChunk);
-        std::vector<uint8_t> body(14 + n);
-        std::memcpy(body.data(), "ICC_PROFILE", 12);  // with its terminating zero
-        body[12] = static_cast<uint8_t>(i + 1);
-        body[13] = static_cast<uint8_t>(count);
-        std::memcpy(body.data() + 14, profile + i * kChunk, n);
-        segments.push_back(Segment(kApp2, body.data(), body.size()));
-    }
-    return segments;
-}
 
 ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
     ByteInput input(data, size);

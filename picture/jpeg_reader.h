@@ -19,8 +19,5 @@ ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& re
 // the rest of the chunk that holds it).
 ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
-// APP2 segments that carry `profile` as ICC profiles are carried in JPEG
-// files ("ICC_PROFILE", sequence number, count, then up to 65519 bytes).
-std::vector<std::vector<uint8_t>> IccProfileSegments(const uint8_t* profile, size_t size);
 
 }  // namespace tarnwell

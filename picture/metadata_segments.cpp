@@ -64,14 +64,44 @@ Density TiffDensity(float x, float y, int unit) {
     return d;
 }
 
+std::vector<uint8_t> MarkerSegment(uint8_t marker, const char* prefix, size_t prefixSize, const uint8_t* body,
+                                   size_t size) {
+    const size_t length = 2 + prefixSize + size;
+    if (length > 0xFFFF) return {};
+    std::vector<uint8_t> segment{0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+    segment.insert(segment.end(), prefix, prefix + prefixSize);
+    segment.insert(segment.end(), body, body + size);
+    return segment;
+}
+
+std::vector<uint8_t> XmpSegment(const uint8_t* xmp, size_t size) {
+    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";  // with its terminating zero
+    if (size == 0) return {};
+    return MarkerSegment(0xE1, kXmp, sizeof kXmp, xmp, size);
+}
+
 std::vector<uint8_t> XmpSegment(const std::string& xmp) {
-    static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
-    const size_t body = sizeof kXmp + xmp.size();
-    if (xmp.empty() || body > 65533) return {};
-    std::vector<uint8_t> s{0xFF, 0xE1, static_cast<uint8_t>((body + 2) >> 8), static_cast<uint8_t>((body + 2) & 0xFF)};
-    s.insert(s.end(), kXmp, kXmp + sizeof kXmp);
-    s.insert(s.end(), xmp.begin(), xmp.end());
-    return s;
+    return XmpSegment(reinterpret_cast<const uint8_t*>(xmp.data()), xmp.size());
+}
+
+std::vector<uint8_t> ExifSegment(const uint8_t* exif, size_t size) {
+    if (size >= 6 && std::memcmp(exif, "Exif\0\0", 6) == 0) exif += 6, size -= 6;
+    return MarkerSegment(0xE1, "Exif\0\0", 6, exif, size);
+}
+
+std::vector<std::vector<uint8_t>> IccProfileSegments(const uint8_t* profile, size_t size) {
+    constexpr size_t kChunk = 65519;  // 65535 less the length, the signature, the two counts
+    std::vector<std::vector<uint8_t>> segments;
+    const size_t count = (size + kChunk - 1) / kChunk;
+    if (size == 0 || count > 255) return segments;
+    for (size_t i = 0; i < count; ++i) {
+        const size_t n = std::min(kChunk, size - i * kChunk);
+        // The signature with its terminating zero, the segment's number and the count.
+        const char signature[14] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0,
+                                    static_cast<char>(i + 1), static_cast<char>(count)};
+        segments.push_back(MarkerSegment(0xE2, signature, sizeof signature, profile + i * kChunk, n));
+    }
+    return segments;
 }
 
 std::string MetadataOverLimit(const std::vector<std::vector<uint8_t>>& segments, int64_t limit) {

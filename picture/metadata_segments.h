@@ -33,9 +33,24 @@ Density PngDensity(uint32_t x, uint32_t y, bool metres);
 // not fit.
 Density TiffDensity(float x, float y, int unit);
 
+// The whole marker segment `marker` (0xE1 for APP1, say) of `prefix` (its
+// `prefixSize` bytes: a signature such as "Exif\0\0") and then `size` bytes
+// of `body`; empty when that is too long for one segment.
+std::vector<uint8_t> MarkerSegment(uint8_t marker, const char* prefix, size_t prefixSize, const uint8_t* body,
+                                   size_t size);
+
 // The APP1 segment that carries the XMP packet `xmp` as JPEG files carry
 // it; empty when it is too long for one segment.
 std::vector<uint8_t> XmpSegment(const std::string& xmp);
+std::vector<uint8_t> XmpSegment(const uint8_t* xmp, size_t size);
+
+// The APP1 segment of EXIF data (a TIFF structure, "Exif\0\0" before it in
+// the segment; a body that already starts so keeps its own).
+std::vector<uint8_t> ExifSegment(const uint8_t* exif, size_t size);
+
+// APP2 segments that carry `profile` as ICC profiles are carried in JPEG
+// files ("ICC_PROFILE", sequence number, count, then up to 65519 bytes).
+std::vector<std::vector<uint8_t>> IccProfileSegments(const uint8_t* profile, size_t size);
 
 // Why `segments` alone leave no room for a picture in `limit` bytes: their
 // size, by kind, and the --strip kinds that would free enough of it

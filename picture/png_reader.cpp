@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "picture/compose.h"
-#include "picture/jpeg_reader.h"
 #include "picture/metadata_segments.h"
 
 namespace tarnwell {

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "picture/compose.h"
-#include "picture/jpeg_reader.h"
 #include "picture/metadata_segments.h"
 #include "picture/page_count.h"
 

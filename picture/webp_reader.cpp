@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "picture/compose.h"
-#include "picture/jpeg_reader.h"
+#include "picture/metadata_segments.h"
 #include "picture/page_count.h"
 
 namespace tarnwell {
@@ -46,27 +46,13 @@ ReadResult Refusal(VP8StatusCode status) {
     }
 }
 
-// The marker segment `marker` with `prefix` and then `size` bytes of `body`;
-// empty when it would be longer than a segment can be.
-std::vector<uint8_t> Segment(uint8_t marker, const char* prefix, size_t prefixSize, const uint8_t* body, size_t size) {
-    const size_t length = 2 + prefixSize + size;
-    if (length > 0xFFFF) return {};
-    std::vector<uint8_t> segment{0xFF, marker, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
-    segment.insert(segment.end(), prefix, prefix + prefixSize);
-    segment.insert(segment.end(), body, body + size);
-    return segment;
-}
-
 // The file's ICC, EXIF and XMP chunks as the JPEG segments that carry them.
 std::vector<std::vector<uint8_t>> MetadataSegments(WebPDemuxer* demux, bool colourKept) {
     std::vector<std::vector<uint8_t>> segments;
     WebPChunkIterator chunk;
     if (WebPDemuxGetChunk(demux, "EXIF", 1, &chunk)) {
-        const uint8_t* bytes = chunk.chunk.bytes;
-        size_t size = chunk.chunk.size;
-        // Some writers put EXIF's own JPEG prefix in the chunk too.
-        if (size >= 6 && std::memcmp(bytes, "Exif\0\0", 6) == 0) bytes += 6, size -= 6;
-        if (auto s = Segment(0xE1, "Exif\0\0", 6, bytes, size); !s.empty()) segments.push_back(std::move(s));
+        // Some writers put EXIF's own JPEG prefix in the chunk too: ExifSegment keeps one.
+        if (auto s = ExifSegment(chunk.chunk.bytes, chunk.chunk.size); !s.empty()) segments.push_back(std::move(s));
         WebPDemuxReleaseChunkIterator(&chunk);
     }
     if (colourKept && WebPDemuxGetChunk(demux, "ICCP", 1, &chunk)) {
@@ -74,8 +60,7 @@ std::vector<std::vector<uint8_t>> MetadataSegments(WebPDemuxer* demux, bool colo
         WebPDemuxReleaseChunkIterator(&chunk);
     }
     if (WebPDemuxGetChunk(demux, "XMP ", 1, &chunk)) {
-        static const char kXmp[] = "http://ns.adobe.com/xap/1.0/";
-        if (auto s = Segment(0xE1, kXmp, sizeof kXmp, chunk.chunk.bytes, chunk.chunk.size); !s.empty()) {
+        if (auto s = XmpSegment(chunk.chunk.bytes, chunk.chunk.size); !s.empty()) {
             segments.push_back(std::move(s));
         }
         WebPDemuxReleaseChunkIterator(&chunk);
