@@ -125,6 +125,13 @@ const char* const kReadsNotes =
     "palette) are coded as grey, the rest as colour.\n"
     "The window opens square BMPs only.\n";
 
+const char* const kUploadNote =
+    "  " TARNWELL_PROGRAM_NAME " encode photo.jpg --max-size 200k --min-quality 70 -o upload.jpg\n"
+    "turns the photo upright and writes the highest quality whose whole file fits\n"
+    "in 200 KB; when that is below 70, the photo is shrunk to the largest side at\n"
+    "which quality 70 fits. Kept by default: the EXIF (GPS too), the ICC profile,\n"
+    "the XMP, comments and the resolution; --strip gps leaves out where it was taken.\n";
+
 const char* const kListNote = "Every command also takes its files from a list: --files-from LIST [-0].\n";
 
 }  // namespace tarnwell::cli

@@ -41,6 +41,10 @@ extern const char* const kStatusNotes;
 // window opens square BMPs only.
 extern const char* const kReadsNotes;
 
+// The one command for a photo under an upload limit, and what is kept of
+// its metadata unless --strip says otherwise.
+extern const char* const kUploadNote;
+
 // The line after the usage lines: the names may come from a list.
 extern const char* const kListNote;
 

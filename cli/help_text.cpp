@@ -56,8 +56,8 @@ std::string HelpText(Command command) {
                    Reading() + "\n" + Common() + "\n" + kStatusNotes;
         case Command::kEncode:
             return CommandUsage(command) + text.description + Group(OptionGroup::kMode) +
-                   Group(OptionGroup::kCoding) + Group(OptionGroup::kDestination) + Group(OptionGroup::kSampling) + text.json + "\n" + Reading() +
-                   "\n" + Common() + "\n" + kStatusNotes;
+                   Group(OptionGroup::kCoding) + Group(OptionGroup::kDestination) + Group(OptionGroup::kSampling) + text.json + "\nA photo under an upload limit:\n" + kUploadNote + "\n" +
+                   Reading() + "\n" + Common() + "\n" + kStatusNotes;
         case Command::kNone: break;
     }
     std::string commands;

@@ -161,6 +161,7 @@ std::string ManPage() {
         if (group == OptionGroup::kCommon) page += ".PP\n" + Roff(Joined(kCommonNotes)) + "\n";
         if (group == OptionGroup::kReading) page += ".PP\n.nf\n" + Roff(kReadsNotes) + ".fi\n";
     }
+    page += ".SH \"A PHOTO UNDER AN UPLOAD LIMIT\"\n.nf\n" + Roff(kUploadNote) + ".fi\n";
     page += ".SH \"EXIT STATUS\"\n" + Roff(Joined(kStatusNotes)) + "\n";
     page += ".SH EXAMPLES\n.nf\n" + Roff(kExamples) + ".fi\n";
     page += ".SH \"SEE ALSO\"\n.BR cjpeg (1),\n.BR djpeg (1),\n.BR parallel (1)\n.PP\n" TARNWELL_HOME_PAGE "\n";
