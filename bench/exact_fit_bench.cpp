@@ -78,10 +78,11 @@ struct Pair {
     double ours = -1, peer = -1, oursPeakMiB = -1;
 };
 
-Pair SideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& peer, int runs) {
+Pair SideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& peer, int runs,
+                const std::vector<std::string>& oursEnvironment = {}) {
     std::vector<double> a, b, peak;
     for (int r = 0; r < runs; ++r) {
-        const Run x = Measure(ours);
+        const Run x = Measure(ours, "/dev/null", oursEnvironment);
         const Run y = Measure(peer);
         if (x.status != 0 || y.status != 0) return {};
         a.push_back(x.seconds);
@@ -171,10 +172,17 @@ void CostTable(const Tools& tools, const std::vector<BenchPicture>& pictures, co
     }
     for (const BenchPicture& p : pictures) {
         if (p.side != 512) continue;
-        RatioRow(Label("encode -q 75", p),
-                 SideBySide({tools.tarnwell, "encode", p.path, "-q", "75", "-o", out, "--force"},
-                            Cjpeg(tools, p.path, p.bits == 8, peer), runs),
-                 1.1);
+        const std::vector<std::string> ours = {tools.tarnwell, "encode", p.path, "-q", "75", "-o", out, "--force"};
+        RatioRow(Label("encode -q 75", p), SideBySide(ours, Cjpeg(tools, p.path, p.bits == 8, peer), runs), 1.1);
+        // cjpeg does not flush its file to disk; the tool flushes the file and
+        // its folder before it reports it. The same row with the flushes made
+        // no-ops tells what that promise costs a small picture.
+        if (tools.noFlush.empty()) continue;
+        const Pair t = SideBySide(ours, Cjpeg(tools, p.path, p.bits == 8, peer), runs, {"LD_PRELOAD=" + tools.noFlush});
+        if (t.ours > 0) {
+            std::printf("%-40s | %9.1f %9.1f %6.2fx |\n", "  the same without flushing", 1e3 * t.ours, 1e3 * t.peer,
+                        t.ours / t.peer);
+        }
     }
     const auto plain = MakePlainPictures(folder);
     if (plain.empty()) std::printf("PPM / PGM 4001x2667: ImageMagick could not make them\n");
