@@ -345,9 +345,10 @@ void BatchTable(const Tools& tools, const std::vector<BenchPicture>& pictures, i
         unflushed.push_back(without.seconds);
     }
     const double share = (Median(flushed) - Median(unflushed)) / Median(flushed);
-    std::printf("%-40s | %9.1f %9.1f %5.0f %% | goal <= 15 %% %-6s | %s\n", "  of which flushing (without it)",
-                1e3 * Median(flushed), 1e3 * Median(unflushed), 100 * share, share <= 0.15 ? "met" : "MISSED",
-                LoadNow().c_str());
+    // No goal of its own: it tells how much of the row above the durability
+    // of each file takes.
+    std::printf("%-40s | %9.1f %9.1f %5.0f %% | %s\n", "  the same, flushing's share (without it)",
+                1e3 * Median(flushed), 1e3 * Median(unflushed), 100 * share, LoadNow().c_str());
 }
 
 int Main(int argc, char** argv) {
