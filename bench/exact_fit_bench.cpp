@@ -347,7 +347,7 @@ void BatchTable(const Tools& tools, const std::vector<BenchPicture>& pictures, i
     const double share = (Median(flushed) - Median(unflushed)) / Median(flushed);
     // No goal of its own: it tells how much of the row above the durability
     // of each file takes.
-    std::printf("%-40s | %9.1f %9.1f %5.0f %% | %s\n", "  the same, flushing's share (without it)",
+    std::printf("%-40s | %9.1f %9.1f %5.0f %% | %s\n", "  flushing's share (without it)",
                 1e3 * Median(flushed), 1e3 * Median(unflushed), 100 * share, LoadNow().c_str());
 }
 
