@@ -21,7 +21,7 @@
 //
 //   exact_fit_bench [TOOL [RUNS [NOFLUSH.so [PARTS]]]]
 //   (defaults: the tool built beside this program, 7, the shim built beside
-//   it, "csb"; PARTS picks the parts c, s and b above)
+//   it, "csb"; PARTS picks which of c, s and b above run)
 #include <sys/resource.h>
 
 #include <algorithm>
