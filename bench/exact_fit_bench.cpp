@@ -1,29 +1,35 @@
-// What exact fitting and small encodes cost, each as a ratio against a peer
-// measured in the same run (runs alternate, medians count, so a busy machine
-// slows both alike):
-//   1. `encode --max-size` at about 1 bit per pixel against one
-//      `cjpeg -quality 75` of the same picture, sides 2048 and 4096, grey and
-//      colour;
-//   2. `curve` (15 %) of a 4096 grey picture against one cjpeg;
-//   3. `encode -q 75` at 512 against cjpeg;
-//   4. codings per target over a dense sweep of targets over the corpus and an
-//      880 x 880 grey picture, for several seeds, with the highest fitting
-//      quality checked against a full search of every quality;
-//   5. a batch of 60 equal pictures of 2048 against `--jobs 1`;
-//   6. a batch of 1000 pictures of 128: the share of the time that flushing
-//      files to disk takes (the same batch with the flushes made no-ops by a
-//      preloaded library).
-// Every ratio line ends with the goal it is measured against. The load of
-// the machine is printed at the start and at the end.
+// Exact fitting, small encodes, plain-format readers and batches, each row
+// against its peer measured in the same run (runs alternate, medians count,
+// so a busy machine slows both alike), and each with its goal:
+//   c: `encode --max-size` at about 1 bit per pixel against one
+//      `cjpeg -quality 75` of the same picture, 4096 and 2048, grey and
+//      colour; `curve` (15 %) of a 4096 grey picture against one cjpeg;
+//      `encode -q 75` at 512 against cjpeg (the start-up of the tool);
+//      `encode -q 75` of a 4001 x 2667 PPM and PGM against cjpeg of the same
+//      file; the peak memory of `--max-size` at 4096 in bytes per pixel, the
+//      child's ru_maxrss from wait4 (the whole process);
+//   s: whole-picture libjpeg codings per `--max-size` call (the `codings` of
+//      --json) over a dense sweep of targets over the corpus and two 880 x 880
+//      grey pictures, for several seeds, with the highest fitting quality
+//      checked against a full search of every quality;
+//   b: 60 colour pictures of 2048 and 1000 grey pictures of 128 in one call
+//      against `xargs -P<cores> cjpeg` of the same files, and the share of
+//      the small batch's time that flushing files to disk takes (the batch
+//      with the flushes made no-ops by a preloaded library).
+// Every row prints the 1-minute load beside it; the whole load is printed at
+// the start and at the end.
 //
 //   exact_fit_bench [TOOL [RUNS [NOFLUSH.so [PARTS]]]]
 //   (defaults: the tool built beside this program, 7, the shim built beside
-//   it, "csb"; PARTS picks c: the costs 1-3, s: the sweep 4, b: the batches 5-6)
+//   it, "csb"; PARTS picks which of c, s and b above run)
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -41,7 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Tools {
-    std::string tarnwell, cjpeg, noFlush;
+    std::string tarnwell, cjpeg, xargs, noFlush;
+    unsigned cores = 1;
 };
 
 void PrintLoad(const char* when) {
@@ -50,26 +57,55 @@ void PrintLoad(const char* when) {
     std::printf("load %s: %s (%u cores)\n", when, load.c_str(), std::thread::hardware_concurrency());
 }
 
-std::vector<std::string> Cjpeg(const Tools& tools, const std::string& input, int bits, const std::string& out) {
+// The 1-minute load now, for the end of a row.
+std::string LoadNow() {
+    std::stringstream load(ReadText("/proc/loadavg"));
+    std::string first;
+    load >> first;
+    return "load " + first;
+}
+
+std::vector<std::string> Cjpeg(const Tools& tools, const std::string& input, bool grey, const std::string& out) {
     std::vector<std::string> args = {tools.cjpeg, "-quality", "75"};
-    if (bits == 8) args.push_back("-grayscale");
+    if (grey) args.push_back("-grayscale");
     args.insert(args.end(), {"-outfile", out, input});
     return args;
 }
 
-// Median wall times of `ours` and cjpeg of `input`, run alternately `runs`
-// times; {-1, -1} when either fails.
-std::pair<double, double> SideBySide(const Tools& tools, const std::vector<std::string>& ours, const std::string& input,
-                                     int bits, const BenchFolder& folder, int runs) {
-    std::vector<double> a, b;
+// Medians of `ours` and `peer`, run alternately `runs` times; seconds < 0
+// when either fails.
+struct Pair {
+    double ours = -1, peer = -1, oursPeakMiB = -1;
+};
+
+Pair SideBySide(const std::vector<std::string>& ours, const std::vector<std::string>& peer, int runs,
+                const std::vector<std::string>& oursEnvironment = {}) {
+    std::vector<double> a, b, peak;
     for (int r = 0; r < runs; ++r) {
-        const Run x = Measure(ours);
-        const Run y = Measure(Cjpeg(tools, input, bits, folder.File("cjpeg.jpg")));
-        if (x.status != 0 || y.status != 0) return {-1, -1};
+        const Run x = Measure(ours, "/dev/null", oursEnvironment);
+        const Run y = Measure(peer);
+        if (x.status != 0 || y.status != 0) return {};
         a.push_back(x.seconds);
         b.push_back(y.seconds);
+        peak.push_back(x.peakMiB);
     }
-    return {Median(a), Median(b)};
+    return {Median(a), Median(b), Median(peak)};
+}
+
+// One row: our time against the peer's, the ratio and whether it meets
+// `goal` (a ratio at most this).
+void RatioRow(const std::string& what, const Pair& t, double goal) {
+    if (t.ours < 0) {
+        std::printf("%-40s | failed\n", what.c_str());
+        return;
+    }
+    const double ratio = t.ours / t.peer;
+    std::printf("%-40s | %9.1f %9.1f %6.2fx | goal <= %.1fx %-6s | %s\n", what.c_str(), 1e3 * t.ours, 1e3 * t.peer,
+                ratio, goal, ratio <= goal ? "met" : "MISSED", LoadNow().c_str());
+}
+
+void RowHeader(const char* peer) {
+    std::printf("%-40s | %9s %9s %7s |\n", "", "ours ms", peer, "ratio");
 }
 
 struct BenchPicture {
@@ -77,40 +113,85 @@ struct BenchPicture {
     int side = 0, bits = 0;
 };
 
-void Ratio(const char* what, const BenchPicture& p, std::pair<double, double> t, double goal) {
-    if (t.first < 0) {
-        std::printf("%-28s %5d %2d | failed\n", what, p.side, p.bits);
-        return;
+std::string Label(const char* what, const BenchPicture& p) {
+    return std::string(what) + " " + std::to_string(p.side) + (p.bits == 8 ? " grey" : " colour");
+}
+
+// `--max-size` at about 1 bit per pixel against cjpeg at 4096 and 2048, and
+// its peak memory at 4096 from the same runs.
+void ExactFitRows(const Tools& tools, const std::vector<BenchPicture>& pictures, const BenchFolder& folder,
+                  int runs) {
+    const std::string out = folder.File("out.jpg"), peer = folder.File("cjpeg.jpg");
+    std::vector<std::string> memory;
+    for (const int side : {4096, 2048}) {
+        for (const BenchPicture& p : pictures) {
+            if (p.side != side) continue;
+            const int kbytes = p.side * p.side / 8 / 1024;  // 1 bit per pixel
+            const Pair t = SideBySide({tools.tarnwell, "encode", p.path, "--max-size", std::to_string(kbytes), "-o",
+                                       out, "--force"},
+                                      Cjpeg(tools, p.path, p.bits == 8, peer), runs);
+            RatioRow(Label("encode --max-size (1 bpp)", p), t, side >= 4096 ? 1.0 : 1.2);
+            if (side != 4096 || t.ours < 0) continue;
+            const double perPixel = t.oursPeakMiB * 1048576.0 / (double(p.side) * p.side), goal = p.bits == 8 ? 1.5 : 3.5;
+            char row[200];
+            std::snprintf(row, sizeof row, "%-40s | %6.1f MiB = %.2f bytes per pixel | goal <= %.1f %-6s | %s",
+                          Label("--max-size peak memory", p).c_str(), t.oursPeakMiB, perPixel, goal,
+                          perPixel <= goal ? "met" : "MISSED", LoadNow().c_str());
+            memory.push_back(row);
+        }
     }
-    const double ratio = t.first / t.second;
-    std::printf("%-28s %5d %2d | %8.1f %8.1f %6.2fx | goal <= %.1fx %s\n", what, p.side, p.bits, 1e3 * t.first,
-                1e3 * t.second, ratio, goal, ratio <= goal ? "met" : "MISSED");
+    rusage self{};
+    getrusage(RUSAGE_SELF, &self);
+    std::printf("(peak memory: the child's ru_maxrss, the median of the runs; it reads no lower than this "
+                "program's own %.1f MiB)\n",
+                static_cast<double>(self.ru_maxrss) / 1024.0);
+    for (const std::string& row : memory) std::printf("%s\n", row.c_str());
+}
+
+// A 4001 x 2667 PPM and PGM made by ImageMagick from a corpus picture;
+// empty paths on failure.
+std::vector<std::pair<std::string, bool>> MakePlainPictures(const BenchFolder& folder) {
+    const std::string source = Quoted(std::string(TARNWELL_SHARED_DIR) + "/corpus/astronaut_512_c24.bmp");
+    const std::string ppm = folder.File("plain-4001x2667.ppm"), pgm = folder.File("plain-4001x2667.pgm");
+    const std::string make = "convert " + source + " -resize 4001x2667! -depth 8 " + Quoted(ppm) + " && convert " +
+                             Quoted(ppm) + " -colorspace Gray -depth 8 " + Quoted(pgm);
+    if (std::system(make.c_str()) != 0) return {};
+    return {{ppm, false}, {pgm, true}};
 }
 
 void CostTable(const Tools& tools, const std::vector<BenchPicture>& pictures, const BenchFolder& folder, int runs) {
-    std::printf("\n1-3. whole processes against one cjpeg -quality 75 (median of %d alternating runs)\n", runs);
-    std::printf("%-28s %5s %2s | %8s %8s %7s |\n", "", "side", "b", "ours ms", "cjpeg ms", "ratio");
-    const std::string out = folder.File("out.jpg");
-    for (const BenchPicture& p : pictures) {
-        if (p.side < 2048) continue;
-        const int kbytes = p.side * p.side / 8 / 1024;  // 1 bit per pixel
-        Ratio("encode --max-size (1 bpp)", p,
-              SideBySide(tools, {tools.tarnwell, "encode", p.path, "--max-size", std::to_string(kbytes), "-o", out,
-                                 "--force"},
-                         p.path, p.bits, folder, runs),
-              p.side >= 4096 ? 1.5 : 2.0);
-    }
+    std::printf("\nc. whole processes against one cjpeg -quality 75 of the same file (median of %d alternating runs)\n",
+                runs);
+    RowHeader("cjpeg ms");
+    ExactFitRows(tools, pictures, folder, runs);
+    const std::string out = folder.File("out.jpg"), peer = folder.File("cjpeg.jpg");
     for (const BenchPicture& p : pictures) {
         if (p.side != 4096 || p.bits != 8) continue;
-        Ratio("curve (15 %)", p, SideBySide(tools, {tools.tarnwell, "curve", p.path}, p.path, p.bits, folder, runs),
-              0.5);
+        RatioRow(Label("curve (15 %)", p),
+                 SideBySide({tools.tarnwell, "curve", p.path}, Cjpeg(tools, p.path, true, peer), runs), 0.3);
     }
     for (const BenchPicture& p : pictures) {
         if (p.side != 512) continue;
-        Ratio("encode -q 75", p,
-              SideBySide(tools, {tools.tarnwell, "encode", p.path, "-q", "75", "-o", out, "--force"}, p.path, p.bits,
-                         folder, runs),
-              1.2);
+        const std::vector<std::string> ours = {tools.tarnwell, "encode", p.path, "-q", "75", "-o", out, "--force"};
+        RatioRow(Label("encode -q 75", p), SideBySide(ours, Cjpeg(tools, p.path, p.bits == 8, peer), runs), 1.1);
+        // cjpeg does not flush its file to disk; the tool flushes the file and
+        // its folder before it reports it. The same row with the flushes made
+        // no-ops tells what that promise costs a small picture.
+        if (tools.noFlush.empty()) continue;
+        const Pair t = SideBySide(ours, Cjpeg(tools, p.path, p.bits == 8, peer), runs, {"LD_PRELOAD=" + tools.noFlush});
+        if (t.ours > 0) {
+            std::printf("%-40s | %9.1f %9.1f %6.2fx |\n", "  the same without flushing", 1e3 * t.ours, 1e3 * t.peer,
+                        t.ours / t.peer);
+        }
+    }
+    const auto plain = MakePlainPictures(folder);
+    if (plain.empty()) std::printf("PPM / PGM 4001x2667: ImageMagick could not make them\n");
+    for (const auto& [path, grey] : plain) {
+        // cjpeg codes a PGM in grey by itself, as the tool does.
+        RatioRow(std::string("encode -q 75 4001x2667 ") + (grey ? "PGM" : "PPM"),
+                 SideBySide({tools.tarnwell, "encode", path, "-q", "75", "-o", out, "--force"},
+                            Cjpeg(tools, path, false, peer), runs),
+                 1.0);
     }
 }
 
@@ -127,8 +208,8 @@ std::vector<int64_t> EverySize(const std::string& path) {
 }
 
 void CodingsTable(const Tools& tools, const std::vector<std::string>& inputs, const BenchFolder& folder) {
-    std::printf("\n4. --max-size codings over a dense sweep: %zu pictures, targets 2 to 640 KB in steps of 5 %%,"
-                " seeds 1, 2, 3\n",
+    std::printf("\ns. whole-picture libjpeg codings per --max-size call (codings in --json) over a dense sweep: %zu "
+                "pictures, targets 2 to 640 KB in steps of 5 %%, seeds 1, 2, 3\n",
                 inputs.size());
     std::vector<std::vector<int64_t>> sizes;
     for (const std::string& input : inputs) sizes.push_back(EverySize(input));
@@ -186,77 +267,88 @@ void CodingsTable(const Tools& tools, const std::vector<std::string>& inputs, co
     std::printf("\n");
     for (size_t k = 0; k < worst.size() && k < 12; ++k) std::printf("  %s\n", worst[k].c_str());
     if (worst.size() > 12) std::printf("  ... and %zu more with 6 or more\n", worst.size() - 12);
-    const double median = Median(all), most = all.empty() ? -1 : *std::max_element(all.begin(), all.end());
-    std::printf("  all %d cases: median %.1f (goal 2 %s), max %.0f (goal 7 %s); highest fitting quality found in %d "
-                "of %d (%s); over the limit %d\n",
-                cases, median, median <= 2 ? "met" : "MISSED", most, most <= 7 ? "met" : "MISSED", atOracle, cases,
-                atOracle == cases ? "met" : "MISSED", over);
+    const auto once = histogram.find(1);
+    const int single = once == histogram.end() ? 0 : once->second;
+    const double share = all.empty() ? 0 : 100.0 * single / static_cast<double>(all.size());
+    std::printf("%-40s | %d of %zu calls = %.1f %% | goal >= 95 %% %-6s | %s\n", "calls with exactly 1 coding", single,
+                all.size(), share, share >= 95 ? "met" : "MISSED", LoadNow().c_str());
+    std::printf("  all %d cases: median %.1f, max %.0f; highest fitting quality found in %d of %d (%s); over the "
+                "limit %d (%s)\n",
+                cases, Median(all), all.empty() ? -1 : *std::max_element(all.begin(), all.end()), atOracle, cases,
+                atOracle == cases ? "met" : "MISSED", over, over == 0 ? "met" : "MISSED");
 }
 
-double MedianBatch(const Tools& tools, const std::vector<std::string>& inputs, const std::string& outDir,
-                   const std::vector<std::string>& extra, const std::vector<std::string>& environment, int runs) {
-    std::vector<double> times;
-    for (int r = 0; r < runs; ++r) {
-        std::vector<std::string> args = {tools.tarnwell, "encode"};
-        args.insert(args.end(), inputs.begin(), inputs.end());
-        args.insert(args.end(), {"-q", "75", "--out-dir", outDir, "--force"});
-        args.insert(args.end(), extra.begin(), extra.end());
-        const Run run = Measure(args, "/dev/null", environment);
-        if (run.status != 0) return -1;
-        times.push_back(run.seconds);
+// The tool coding `inputs` in one call (-q 75 into `outDir`).
+std::vector<std::string> OneCall(const Tools& tools, const std::vector<std::string>& inputs,
+                                 const std::string& outDir) {
+    std::vector<std::string> args = {tools.tarnwell, "encode"};
+    args.insert(args.end(), inputs.begin(), inputs.end());
+    args.insert(args.end(), {"-q", "75", "--out-dir", outDir, "--force"});
+    return args;
+}
+
+// cjpeg of every name in the file `list`, as many at a time as there are
+// cores, each file written beside its input.
+std::vector<std::string> XargsCjpeg(const Tools& tools, const std::string& list, bool grey) {
+    std::vector<std::string> args = {tools.xargs, "-a", list, "-P", std::to_string(tools.cores), "-I{}",
+                                     tools.cjpeg, "-quality", "75"};
+    if (grey) args.push_back("-grayscale");
+    args.insert(args.end(), {"-outfile", "{}.jpg", "{}"});
+    return args;
+}
+
+// `count` copies of `source` in `folder`, and the file listing them one a line.
+std::vector<std::string> Copies(const BenchFolder& folder, const std::string& source, int count,
+                                const std::string& list) {
+    std::vector<std::string> copies;
+    std::ofstream names(list);
+    for (int k = 0; k < count; ++k) {
+        copies.push_back(folder.File("copy-" + std::to_string(k) + ".bmp"));
+        std::error_code error;
+        fs::copy_file(source, copies.back(), fs::copy_options::overwrite_existing, error);
+        names << copies.back() << "\n";
     }
-    return Median(times);
+    return copies;
 }
 
-void BatchTable(const Tools& tools, const std::vector<BenchPicture>& pictures, const BenchFolder& folder) {
-    const unsigned cores = std::thread::hardware_concurrency();
-    std::printf("\n5-6. batches of encode -q 75\n");
-    const std::string outDir = folder.File("batch-out");
-    fs::create_directories(outDir);
-    std::vector<std::string> equal;
+void BatchTable(const Tools& tools, const std::vector<BenchPicture>& pictures, int runs) {
+    std::printf("\nb. batches of encode -q 75 in one call against xargs -P%u cjpeg -quality 75 of the same files "
+                "(median of %d alternating runs)\n",
+                tools.cores, runs);
+    RowHeader("xargs ms");
     for (const BenchPicture& p : pictures) {
         if (p.side != 2048 || p.bits != 24) continue;
-        for (int k = 0; k < 60; ++k) {
-            equal.push_back(folder.File("equal-" + std::to_string(k) + ".bmp"));
-            std::error_code error;
-            fs::copy_file(p.path, equal.back(), fs::copy_options::overwrite_existing, error);
-        }
-    }
-    // Alternating runs: one call with every core, then --jobs 1.
-    std::vector<double> all, serial;
-    for (int r = 0; r < 3; ++r) {
-        all.push_back(MedianBatch(tools, equal, outDir, {}, {}, 1));
-        serial.push_back(MedianBatch(tools, equal, outDir, {"--jobs", "1"}, {}, 1));
-    }
-    const double speedUp = Median(serial) / Median(all);
-    std::printf("60 equal colour pictures of 2048: %.0f ms, --jobs 1 %.0f ms: speed-up %.2fx | goal >= %.1fx (0.7 x %u) "
-                "%s\n",
-                1e3 * Median(all), 1e3 * Median(serial), speedUp, 0.7 * cores, cores,
-                speedUp >= 0.7 * cores ? "met" : "MISSED");
-
-    if (tools.noFlush.empty()) {
-        std::printf("1000 pictures of 128: no flush shim, share not measured\n");
-        return;
+        const BenchFolder big("tarnwell-big-batch");
+        const std::string list = big.File("list.txt"), outDir = big.File("out");
+        fs::create_directories(outDir);
+        const std::vector<std::string> inputs = Copies(big, p.path, 60, list);
+        RatioRow("60 colour pictures of 2048 in one call",
+                 SideBySide(OneCall(tools, inputs, outDir), XargsCjpeg(tools, list, false), runs), 0.7);
     }
     const BenchFolder small("tarnwell-small-batch");
-    std::vector<std::string> inputs;
     const std::string grey = MakeBitmap(small, "camera_512_g8.bmp", 128, 8);
-    for (int k = 0; k < 1000; ++k) {
-        inputs.push_back(small.File("small-" + std::to_string(k) + ".bmp"));
-        std::error_code error;
-        fs::copy_file(grey, inputs.back(), fs::copy_options::overwrite_existing, error);
+    const std::string list = small.File("list.txt"), outDir = small.File("out");
+    fs::create_directories(outDir);
+    const std::vector<std::string> inputs = Copies(small, grey, 1000, list);
+    RatioRow("1000 grey pictures of 128 in one call",
+             SideBySide(OneCall(tools, inputs, outDir), XargsCjpeg(tools, list, true), runs), 0.3);
+    if (tools.noFlush.empty()) {
+        std::printf("1000 grey pictures of 128: no flush shim, the share of flushing not measured\n");
+        return;
     }
-    const std::string smallOut = small.File("out");
-    fs::create_directories(smallOut);
     std::vector<double> flushed, unflushed;
-    for (int r = 0; r < 3; ++r) {
-        flushed.push_back(MedianBatch(tools, inputs, smallOut, {}, {}, 1));
-        unflushed.push_back(MedianBatch(tools, inputs, smallOut, {}, {"LD_PRELOAD=" + tools.noFlush}, 1));
+    for (int r = 0; r < runs; ++r) {
+        const Run with = Measure(OneCall(tools, inputs, outDir));
+        const Run without = Measure(OneCall(tools, inputs, outDir), "/dev/null", {"LD_PRELOAD=" + tools.noFlush});
+        if (with.status != 0 || without.status != 0) return;
+        flushed.push_back(with.seconds);
+        unflushed.push_back(without.seconds);
     }
     const double share = (Median(flushed) - Median(unflushed)) / Median(flushed);
-    std::printf("1000 grey pictures of 128: %.0f ms, without flushing %.0f ms: flushing %.0f %% of the time | goal <= "
-                "15 %% %s\n",
-                1e3 * Median(flushed), 1e3 * Median(unflushed), 100 * share, share <= 0.15 ? "met" : "MISSED");
+    // No goal of its own: it tells how much of the row above the durability
+    // of each file takes.
+    std::printf("%-40s | %9.1f %9.1f %5.0f %% | %s\n", "  flushing's share (without it)",
+                1e3 * Median(flushed), 1e3 * Median(unflushed), 100 * share, LoadNow().c_str());
 }
 
 int Main(int argc, char** argv) {
@@ -270,9 +362,11 @@ int Main(int argc, char** argv) {
     auto wanted = [&](char part) { return parts.find(part) != std::string::npos; };
     if (!fs::exists(tools.noFlush)) tools.noFlush.clear();
     tools.cjpeg = FindProgram("cjpeg");
-    if (tools.tarnwell.empty() || tools.cjpeg.empty() || FindProgram("/usr/bin/python3").empty() ||
+    tools.xargs = FindProgram("xargs");
+    tools.cores = std::max(1u, std::thread::hardware_concurrency());
+    if (tools.tarnwell.empty() || tools.cjpeg.empty() || tools.xargs.empty() || FindProgram("/usr/bin/python3").empty() ||
         FindProgram("convert").empty()) {
-        std::fprintf(stderr, "exact_fit_bench: needs the tool, cjpeg, python3 and ImageMagick's convert\n");
+        std::fprintf(stderr, "exact_fit_bench: needs the tool, cjpeg, xargs, python3 and ImageMagick's convert\n");
         return 1;
     }
     std::printf("tool %s, cjpeg %s\n", tools.tarnwell.c_str(), tools.cjpeg.c_str());
@@ -308,7 +402,7 @@ int Main(int argc, char** argv) {
                                   " " + Quoted(noisyPng) + " " + Quoted(noisy) + " --bits 8";
     if (std::system(makeNoisy.c_str()) == 0) inputs.push_back(noisy);
     if (wanted('s')) CodingsTable(tools, inputs, folder);
-    if (wanted('b')) BatchTable(tools, pictures, folder);
+    if (wanted('b')) BatchTable(tools, pictures, runs);
     PrintLoad("at end");
     return 0;
 }

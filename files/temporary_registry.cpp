@@ -14,10 +14,13 @@ enum SlotState : int { kFree = 0, kFilling = 1, kActive = 2, kHandled = 3 };
 
 struct Slot {
     std::atomic<int> state{kFree};
-    char path[kTemporaryPathBytes];
+    char path[kTemporaryPathBytes]{};
 };
 
-Slot slots[kTemporarySlots];
+// Initialised at compile time (all zero, so in .bss): a constructor run at
+// start would write each slot's state, one page apart, and so fault in the
+// whole megabyte before main.
+constinit Slot slots[kTemporarySlots];
 
 // Creations under way, and whether removal has begun (then none may start).
 std::atomic<int> creating{0};

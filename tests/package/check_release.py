@@ -269,7 +269,8 @@ DEB_FILES = ["usr/bin/tarnwell", "usr/share/man/man1/tarnwell.1.gz",
              "usr/share/doc/tarnwell/changelog.gz"] + [
     # The copyright files of the libraries linked in from Debian's static archives.
     f"usr/share/doc/tarnwell/copyright.{package}"
-    for package in ("libtiff6", "liblerc4", "libwebp7", "libwebpdemux2", "libgif7")]
+    for package in ("libjpeg62-turbo", "libpng16-16", "zlib1g", "libtiff6", "liblerc4", "libzstd1", "liblzma5",
+                    "libdeflate0", "libwebp7", "libwebpdemux2", "libgif7")]
 
 
 def check_deb_files(deb, root):
