@@ -360,8 +360,10 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
         const size_t parts = PartsFor(rows, minimumRows);
         // Each part codes its rows into bits of its own, the DC predictions
         // taken from the row before it; the parts are then counted in order,
-        // so the stuffing sees every byte where the whole scan puts it.
-        std::vector<BitString> bits(parts * static_cast<size_t>(count));
+        // so the stuffing sees every byte where the whole scan puts it. (A
+        // part holds at least 4096 blocks, so far more than the 8 bits
+        // PartsBytes asks of it.)
+        std::vector<PartBits> bits(parts * static_cast<size_t>(count));
         std::vector<ByteCounter> counters(static_cast<size_t>(count));
         WalkBands(pixels, width, height, grey, tables, static_cast<size_t>(count), rows, minimumRows,
                   [&](size_t part, const BandTransformer& band, int32_t (*lastDc)[3], size_t) {
@@ -369,17 +371,14 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
                           if (parts == 1) {
                               CodeBand(band, *tables[q], lastDc[q], &counters[static_cast<size_t>(q)]);
                           } else {
-                              CodeBand(band, *tables[q], lastDc[q],
-                                       &bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)]);
+                              CodeBand(band, *tables[q], lastDc[q], &bits[static_cast<size_t>(q) * parts + part]);
                           }
                       }
                   });
+        for (PartBits& part : bits) part.Finish();
         for (int q = 0; q < count; ++q) {
-            ByteCounter& counter = counters[static_cast<size_t>(q)];
-            if (parts > 1) {
-                for (size_t part = 0; part < parts; ++part) bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)].AppendTo(&counter);
-            }
-            bytes[q] = counter.Finish();
+            bytes[q] = parts == 1 ? counters[static_cast<size_t>(q)].Finish()
+                                  : PartsBytes(bits.data() + static_cast<size_t>(q) * parts, parts);
         }
     } catch (const std::bad_alloc&) {
         return false;

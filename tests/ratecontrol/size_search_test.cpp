@@ -59,8 +59,7 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
         const std::vector<double> predicted = CurvePrediction(picture);
         EXPECT_EQ(predicted.size(), 101u) << name;
-        // One thread, and several: the search counts in parts and codes its
-        // first probe while it counts.
+        // One thread, and several: the search counts in parts.
         for (const unsigned threads : {1u, 4u}) {
             SetMeasureThreads(threads);
             for (int kbytes : {10, 25, 50, 100}) {
@@ -77,7 +76,38 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
                     EXPECT_TRUE(found.file == coded);
                 }
                 // Bisection alone needs 7 (one more to look past a near miss).
-                EXPECT_LE(found.codings, 8);
+                EXPECT_LE(found.probes, 8);
+            }
+        }
+    }
+    SetMeasureThreads(1);
+}
+
+// Guards against a search that codes more than the file it gives: with the
+// standard tables every probe is counted exactly, so the coder codes once,
+// the answer (the full search's), whatever the picture, the target or the
+// threads. The counter is the one --json reports as `codings`.
+TEST(HighestQualityWithinSize, CodesTheAnswerOnly) {
+    const ScopedSeedClock clock(20270104);
+    for (const char* name : {"camera_512_g8.bmp", "coins_296_g8.bmp", "astronaut_512_c24.bmp", "coffee_400_c24.bmp"}) {
+        FakeDisplay display;
+        Picture picture(CorpusFile(name).c_str(), 15, display);
+        ASSERT_TRUE(picture.HasPixels()) << name;
+        picture.WaitForWorker();
+        const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
+        const std::vector<double> predicted = CurvePrediction(picture);
+        for (const unsigned threads : {1u, 3u}) {
+            SetMeasureThreads(threads);
+            for (const int kbytes : {6, 17, 40, 90}) {
+                SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes, " << threads << " threads");
+                const int64_t target = int64_t{kbytes} * 1024;
+                const int expected = HighestFittingQuality(sizes, target);
+                const SizeSearchResult found =
+                    HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
+                EXPECT_EQ(Answer(found), expected);
+                EXPECT_EQ(found.codings, expected >= 0 ? 1 : 0);  // none when nothing fits
+                EXPECT_GE(found.countPasses, 1);
+                EXPECT_LE(found.countPasses, found.probes);
             }
         }
     }
@@ -158,9 +188,9 @@ TEST(SearchQualities, EqualsTheFullSearchWhateverTheModel) {
             const SizeSearchResult found =
                 SearchQualities(limit, c.model, [&](int q) { return c.sizes[static_cast<size_t>(q)]; });
             EXPECT_EQ(Answer(found), HighestFittingQuality(c.sizes, limit));
-            EXPECT_LE(found.codings, c.maxCodings);
+            EXPECT_LE(found.probes, c.maxCodings);
             if (middle && c.settledIn > 0) {
-                EXPECT_LE(found.codings, c.settledIn);
+                EXPECT_LE(found.probes, c.settledIn);
             }
         }
     }
