@@ -85,7 +85,8 @@ constexpr OptionRow kRows[] = {
      "the same way) picks the first quality to try; each try finds\n"
      "the exact size of the whole file, counted without coding it,\n"
      "so that only the file of the quality found is coded (codings\n"
-     "in --json: 1). The file fits as it is coded:\n"
+     "in --json: 1; 2 where a large picture's file coded ahead on a\n"
+     "spare core was not the one found). The file fits as it is coded:\n"
      "with --optimize its tables are counted too; with\n"
      "--progressive, or colour with --sample 2x1 or 1x1, each try\n"
      "codes the picture"},

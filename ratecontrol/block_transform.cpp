@@ -386,6 +386,48 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
     return true;
 }
 
+bool EstimatedEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                           int count, size_t share, double* bytes) {
+    size_t width = 0, height = 0;
+    if (!CountedPicture(header, pixels, count, &width, &height) || share == 0) return false;
+    const bool grey = header.biBitCount == 8;
+    const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
+    // Groups of a few consecutive rows spread evenly over the picture, each
+    // with the DC predictions of the row before it, as the whole scan has
+    // them there.
+    const size_t groups = std::min<size_t>(kEstimateGroups, rows);
+    const size_t length = std::max<size_t>(1, rows / share / groups);
+    try {
+        const size_t n = static_cast<size_t>(count);
+        std::vector<ByteCounter> counters(groups * n);
+        SplitAcrossThreads(groups, 1, [&](size_t, size_t begin, size_t end) {
+            BandTransformer band(pixels, width, height, grey);
+            for (size_t g = begin; g < end; ++g) {
+                const size_t first = g * rows / groups, last = std::min(rows, first + length);
+                int32_t lastDc[kMostQualities][3] = {};
+                if (first > 0) {
+                    band.Transform(first - 1);
+                    for (size_t q = 0; q < n; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
+                }
+                for (size_t row = first; row < last; ++row) {
+                    band.Transform(row);
+                    for (size_t q = 0; q < n; ++q) CodeBand(band, *tables[q], lastDc[q], &counters[g * n + q]);
+                }
+            }
+        });
+        size_t counted = 0;
+        for (size_t g = 0; g < groups; ++g) counted += std::min(rows, g * rows / groups + length) - g * rows / groups;
+        for (size_t q = 0; q < n; ++q) {
+            int64_t sum = 0;
+            for (size_t g = 0; g < groups; ++g) sum += counters[g * n + q].Finish();
+            bytes[q] = static_cast<double>(sum) * static_cast<double>(rows) / static_cast<double>(counted);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
 bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_t count,
                          TransformedRectangles* rectangles) {
     if ((bitCount != 8 && bitCount != 24) || count < 0) return false;

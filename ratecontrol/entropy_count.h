@@ -90,9 +90,8 @@ private:
         uint64_t y = x & (x << 1);
         y &= y << 2;
         y &= y << 4;  // bit k: bits k down to k - 7 are all ones
-        const uint32_t starts = static_cast<uint32_t>(y >> 32);
-        if (starts == 0) return;  // the usual case: no such run
-        for (int k = 0; k < 8; ++k) onesAt[k] += __builtin_popcount(starts & (0x80808080u >> k));
+        const uint32_t starts = static_cast<uint32_t>(y >> 32);  // bit 31 - i: a run starts at i
+        for (uint32_t left = starts; left != 0; left &= left - 1) ++onesAt[(31 - __builtin_ctz(left)) & 7];
     }
 
     uint64_t buffer_ = 0;

@@ -8,6 +8,7 @@
 
 #include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/size_search_probes.h"
 #include "ratecontrol/spline.h"
 
 namespace tarnwell {
@@ -264,155 +265,40 @@ SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& pr
 
 namespace {
 
-// The search's probes on a picture. They are counted, not coded, where the
-// coding can be counted (CountableCoding): a pass over the pixels transforms
-// each block once and counts the file's size at the quality asked for and at
-// the neighbours the search usually asks for next (on up to MeasureThreads()
-// threads, in bands of MCU rows). The coder then codes the file of the
-// quality found, once, into a buffer of the size counted (optimized files in
-// one pass, with the tables their count made). Where no pass can be had
-// (no memory for one) each probe is coded instead, and the file of the best
-// fitting quality so far is kept.
-class PictureProbes {
-public:
-    PictureProbes(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, const JpegCoding& coding)
-        : header_(header), pixels_(pixels), maxBytes_(maxBytes), coding_(coding),
-          overhead_(FileOverheadBytes(header.biBitCount)) {
-        counted_.fill(-1);
-        countable_ = overhead_ >= 0 && CodingTables(0) != nullptr && CountableCoding(coding, header.biBitCount);
-        if (countable_ && coding.optimize) made_.resize(kQualities);
+// How far clear of the limit an estimate from a share of the rows must put
+// the sizes on either side of the answer for its file to be coded ahead:
+// such estimates of whole photographs miss by about a hundredth. One that
+// misses by more costs a second coding, never a wrong answer.
+constexpr double kEstimateMargin = 0.01;
+
+// With helper threads and a large picture, the sizes at the model's first
+// probe and its neighbours are estimated from a share of the picture's rows,
+// and `model` is scaled to the estimate nearest the limit, so that the
+// search's first pass counts about the answer. Where the estimate puts one
+// of them clearly within the limit and the next clearly over it, that one's
+// file is coded on a helper while the search counts (PictureProbes::Speculate).
+void SpeculateOnEstimate(PictureProbes* probes, int64_t maxBytes, std::vector<double>* model) {
+    if (!probes->MaySpeculate() || model->size() != kQualities) return;
+    std::array<int32_t, kQualities> none;
+    none.fill(-1);
+    const int first = ModelGuess(*model, none, -1, kQualities, maxBytes);
+    int qualities[kMostQualities];
+    int n = 0;
+    for (int q = std::max(0, first - 1); q < kQualities && n < kMostQualities; ++q) qualities[n++] = q;
+    double estimate[kMostQualities];
+    if (n < 2 || !probes->Estimate(qualities, n, estimate)) return;
+    const double limit = static_cast<double>(maxBytes);
+    int within = 0;  // the highest estimated within the limit, else the lowest
+    while (within + 1 < n && estimate[within + 1] <= limit) ++within;
+    const double modelBytes = (*model)[static_cast<size_t>(qualities[within])];
+    if (!(modelBytes > 0) || !(estimate[within] > 0)) return;
+    const double scale = estimate[within] / modelBytes / kFirstRatio;
+    for (double& bytes : *model) bytes *= scale;
+    if (within + 1 < n && estimate[within] <= limit * (1 - kEstimateMargin) &&
+        estimate[within + 1] >= limit * (1 + kEstimateMargin)) {
+        probes->Speculate(qualities[within], estimate[within]);
     }
-
-    // The whole file's size at `q` (for optimized files a bound from below,
-    // less its stuffed bytes); negative with `failure` told why.
-    int32_t Size(int q) {
-        if (countable_ && counted_[static_cast<size_t>(q)] < 0) Count(q);
-        if (countable_) {
-            const int64_t size = counted_[static_cast<size_t>(q)];
-            if (size <= INT32_MAX) return static_cast<int32_t>(size);
-            failure = "its size could not be counted";
-            return -1;
-        }
-        const int32_t size = Coded(q, &buffer_);
-        if (size < 0) failure = "the coder failed";
-        if (size >= 0 && size <= maxBytes_ && q > best_) {
-            best_ = q;
-            bestFile_.swap(buffer_);
-        }
-        return size;
-    }
-
-    // Where counts leave out the stuffed bytes (2 to 6 in a thousand), a
-    // quality may pass whose file is over the limit by them. Where a bound
-    // comes within 0.8 % of the limit, the exact count decides, down from
-    // `quality` until one fits; a bound further below is confirmed by the file
-    // coded (StepDown). -1 when none fits.
-    int ExactFit(int quality) {
-        if (!countable_ || CountsAreExact(coding_)) return quality;
-        for (int q = quality; q >= 0; --q) {
-            int64_t bound = counted_[static_cast<size_t>(q)];
-            if (bound < 0 && !CountPass(&q, 1, &bound, nullptr, false)) return q;
-            if (bound > maxBytes_) continue;
-            if (maxBytes_ - bound > bound / 128) return q;
-            int64_t exact = 0;
-            if (!CountPass(&q, 1, &exact, nullptr, true) || exact <= maxBytes_) return q;
-        }
-        return -1;
-    }
-
-    // The file at the quality found: kept from a probe, coded with the
-    // count's tables, or coded now; with counts that are bounds, the
-    // qualities below are coded while the file is over the limit (`*quality`
-    // follows, -1 when none fits). Empty, with `failure` told why, when the
-    // coder fails.
-    std::vector<uint8_t> FileAt(int* quality) {
-        std::vector<uint8_t> file;
-        int32_t bytes = Code(*quality, &file);
-        if (countable_ && !CountsAreExact(coding_)) {
-            while (bytes > maxBytes_ && *quality > 0) {
-                --*quality;
-                bytes = Coded(*quality, &file);
-            }
-            if (bytes >= 0 && bytes > maxBytes_) {
-                *quality = -1;
-                file.clear();
-                return file;
-            }
-        }
-        // An exact count is the file's size, so a file larger than the limit is not reached.
-        if (bytes < 0 || bytes > maxBytes_) {
-            failure = "the coder failed";
-            file.clear();
-        }
-        return file;
-    }
-
-    std::string failure;
-    int codings = 0;      // whole-picture codings by the coder
-    int countPasses = 0;  // passes that counted
-
-private:
-    // The coder's file at `quality` into `file`, its buffer first made as
-    // large as the count says the file is (a little more for a bound).
-    int32_t Coded(int quality, std::vector<uint8_t>* file) {
-        const int64_t counted = countable_ ? counted_[static_cast<size_t>(quality)] : -1;
-        if (counted > 0 && counted <= INT32_MAX) {
-            file->clear();
-            file->reserve(static_cast<size_t>(CountsAreExact(coding_) ? counted : counted + counted / 64 + 64));
-        }
-        ++codings;
-        if (!made_.empty() && made_[static_cast<size_t>(quality)].dc[0].symbolCount > 0) {
-            return EncodeBitmapWithTables(header_, pixels_, quality, made_[static_cast<size_t>(quality)], file);
-        }
-        return EncodeBitmapToBuffer(header_, pixels_, quality, file, coding_);
-    }
-
-    int32_t Code(int quality, std::vector<uint8_t>* file) {
-        if (quality == best_) {
-            file->swap(bestFile_);
-            return static_cast<int32_t>(file->size());
-        }
-        return Coded(quality, file);
-    }
-
-    bool CountPass(const int* qualities, int n, int64_t* bytes, MadeHuffmanTables* tables, bool exact) {
-        ++countPasses;
-        if (exact) return CountFileBytes(header_, pixels_, coding_, qualities, n, overhead_, bytes);
-        return CountFileBytesAtLeast(header_, pixels_, coding_, qualities, n, overhead_, bytes, tables);
-    }
-
-    // Counts `q` and its uncounted neighbours in one pass: the one below, and
-    // the two above (the search's next question when `q` fits, and the look
-    // past a near miss).
-    void Count(int q) {
-        int qualities[kMostQualities] = {};
-        int n = 0;
-        for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + kMostQualities - 2); ++k) {
-            if (counted_[static_cast<size_t>(k)] < 0) qualities[n++] = k;
-        }
-        int64_t bytes[kMostQualities];
-        MadeHuffmanTables tables[kMostQualities];
-        if (!CountPass(qualities, n, bytes, tables, false)) {
-            countable_ = false;  // no memory for a pass: code instead
-            return;
-        }
-        for (int i = 0; i < n; ++i) {
-            counted_[static_cast<size_t>(qualities[i])] = bytes[i];
-            if (!made_.empty()) made_[static_cast<size_t>(qualities[i])] = tables[i];
-        }
-    }
-
-    const BITMAPINFOHEADER& header_;
-    const uint8_t* pixels_;
-    const int64_t maxBytes_;
-    const JpegCoding coding_;
-    const int32_t overhead_;
-    std::array<int64_t, kQualities> counted_;
-    bool countable_ = false;
-    std::vector<MadeHuffmanTables> made_;
-    std::vector<uint8_t> buffer_, bestFile_;
-    int best_ = -1;
-};
+}
 
 }  // namespace
 
@@ -423,6 +309,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, PixelCount(header), header.biBitCount);
     }
     PictureProbes probes(header, pixels, maxBytes, coding);
+    SpeculateOnEstimate(&probes, maxBytes, &model);
     SizeSearchResult result = SearchQualities(maxBytes, model, [&](int q) { return probes.Size(q); });
     const auto tally = [&] {
         result.codings = probes.codings;
