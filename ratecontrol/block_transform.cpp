@@ -204,25 +204,33 @@ size_t MinimumRows(size_t width, bool grey) {
     return std::max<size_t>(1, 4096 / std::max<size_t>(1, blocksPerRow));
 }
 
-// Walks the picture's MCU rows in parts, each part on a thread of its own:
-// every row is transformed once and handed to `visit(part, band, lastDc,
-// row)` for the `count` qualities' tables, the DC predictions of each taken
-// first from the row before the part, as a scan of the whole picture has
-// them there.
+// Transforms MCU rows [begin, end) into `band` one after another and hands
+// each to `visit(lastDc, row)`, the DC predictions of the `count` qualities
+// taken first from the row before `begin`, as a scan of the whole picture
+// has them there.
+template <typename Visit>
+void WalkRows(BandTransformer* band, const QualityTables* const* tables, size_t count, size_t begin, size_t end,
+              const Visit& visit) {
+    int32_t lastDc[kMostQualities][3] = {};
+    if (begin > 0) {
+        band->Transform(begin - 1);
+        for (size_t q = 0; q < count; ++q) PredictionsAfter(*band, *tables[q], lastDc[q]);
+    }
+    for (size_t row = begin; row < end; ++row) {
+        band->Transform(row);
+        visit(lastDc, row);
+    }
+}
+
+// Walks the picture's MCU rows in parts, each part on a thread of its own
+// (WalkRows): every row is transformed once and handed to `visit(part,
+// band, lastDc, row)` for the `count` qualities' tables.
 template <typename Visit>
 void WalkBands(const uint8_t* pixels, size_t width, size_t height, bool grey, const QualityTables* const* tables,
                size_t count, size_t rows, size_t minimumRows, const Visit& visit) {
     SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
         BandTransformer band(pixels, width, height, grey);
-        int32_t lastDc[kMostQualities][3] = {};
-        if (begin > 0) {
-            band.Transform(begin - 1);
-            for (size_t q = 0; q < count; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
-        }
-        for (size_t row = begin; row < end; ++row) {
-            band.Transform(row);
-            visit(part, band, lastDc, row);
-        }
+        WalkRows(&band, tables, count, begin, end, [&](int32_t (*lastDc)[3], size_t row) { visit(part, band, lastDc, row); });
     });
 }
 
@@ -403,16 +411,10 @@ bool EstimatedEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels
         SplitAcrossThreads(groups, 1, [&](size_t, size_t begin, size_t end) {
             BandTransformer band(pixels, width, height, grey);
             for (size_t g = begin; g < end; ++g) {
-                const size_t first = g * rows / groups, last = std::min(rows, first + length);
-                int32_t lastDc[kMostQualities][3] = {};
-                if (first > 0) {
-                    band.Transform(first - 1);
-                    for (size_t q = 0; q < n; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
-                }
-                for (size_t row = first; row < last; ++row) {
-                    band.Transform(row);
+                const size_t first = g * rows / groups;
+                WalkRows(&band, tables, n, first, std::min(rows, first + length), [&](int32_t (*lastDc)[3], size_t) {
                     for (size_t q = 0; q < n; ++q) CodeBand(band, *tables[q], lastDc[q], &counters[g * n + q]);
-                }
+                });
             }
         });
         size_t counted = 0;

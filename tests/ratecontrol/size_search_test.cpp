@@ -46,6 +46,10 @@ int Answer(const SizeSearchResult& found) {
     return -3;
 }
 
+// Also guards against a search that codes more than the file it gives:
+// with the standard tables every probe is counted exactly, so the coder
+// codes once, the answer, whatever the picture, the target or the threads
+// (`codings`, as --json reports it; none when nothing fits).
 TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
     const ScopedSeedClock clock(20261222);
     const char* files[] = {"camera_512_g8.bmp", "camera_360_g8.bmp",     "moon_512_g8.bmp",
@@ -63,12 +67,16 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         // One thread, and several: the search counts in parts.
         for (const unsigned threads : {1u, 4u}) {
             SetMeasureThreads(threads);
-            for (int kbytes : {10, 25, 50, 100}) {
+            for (int kbytes : {6, 10, 25, 50, 100}) {
                 SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes, " << threads << " threads");
                 const int64_t target = int64_t{kbytes} * 1024;
                 const SizeSearchResult found =
                     HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
-                EXPECT_EQ(Answer(found), HighestFittingQuality(sizes, target));
+                const int expected = HighestFittingQuality(sizes, target);
+                EXPECT_EQ(Answer(found), expected);
+                EXPECT_EQ(found.codings, expected >= 0 ? 1 : 0);
+                EXPECT_GE(found.countPasses, 1);
+                EXPECT_LE(found.countPasses, found.probes);
                 if (found.status == EncodeStatus::kOk) {
                     EXPECT_EQ(static_cast<int32_t>(found.file.size()), sizes[static_cast<size_t>(found.quality)]);
                     // The file is the coder's own at that quality, byte for byte.
@@ -78,37 +86,6 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
                 }
                 // Bisection alone needs 7 (one more to look past a near miss).
                 EXPECT_LE(found.probes, 8);
-            }
-        }
-    }
-    SetMeasureThreads(1);
-}
-
-// Guards against a search that codes more than the file it gives: with the
-// standard tables every probe is counted exactly, so the coder codes once,
-// the answer (the full search's), whatever the picture, the target or the
-// threads. The counter is the one --json reports as `codings`.
-TEST(HighestQualityWithinSize, CodesTheAnswerOnly) {
-    const ScopedSeedClock clock(20270104);
-    for (const char* name : {"camera_512_g8.bmp", "coins_296_g8.bmp", "astronaut_512_c24.bmp", "coffee_400_c24.bmp"}) {
-        FakeDisplay display;
-        Picture picture(CorpusFile(name).c_str(), 15, display);
-        ASSERT_TRUE(picture.HasPixels()) << name;
-        picture.WaitForWorker();
-        const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
-        const std::vector<double> predicted = CurvePrediction(picture);
-        for (const unsigned threads : {1u, 3u}) {
-            SetMeasureThreads(threads);
-            for (const int kbytes : {6, 17, 40, 90}) {
-                SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes, " << threads << " threads");
-                const int64_t target = int64_t{kbytes} * 1024;
-                const int expected = HighestFittingQuality(sizes, target);
-                const SizeSearchResult found =
-                    HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
-                EXPECT_EQ(Answer(found), expected);
-                EXPECT_EQ(found.codings, expected >= 0 ? 1 : 0);  // none when nothing fits
-                EXPECT_GE(found.countPasses, 1);
-                EXPECT_LE(found.countPasses, found.probes);
             }
         }
     }
