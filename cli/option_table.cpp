@@ -83,9 +83,10 @@ constexpr OptionRow kRows[] = {
      "nothing is written (exit status 1) when not even quality 0 fits.\n"
      "The rate curve (for colour pictures one of their own, measured\n"
      "the same way) picks the first quality to try; each try finds\n"
-     "the exact size of the whole file, counted without coding it\n"
-     "(a colour picture with one core to itself is coded), usually\n"
-     "in two tries (the codings). The file fits as it is coded:\n"
+     "the exact size of the whole file, counted without coding it,\n"
+     "so that only the file of the quality found is coded (codings\n"
+     "in --json: 1; 2 where a large picture's file coded ahead on a\n"
+     "spare core was not the one found). The file fits as it is coded:\n"
      "with --optimize its tables are counted too; with\n"
      "--progressive, or colour with --sample 2x1 or 1x1, each try\n"
      "codes the picture"},

@@ -204,25 +204,33 @@ size_t MinimumRows(size_t width, bool grey) {
     return std::max<size_t>(1, 4096 / std::max<size_t>(1, blocksPerRow));
 }
 
-// Walks the picture's MCU rows in parts, each part on a thread of its own:
-// every row is transformed once and handed to `visit(part, band, lastDc,
-// row)` for the `count` qualities' tables, the DC predictions of each taken
-// first from the row before the part, as a scan of the whole picture has
-// them there.
+// Transforms MCU rows [begin, end) into `band` one after another and hands
+// each to `visit(lastDc, row)`, the DC predictions of the `count` qualities
+// taken first from the row before `begin`, as a scan of the whole picture
+// has them there.
+template <typename Visit>
+void WalkRows(BandTransformer* band, const QualityTables* const* tables, size_t count, size_t begin, size_t end,
+              const Visit& visit) {
+    int32_t lastDc[kMostQualities][3] = {};
+    if (begin > 0) {
+        band->Transform(begin - 1);
+        for (size_t q = 0; q < count; ++q) PredictionsAfter(*band, *tables[q], lastDc[q]);
+    }
+    for (size_t row = begin; row < end; ++row) {
+        band->Transform(row);
+        visit(lastDc, row);
+    }
+}
+
+// Walks the picture's MCU rows in parts, each part on a thread of its own
+// (WalkRows): every row is transformed once and handed to `visit(part,
+// band, lastDc, row)` for the `count` qualities' tables.
 template <typename Visit>
 void WalkBands(const uint8_t* pixels, size_t width, size_t height, bool grey, const QualityTables* const* tables,
                size_t count, size_t rows, size_t minimumRows, const Visit& visit) {
     SplitAcrossThreads(rows, minimumRows, [&](size_t part, size_t begin, size_t end) {
         BandTransformer band(pixels, width, height, grey);
-        int32_t lastDc[kMostQualities][3] = {};
-        if (begin > 0) {
-            band.Transform(begin - 1);
-            for (size_t q = 0; q < count; ++q) PredictionsAfter(band, *tables[q], lastDc[q]);
-        }
-        for (size_t row = begin; row < end; ++row) {
-            band.Transform(row);
-            visit(part, band, lastDc, row);
-        }
+        WalkRows(&band, tables, count, begin, end, [&](int32_t (*lastDc)[3], size_t row) { visit(part, band, lastDc, row); });
     });
 }
 
@@ -360,8 +368,10 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
         const size_t parts = PartsFor(rows, minimumRows);
         // Each part codes its rows into bits of its own, the DC predictions
         // taken from the row before it; the parts are then counted in order,
-        // so the stuffing sees every byte where the whole scan puts it.
-        std::vector<BitString> bits(parts * static_cast<size_t>(count));
+        // so the stuffing sees every byte where the whole scan puts it. (A
+        // part holds at least 4096 blocks, so far more than the 8 bits
+        // PartsBytes asks of it.)
+        std::vector<PartBits> bits(parts * static_cast<size_t>(count));
         std::vector<ByteCounter> counters(static_cast<size_t>(count));
         WalkBands(pixels, width, height, grey, tables, static_cast<size_t>(count), rows, minimumRows,
                   [&](size_t part, const BandTransformer& band, int32_t (*lastDc)[3], size_t) {
@@ -369,17 +379,50 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
                           if (parts == 1) {
                               CodeBand(band, *tables[q], lastDc[q], &counters[static_cast<size_t>(q)]);
                           } else {
-                              CodeBand(band, *tables[q], lastDc[q],
-                                       &bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)]);
+                              CodeBand(band, *tables[q], lastDc[q], &bits[static_cast<size_t>(q) * parts + part]);
                           }
                       }
                   });
+        for (PartBits& part : bits) part.Finish();
         for (int q = 0; q < count; ++q) {
-            ByteCounter& counter = counters[static_cast<size_t>(q)];
-            if (parts > 1) {
-                for (size_t part = 0; part < parts; ++part) bits[part * static_cast<size_t>(count) + static_cast<size_t>(q)].AppendTo(&counter);
+            bytes[q] = parts == 1 ? counters[static_cast<size_t>(q)].Finish()
+                                  : PartsBytes(bits.data() + static_cast<size_t>(q) * parts, parts);
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+bool EstimatedEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                           int count, size_t share, double* bytes) {
+    size_t width = 0, height = 0;
+    if (!CountedPicture(header, pixels, count, &width, &height) || share == 0) return false;
+    const bool grey = header.biBitCount == 8;
+    const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
+    // Groups of a few consecutive rows spread evenly over the picture, each
+    // with the DC predictions of the row before it, as the whole scan has
+    // them there.
+    const size_t groups = std::min<size_t>(kEstimateGroups, rows);
+    const size_t length = std::max<size_t>(1, rows / share / groups);
+    try {
+        const size_t n = static_cast<size_t>(count);
+        std::vector<ByteCounter> counters(groups * n);
+        SplitAcrossThreads(groups, 1, [&](size_t, size_t begin, size_t end) {
+            BandTransformer band(pixels, width, height, grey);
+            for (size_t g = begin; g < end; ++g) {
+                const size_t first = g * rows / groups;
+                WalkRows(&band, tables, n, first, std::min(rows, first + length), [&](int32_t (*lastDc)[3], size_t) {
+                    for (size_t q = 0; q < n; ++q) CodeBand(band, *tables[q], lastDc[q], &counters[g * n + q]);
+                });
             }
-            bytes[q] = counter.Finish();
+        });
+        size_t counted = 0;
+        for (size_t g = 0; g < groups; ++g) counted += std::min(rows, g * rows / groups + length) - g * rows / groups;
+        for (size_t q = 0; q < n; ++q) {
+            int64_t sum = 0;
+            for (size_t g = 0; g < groups; ++g) sum += counters[g * n + q].Finish();
+            bytes[q] = static_cast<double>(sum) * static_cast<double>(rows) / static_cast<double>(counted);
         }
     } catch (const std::bad_alloc&) {
         return false;

@@ -53,6 +53,16 @@ constexpr int kMostQualities = 4;
 bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
                          int count, int64_t* bytes);
 
+// PictureEntropyBytes estimated from about one MCU row in `share`: groups
+// of consecutive rows spread evenly over the picture (kEstimateGroups of
+// them, or one a row when there are fewer rows) counted and scaled to the
+// whole picture. Their bytes are the coder's for those rows; the estimate
+// misses as far as those rows differ from the rest. False as
+// PictureEntropyBytes would be, or for a share of 0.
+constexpr size_t kEstimateGroups = 16;
+bool EstimatedEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
+                           int count, size_t share, double* bytes);
+
 // Whether CountFileBytes counts files of `coding` at `bitCount`: the
 // baseline ones (standard or optimized tables) of grey and of 2x2 colour.
 bool CountableCoding(const JpegCoding& coding, uint16_t bitCount);

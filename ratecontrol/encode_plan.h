@@ -99,7 +99,7 @@ EncodePlan PlanEncode(Picture& picture, const EncodeAsk& ask, const PredictedSiz
 struct CodedEncode {
     EncodeStatus status = EncodeStatus::kFailed;
     int quality = 0;
-    int codings = 0;  // max size: whole-picture codings or counts the search made
+    int codings = 0;  // max size: whole-picture codings by the coder (sizes counted are not codings)
     std::string failure;
     // The file: a copy of its own, or (by quality and by size) the one in
     // this thread's coder, valid until the thread codes again or releases it.

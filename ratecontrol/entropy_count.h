@@ -3,6 +3,7 @@
 // emits them, a 0x00 after every 0xFF and the last byte padded with ones.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -48,29 +49,60 @@ private:
 
 inline int BitLength(uint32_t v) { return v == 0 ? 0 : 32 - __builtin_clz(v); }
 
-// The bits of a part of the scan, kept as whole 32-bit words (no stuffing
-// yet) and the bits of a last partial word.
-class BitString {
+// The bits of a part of the scan, counted without being kept: their number,
+// and for each of the 8 positions a byte boundary may fall at, how many
+// 0xFF bytes the part holds there. Once the parts before it are counted, the
+// part's offset in the scan says which of the 8 is its own (PartsBytes):
+// the scan's stuffed bytes are then counted as the coder writes them, and
+// the parts can be counted on several threads in any order.
+class alignas(64) PartBits {  // a cache line of its own: parts are counted on threads of their own
 public:
     void Put(uint32_t bits, int size) {
         buffer_ = (buffer_ << size) | bits;
         bits_ += size;
         if (bits_ >= 32) {
             bits_ -= 32;
-            words_.push_back(static_cast<uint32_t>(buffer_ >> bits_));
+            Word(static_cast<uint32_t>(buffer_ >> bits_));
         }
     }
-    // Feeds these bits, in order, into `counter`.
-    void AppendTo(ByteCounter* counter) const {
-        for (const uint32_t word : words_) counter->Put(word, 32);
-        if (bits_ > 0) counter->Put(static_cast<uint32_t>(buffer_ & ((uint64_t{1} << bits_) - 1)), bits_);
-    }
+    // Counts the bits still held; call once, after the last Put.
+    void Finish();
+
+    int64_t length = 0;      // bits, once finished
+    int64_t onesAt[8] = {};  // runs of 8 ones starting at bit i, i % 8 = k, wholly inside the part
+    int leadingOnes = 0;     // ones the part starts with, at most 8
+    int trailingOnes = 0;    // ones it ends with, at most 8
 
 private:
-    std::vector<uint32_t> words_;
+    // A whole word: the runs of 8 ones that start in the word before it.
+    void Word(uint32_t word) {
+        if (words_ == 0) leadingOnes = std::min(8, LeadingOnes(word));
+        if (words_ > 0) Runs((uint64_t{previous_} << 32) | word);
+        previous_ = word;
+        ++words_;
+    }
+    static int LeadingOnes(uint32_t x) { return ~x == 0 ? 32 : __builtin_clz(~x); }
+    static int TrailingOnes(uint32_t x) { return ~x == 0 ? 32 : __builtin_ctz(~x); }
+    // The runs of 8 ones in `x` (its top bit first) that start in its upper
+    // half, a position of the part that is a multiple of 32; bits past the
+    // part's end are zeros there, so no run reaches beyond it.
+    void Runs(uint64_t x) {
+        uint64_t y = x & (x << 1);
+        y &= y << 2;
+        y &= y << 4;  // bit k: bits k down to k - 7 are all ones
+        const uint32_t starts = static_cast<uint32_t>(y >> 32);  // bit 31 - i: a run starts at i
+        for (uint32_t left = starts; left != 0; left &= left - 1) ++onesAt[(31 - __builtin_ctz(left)) & 7];
+    }
+
     uint64_t buffer_ = 0;
     int bits_ = 0;
+    uint32_t previous_ = 0;
+    int64_t words_ = 0;
 };
+
+// The bytes of a scan made of `parts` (each at least 8 bits long), in order:
+// a 0x00 after each 0xFF byte, the last byte padded with ones.
+int64_t PartsBytes(const PartBits* parts, size_t count);
 
 // Codes one block after quantising it; returns its quantised DC.
 template <typename Sink>

@@ -8,6 +8,7 @@
 #include "ratecontrol/jpeg_encoder.h"
 
 #include "ratecontrol/block_transform.h"
+#include "ratecontrol/entropy_segments.h"
 #include "ratecontrol/optimal_huffman.h"
 
 #include <algorithm>
@@ -39,7 +40,9 @@ void OnCoderError(j_common_ptr cinfo) {
 void OnCoderMessage(j_common_ptr) {}  // warnings are not shown anywhere
 
 // Destination: a fixed chunk that is either counted and reused (memory
-// measurements) or appended to a growing malloc'd buffer (whole files).
+// measurements), appended to the caller's vector (a file of its own, whose
+// capacity the caller may have made the size expected) or to the coder's
+// growing malloc'd buffer (a file kept in the coder).
 struct Destination {
     jpeg_destination_mgr pub;
     JOCTET chunk[4096];
@@ -47,9 +50,18 @@ struct Destination {
     size_t count;       // bytes produced so far
     JOCTET* kept;       // malloc'd when keep
     size_t keptCapacity;
+    std::vector<uint8_t>* into;  // when given, where kept bytes go instead
 };
 
 bool Keep(Destination* d, size_t n) {
+    if (d->into != nullptr) {
+        try {
+            d->into->insert(d->into->end(), d->chunk, d->chunk + n);
+            return true;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+    }
     if (d->count + n > d->keptCapacity) {
         size_t capacity = d->keptCapacity ? d->keptCapacity * 2 : 65536;
         while (capacity < d->count + n) capacity *= 2;
@@ -315,10 +327,12 @@ bool MakeFrame(const BITMAPINFOHEADER& header, int32_t quality, bool wholeFile, 
 // coder's own buffer.
 bool Run(Coder* coder, const Frame& frame, std::vector<uint8_t>* out, size_t* count, bool keep = false) {
     coder->dest.keep = keep || out != nullptr;
-    if (!CompressImage(coder, &frame)) return false;
+    coder->dest.into = out;
+    if (out != nullptr) out->clear();  // its capacity stays
+    const bool coded = CompressImage(coder, &frame);
+    coder->dest.into = nullptr;
     *count = coder->dest.count;
-    if (out != nullptr) out->assign(coder->dest.kept, coder->dest.kept + coder->dest.count);
-    return true;
+    return coded;
 }
 
 int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t quality, bool wholeFile,
@@ -332,36 +346,6 @@ int32_t Encode(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t qu
     ThreadCoder* own = GetThreadCoder();
     if (own == nullptr || !Run(&own->coder, frame, out, &count) || count > static_cast<size_t>(INT32_MAX)) return -1;
     return static_cast<int32_t>(count);
-}
-
-// The lengths of the entropy-coded segments of an abbreviated stream: from the
-// end of the SOS header to the first RSTn marker, between markers, and from
-// the last marker to EOI. False unless there are exactly `expected` of them.
-bool SplitEntropySegments(const JOCTET* stream, size_t length, int32_t expected, int32_t* lengths) {
-    size_t p = 2;  // past SOI
-    for (;;) {     // marker segments up to and including SOS
-        if (p + 4 > length || stream[p] != 0xFF) return false;
-        const unsigned marker = stream[p + 1];
-        p += 2 + ((static_cast<size_t>(stream[p + 2]) << 8) | stream[p + 3]);
-        if (marker == 0xDA) break;
-    }
-    int32_t found = 0;
-    size_t start = p;
-    while (p + 1 < length) {
-        if (stream[p] != 0xFF || stream[p + 1] == 0x00) {  // data byte, or a stuffed 0xFF
-            p += stream[p] == 0xFF ? 2 : 1;
-            continue;
-        }
-        const unsigned marker = stream[p + 1];
-        const bool restart = marker >= 0xD0 && marker <= 0xD7;
-        if (!restart && marker != 0xD9) return false;
-        if (found == expected) return false;
-        lengths[found++] = static_cast<int32_t>(p - start);
-        if (!restart) return found == expected && p + 2 == length;
-        p += 2;
-        start = p;
-    }
-    return false;
 }
 
 // Lays rectangles side by side in one bottom-up strip that the coder codes

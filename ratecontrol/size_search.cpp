@@ -5,11 +5,10 @@
 #include <climits>
 #include <cmath>
 #include <functional>
-#include <memory>
 
 #include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
-#include "ratecontrol/measure_threads.h"
+#include "ratecontrol/size_search_probes.h"
 #include "ratecontrol/spline.h"
 
 namespace tarnwell {
@@ -167,14 +166,6 @@ int WithinBudget(int guess, int lo, int hi, int codingsDone) {
     return std::clamp(guess, lowest, highest);
 }
 
-// The quality SearchQualities probes first.
-int FirstProbe(int64_t maxBytes, const std::vector<double>& predicted) {
-    if (predicted.size() != kQualities) return -1 + (kQualities + 1) / 2;
-    std::array<int32_t, kQualities> none;
-    none.fill(-1);
-    return ModelGuess(predicted, none, -1, kQualities, maxBytes);
-}
-
 }  // namespace
 
 int32_t FileOverheadBytes(uint16_t bitCount) {
@@ -223,7 +214,7 @@ SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& pr
     std::array<int32_t, kQualities> measuredAt = measured;  // every coding, for the look beyond the bracket
     auto probe = [&](int q) {
         const int32_t size = code(q);
-        ++search.codings;
+        ++search.probes;
         if (size < 0) {
             search.status = EncodeStatus::kFailed;
             search.quality = q;
@@ -238,11 +229,11 @@ SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& pr
     int lo = -1, hi = kQualities;
     while (hi - lo > 1) {
         int guess = lo + (hi - lo) / 2;
-        if (useModel && search.codings < kModelProbes) {
+        if (useModel && search.probes < kModelProbes) {
             guess = ModelGuess(predicted, measured, lo, hi, maxBytes);
             // The first probe goes where the model says; later ones keep the
             // worst case of the whole bracket within kMaxBracketCodings.
-            if (search.codings > 0) guess = WithinBudget(guess, lo, hi, search.codings);
+            if (search.probes > 0) guess = WithinBudget(guess, lo, hi, search.probes);
         }
         const int32_t size = probe(guess);
         if (size < 0) return search;
@@ -274,156 +265,40 @@ SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& pr
 
 namespace {
 
-// The search's probes on a picture. They are counted, not coded, where the
-// coding can be counted (CountableCoding): a pass over the pixels transforms
-// each block once and counts the file's size at the quality asked for and at
-// its two neighbours, which the search usually asks for next. The coder then
-// codes the file of the quality found, once (optimized files in one pass,
-// with the tables their count made). A colour pass on one thread costs more
-// than the coder's own coding (its colour conversion and chroma averaging
-// are the coder's SIMD work done in plain code), so there each probe is
-// coded instead, as is every probe when a pass cannot be had. Probes that
-// are coded keep the file of the best fitting quality so far; the buffer of
-// the last coding is reused.
-class PictureProbes {
-public:
-    PictureProbes(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, const JpegCoding& coding)
-        : header_(header), pixels_(pixels), maxBytes_(maxBytes), coding_(coding),
-          overhead_(FileOverheadBytes(header.biBitCount)) {
-        counted_.fill(-1);
-        countable_ = overhead_ >= 0 && CodingTables(0) != nullptr && CountableCoding(coding, header.biBitCount) &&
-                     (header.biBitCount == 8 || MeasureThreads() > 1);
-        if (countable_ && coding.optimize) made_.resize(kQualities);
+// How far clear of the limit an estimate from a share of the rows must put
+// the sizes on either side of the answer for its file to be coded ahead:
+// such estimates of whole photographs miss by about a hundredth. One that
+// misses by more costs a second coding, never a wrong answer.
+constexpr double kEstimateMargin = 0.01;
+
+// With helper threads and a large picture, the sizes at the model's first
+// probe and its neighbours are estimated from a share of the picture's rows,
+// and `model` is scaled to the estimate nearest the limit, so that the
+// search's first pass counts about the answer. Where the estimate puts one
+// of them clearly within the limit and the next clearly over it, that one's
+// file is coded on a helper while the search counts (PictureProbes::Speculate).
+void SpeculateOnEstimate(PictureProbes* probes, int64_t maxBytes, std::vector<double>* model) {
+    if (!probes->MaySpeculate() || model->size() != kQualities) return;
+    std::array<int32_t, kQualities> none;
+    none.fill(-1);
+    const int first = ModelGuess(*model, none, -1, kQualities, maxBytes);
+    int qualities[kMostQualities];
+    int n = 0;
+    for (int q = std::max(0, first - 1); q < kQualities && n < kMostQualities; ++q) qualities[n++] = q;
+    double estimate[kMostQualities];
+    if (n < 2 || !probes->Estimate(qualities, n, estimate)) return;
+    const double limit = static_cast<double>(maxBytes);
+    int within = 0;  // the highest estimated within the limit, else the lowest
+    while (within + 1 < n && estimate[within + 1] <= limit) ++within;
+    const double modelBytes = (*model)[static_cast<size_t>(qualities[within])];
+    if (!(modelBytes > 0) || !(estimate[within] > 0)) return;
+    const double scale = estimate[within] / modelBytes / kFirstRatio;
+    for (double& bytes : *model) bytes *= scale;
+    if (within + 1 < n && estimate[within] <= limit * (1 - kEstimateMargin) &&
+        estimate[within + 1] >= limit * (1 + kEstimateMargin)) {
+        probes->Speculate(qualities[within], estimate[within]);
     }
-
-    // With helper threads the coder codes the model's first probe meanwhile:
-    // when the search settles there, as it usually does, the file is ready.
-    // (Not for optimized files, which the count's tables code in one pass.)
-    void Speculate(int quality) {
-        if (!countable_ || MeasureThreads() <= 1 || !made_.empty()) return;
-        firstProbe_ = quality;
-        speculation_ = std::make_unique<BackgroundTask>(
-            [this, quality] { earlyBytes_ = EncodeBitmapToBuffer(header_, pixels_, quality, &early_, coding_); });
-    }
-
-    // The whole file's size at `q` (for optimized files a bound from below,
-    // less its stuffed bytes); negative with `failure` told why.
-    int32_t Size(int q) {
-        if (countable_ && counted_[static_cast<size_t>(q)] < 0) Count(q);
-        if (countable_) {
-            const int64_t size = counted_[static_cast<size_t>(q)];
-            if (size <= INT32_MAX) return static_cast<int32_t>(size);
-            failure = "its size could not be counted";
-            return -1;
-        }
-        const int32_t size = EncodeBitmapToBuffer(header_, pixels_, q, &buffer_, coding_);
-        if (size < 0) failure = "the coder failed";
-        if (size >= 0 && size <= maxBytes_ && q > best_) {
-            best_ = q;
-            bestFile_.swap(buffer_);
-        }
-        return size;
-    }
-
-    // Where counts leave out the stuffed bytes (2 to 6 in a thousand), a
-    // quality may pass whose file is over the limit by them. Where a bound
-    // comes within 0.8 % of the limit, the exact count decides, down from
-    // `quality` until one fits; a bound further below is confirmed by the file
-    // coded (StepDown). -1 when none fits.
-    int ExactFit(int quality) {
-        if (!countable_ || CountsAreExact(coding_)) return quality;
-        for (int q = quality; q >= 0; --q) {
-            int64_t bound = counted_[static_cast<size_t>(q)];
-            if (bound < 0 && !CountFileBytesAtLeast(header_, pixels_, coding_, &q, 1, overhead_, &bound)) return q;
-            if (bound > maxBytes_) continue;
-            if (maxBytes_ - bound > bound / 128) return q;
-            int64_t exact = 0;
-            if (!CountFileBytes(header_, pixels_, coding_, &q, 1, overhead_, &exact) || exact <= maxBytes_) return q;
-        }
-        return -1;
-    }
-
-    // The file at the quality found: kept from a probe, the speculation's,
-    // coded with the count's tables, or coded now; with counts that are
-    // bounds, the qualities below are coded while the file is over the limit
-    // (`*quality` follows, -1 when none fits). Empty, with `failure` told
-    // why, when the coder fails.
-    std::vector<uint8_t> FileAt(int* quality, int* codings) {
-        std::vector<uint8_t> file;
-        int32_t bytes = Code(*quality, &file);
-        if (countable_ && !CountsAreExact(coding_)) {
-            while (bytes > maxBytes_ && *quality > 0) {
-                --*quality;
-                ++*codings;
-                bytes = EncodeBitmapToBuffer(header_, pixels_, *quality, &file, coding_);
-            }
-            if (bytes >= 0 && bytes > maxBytes_) {
-                *quality = -1;
-                file.clear();
-                return file;
-            }
-        }
-        // An exact count is the file's size, so a file larger than the limit is not reached.
-        if (bytes < 0 || bytes > maxBytes_) {
-            failure = "the coder failed";
-            file.clear();
-        }
-        return file;
-    }
-
-    std::string failure;
-
-private:
-    int32_t Code(int quality, std::vector<uint8_t>* file) {
-        if (quality == best_) {
-            file->swap(bestFile_);
-            return static_cast<int32_t>(file->size());
-        }
-        if (speculation_ && quality == firstProbe_) {
-            speculation_->Wait();
-            file->swap(early_);
-            return earlyBytes_;
-        }
-        if (!made_.empty() && made_[static_cast<size_t>(quality)].dc[0].symbolCount > 0) {
-            return EncodeBitmapWithTables(header_, pixels_, quality, made_[static_cast<size_t>(quality)], file);
-        }
-        return EncodeBitmapToBuffer(header_, pixels_, quality, file, coding_);
-    }
-
-    // Counts `q` and its uncounted neighbours in one pass.
-    void Count(int q) {
-        int qualities[kMostQualities] = {};
-        int n = 0;
-        for (int k = std::max(0, q - 1); k <= std::min(kQualities - 1, q + 1); ++k) {
-            if (counted_[static_cast<size_t>(k)] < 0) qualities[n++] = k;
-        }
-        int64_t bytes[kMostQualities];
-        MadeHuffmanTables tables[kMostQualities];
-        if (!CountFileBytesAtLeast(header_, pixels_, coding_, qualities, n, overhead_, bytes, tables)) {
-            countable_ = false;  // no memory for a pass: code instead
-            return;
-        }
-        for (int i = 0; i < n; ++i) {
-            counted_[static_cast<size_t>(qualities[i])] = bytes[i];
-            if (!made_.empty()) made_[static_cast<size_t>(qualities[i])] = tables[i];
-        }
-    }
-
-    const BITMAPINFOHEADER& header_;
-    const uint8_t* pixels_;
-    const int64_t maxBytes_;
-    const JpegCoding coding_;
-    const int32_t overhead_;
-    std::array<int64_t, kQualities> counted_;
-    bool countable_ = false;
-    std::vector<MadeHuffmanTables> made_;
-    std::vector<uint8_t> buffer_, bestFile_, early_;
-    int best_ = -1;
-    int firstProbe_ = -1;
-    int32_t earlyBytes_ = -1;
-    // Last, so that it goes first: the speculation never outlives what it writes.
-    std::unique_ptr<BackgroundTask> speculation_;
-};
+}
 
 }  // namespace
 
@@ -434,16 +309,21 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, PixelCount(header), header.biBitCount);
     }
     PictureProbes probes(header, pixels, maxBytes, coding);
-    probes.Speculate(FirstProbe(maxBytes, model));
+    SpeculateOnEstimate(&probes, maxBytes, &model);
     SizeSearchResult result = SearchQualities(maxBytes, model, [&](int q) { return probes.Size(q); });
+    const auto tally = [&] {
+        result.codings = probes.codings;
+        result.countPasses = probes.countPasses;
+    };
     if (result.status == EncodeStatus::kOk) {
         result.quality = probes.ExactFit(result.quality);
         if (result.quality < 0) {
             result.status = EncodeStatus::kNoneFits;
             result.quality = 0;
+            tally();
             return result;
         }
-        result.file = probes.FileAt(&result.quality, &result.codings);
+        result.file = probes.FileAt(&result.quality);
         if (result.quality < 0) {
             result.status = EncodeStatus::kNoneFits;
             result.quality = 0;
@@ -452,6 +332,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
         }
     }
     if (result.status == EncodeStatus::kFailed) result.failure = probes.failure;
+    tally();
     return result;
 }
 

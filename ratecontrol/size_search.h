@@ -25,7 +25,9 @@ namespace tarnwell {
 struct SizeSearchResult {
     EncodeStatus status = EncodeStatus::kNoneFits;
     int quality = 0;
-    int codings = 0;            // whole-picture codings (or counts) done
+    int probes = 0;             // sizes the search asked for, each counted or coded
+    int codings = 0;            // whole-picture codings by the coder, each a complete file
+    int countPasses = 0;        // passes over the picture that counted sizes without coding
     std::vector<uint8_t> file;  // kOk: the file at `quality`
     std::string failure;        // kFailed: why
 };
@@ -43,15 +45,17 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
 
 // The search itself, on any coder: `code(q)` returns the whole file's size at
 // quality q (negative when it cannot code). `predicted` (101 values, or empty
-// for bisection alone) guides the probes. `file` stays empty; `codings`
-// counts the calls of `code`.
+// for bisection alone) guides the probes. `file` stays empty; `probes`
+// counts the calls of `code`, `codings` and `countPasses` stay 0.
 SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
                               const std::function<int32_t(int)>& code);
 
 // Searches qualities 0..100 for the file of `coding`. `predicted` (101
 // values or empty) guides the first probes; without it a generic shape is
-// used. Files whose size can be counted (CountableCoding) are counted,
-// others coded at each probe.
+// used. Files whose size can be counted (CountableCoding) are counted, and
+// only the file of the answer is coded: one coding where the counts are
+// exact (CountsAreExact), and for optimized files one more for each quality
+// below the answer that has to be tried. Others are coded at each probe.
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
                                           const std::vector<double>& predicted, const JpegCoding& coding = {});
 

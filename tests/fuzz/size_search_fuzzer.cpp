@@ -115,8 +115,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                      asked.push_back(at);
                                                      return at == failAt ? -1 : sizes[at];
                                                  });
-    Require(search.codings == static_cast<int>(asked.size()));
-    Require(search.codings <= 2 * 101);
+    Require(search.probes == static_cast<int>(asked.size()));
+    Require(search.probes <= 2 * 101);
+    Require(search.codings == 0 && search.countPasses == 0);
     if (search.status == EncodeStatus::kOk) {
         Require(sizes[search.quality] <= maxBytes);
         for (int at : asked) Require(at <= search.quality || sizes[at] > maxBytes);

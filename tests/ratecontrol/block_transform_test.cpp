@@ -103,6 +103,38 @@ TEST(BlockTransformTest, CountsAreTheCodersOwnFileSizes) {
     SetMeasureThreads(1);
 }
 
+// Guards against the stitching of a scan counted in parts: a 0xFF byte that
+// straddles two parts, or falls at a byte boundary that only the parts
+// before say where it is, must be stuffed where the coder stuffs it. Pictures
+// wide and tall enough to be split into several parts (a part holds 4096
+// blocks at least), noise at high qualities to give many 0xFF bytes.
+TEST(BlockTransformTest, CountsInPartsAreTheCodersOwnFileSizes) {
+    std::vector<TestPicture> pictures;
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        pictures.push_back({"noise 1024", SquareHeader(1024, bits), NoisyPixels(1024, bits)});
+        pictures.push_back({"smooth 1040", SquareHeader(1040, bits), Smooth(1040, 1040, bits / 8, 3)});
+    }
+    for (const unsigned threads : {2u, 5u, 7u}) {
+        SetMeasureThreads(threads);
+        for (const TestPicture& p : pictures) {
+            const int qualities[] = {50, 90, 97, 100};
+            const QualityTables* tables[4];
+            int64_t bytes[4];
+            for (int k = 0; k < 4; ++k) tables[k] = CodingTables(qualities[k]);
+            ASSERT_TRUE(PictureEntropyBytes(p.header, p.pixels.data(), tables, 4, bytes)) << p.name;
+            for (int k = 0; k < 4; ++k) {
+                std::vector<uint8_t> file;
+                const int32_t size = EncodeBitmapToBuffer(p.header, p.pixels.data(), qualities[k], &file);
+                ASSERT_GT(size, 0);
+                EXPECT_EQ(bytes[k] + FileOverheadBytes(p.header.biBitCount), size)
+                    << p.name << " " << p.header.biBitCount << " bits, q" << qualities[k] << ", " << threads
+                    << " threads";
+            }
+        }
+    }
+    SetMeasureThreads(1);
+}
+
 // Guards against optimized tables made otherwise than the coder makes them
 // (ties between equal counts, the reserved code point, lengths over 16 bits,
 // the order of the symbols, a table's symbols counted in the wrong table or

@@ -86,7 +86,8 @@ TEST(CodingSizeSearch, EqualsTheFullSearchForEveryCoding) {
                     std::vector<uint8_t> coded;
                     EncodeBitmapToBuffer(c.header, c.pixels.data(), found.quality, &coded, coding);
                     EXPECT_TRUE(found.file == coded);
-                    EXPECT_LE(found.codings, 14);
+                    EXPECT_LE(found.probes, 14);
+                    EXPECT_GE(found.codings, 1);
                 }
             }
         }

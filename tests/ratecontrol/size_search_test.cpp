@@ -17,6 +17,7 @@
 #include "tests/support/fake_display.h"
 #include "tests/support/full_search.h"
 #include "tests/support/seed_clock.h"
+#include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
 namespace {
@@ -45,6 +46,10 @@ int Answer(const SizeSearchResult& found) {
     return -3;
 }
 
+// Also guards against a search that codes more than the file it gives:
+// with the standard tables every probe is counted exactly, so the coder
+// codes once, the answer, whatever the picture, the target or the threads
+// (`codings`, as --json reports it; none when nothing fits).
 TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
     const ScopedSeedClock clock(20261222);
     const char* files[] = {"camera_512_g8.bmp", "camera_360_g8.bmp",     "moon_512_g8.bmp",
@@ -59,16 +64,19 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
         const std::vector<int32_t> sizes = SizesAtEveryQuality(picture.infoHeader, picture.pixels.get());
         const std::vector<double> predicted = CurvePrediction(picture);
         EXPECT_EQ(predicted.size(), 101u) << name;
-        // One thread, and several: the search counts in parts and codes its
-        // first probe while it counts.
+        // One thread, and several: the search counts in parts.
         for (const unsigned threads : {1u, 4u}) {
             SetMeasureThreads(threads);
-            for (int kbytes : {10, 25, 50, 100}) {
+            for (int kbytes : {6, 10, 25, 50, 100}) {
                 SCOPED_TRACE(testing::Message() << name << " " << kbytes << " KBytes, " << threads << " threads");
                 const int64_t target = int64_t{kbytes} * 1024;
                 const SizeSearchResult found =
                     HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target, predicted);
-                EXPECT_EQ(Answer(found), HighestFittingQuality(sizes, target));
+                const int expected = HighestFittingQuality(sizes, target);
+                EXPECT_EQ(Answer(found), expected);
+                EXPECT_EQ(found.codings, expected >= 0 ? 1 : 0);
+                EXPECT_GE(found.countPasses, 1);
+                EXPECT_LE(found.countPasses, found.probes);
                 if (found.status == EncodeStatus::kOk) {
                     EXPECT_EQ(static_cast<int32_t>(found.file.size()), sizes[static_cast<size_t>(found.quality)]);
                     // The file is the coder's own at that quality, byte for byte.
@@ -77,7 +85,74 @@ TEST(HighestQualityWithinSize, EqualsTheFullSearchOnTheCorpus) {
                     EXPECT_TRUE(found.file == coded);
                 }
                 // Bisection alone needs 7 (one more to look past a near miss).
-                EXPECT_LE(found.codings, 8);
+                EXPECT_LE(found.probes, 8);
+            }
+        }
+    }
+    SetMeasureThreads(1);
+}
+
+// Smooth waves with noise on top, a bottom-up picture of `side` x `side`.
+// `uneven` puts more noise in the MCU rows that the size estimate of a large
+// picture leaves out (it takes one in 8, here every eighth), so that the
+// estimate comes out too small and its likely answer too high.
+std::vector<uint8_t> WavePixels(int32_t side, uint16_t bits, bool uneven) {
+    const size_t rowBytes = static_cast<size_t>(side) * (bits / 8);
+    const size_t mcuHeight = bits == 8 ? 8 : 16, everyEighth = static_cast<size_t>(side) / mcuHeight / 16;
+    std::vector<uint8_t> pixels(rowBytes * static_cast<size_t>(side));
+    RandomGenerator random(5);
+    for (size_t k = 0; k < pixels.size(); ++k) {
+        const size_t x = k % rowBytes, y = k / rowBytes;
+        const size_t mcuRow = (static_cast<size_t>(side) - 1 - y) / mcuHeight;
+        const int noise = uneven && mcuRow % everyEighth != 0 ? 41 : 17;
+        const double wave = 100 * std::sin(0.013 * static_cast<double>(x) + 0.002 * static_cast<double>(y * y % 997));
+        pixels[k] = static_cast<uint8_t>(std::clamp(128 + static_cast<int>(wave) + random.Draw() % noise, 0, 255));
+    }
+    return pixels;
+}
+
+// Guards against a file coded ahead on a helper (a large picture with
+// threads to spare, its answer estimated from a share of its rows) that is
+// kept when the search ends elsewhere, or kept with the wrong bytes: the
+// answer is the full search's and the file the coder's own at it, with at
+// most the one extra coding of an estimate that missed.
+TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
+    const int32_t side = 1024;  // large enough to be estimated first
+    SetMeasureThreads(4);
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        for (const bool uneven : {false, true}) {
+            const BITMAPINFOHEADER header = SquareHeader(side, bits);
+            const std::vector<uint8_t> pixels = WavePixels(side, bits, uneven);
+            const std::vector<int32_t> sizes = SizesAtEveryQuality(header, pixels.data());
+            // A model right but for a few percent, so that the estimate is
+            // made about the answer, and one far off.
+            std::vector<double> close, far;
+            for (const int32_t size : sizes) {
+                close.push_back(size * 1.06);
+                far.push_back(size * 0.5);
+            }
+            int missed = 0;  // searches that coded twice
+            for (const int q : {30, 70, 90, 97}) {
+                // Limits just above the size at q, midway to the next one, just below.
+                const int64_t at = sizes[static_cast<size_t>(q)], next = sizes[static_cast<size_t>(q + 1)];
+                for (const int64_t limit : {at + 1, (at + next) / 2, at - 1}) {
+                    for (const std::vector<double>* model : {&close, &far}) {
+                        SCOPED_TRACE(testing::Message() << bits << " bits" << (uneven ? ", uneven" : "") << ", limit "
+                                                        << limit << (model == &far ? ", far model" : ""));
+                        const SizeSearchResult found = HighestQualityWithinSize(header, pixels.data(), limit, *model);
+                        ASSERT_EQ(Answer(found), HighestFittingQuality(sizes, limit));
+                        std::vector<uint8_t> coded;
+                        EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
+                        EXPECT_TRUE(found.file == coded);
+                        EXPECT_GE(found.codings, 1);
+                        EXPECT_LE(found.codings, 2);
+                        missed += found.codings == 2;
+                    }
+                }
+            }
+            // The uneven picture is there to make the estimate miss.
+            if (uneven) {
+                EXPECT_GT(missed, 0) << bits << " bits: no file coded ahead at a quality the search did not end at";
             }
         }
     }
@@ -158,9 +233,9 @@ TEST(SearchQualities, EqualsTheFullSearchWhateverTheModel) {
             const SizeSearchResult found =
                 SearchQualities(limit, c.model, [&](int q) { return c.sizes[static_cast<size_t>(q)]; });
             EXPECT_EQ(Answer(found), HighestFittingQuality(c.sizes, limit));
-            EXPECT_LE(found.codings, c.maxCodings);
+            EXPECT_LE(found.probes, c.maxCodings);
             if (middle && c.settledIn > 0) {
-                EXPECT_LE(found.codings, c.settledIn);
+                EXPECT_LE(found.probes, c.settledIn);
             }
         }
     }
