@@ -56,7 +56,13 @@ bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why)
     const Sides upright{swaps ? fileH : fileW, swaps ? fileW : fileH};
     const Sides target = shape.size.Any() ? TargetSides(shape.size, upright.width, upright.height) : upright;
     const bool resized = target.width != upright.width || target.height != upright.height;
-    const bool turn = orientation >= 2 && (shape.autoOrient || shape.stripAll || shape.strip.exif || resized);
+    // A picture whose orientation no kept EXIF segment carries (a TIFF's own
+    // tag, an EXIF segment the reader could not keep) loses it in the JPEG file.
+    const bool carried = std::any_of(image->segments.begin(), image->segments.end(), [](const std::vector<uint8_t>& s) {
+        return KindOfSegment(s) == MetadataKind::kExif;
+    });
+    const bool turn =
+        orientation >= 2 && (shape.autoOrient || shape.stripAll || shape.strip.exif || resized || !carried);
     if (turn && !OrientImage(image, orientation)) {
         *why = "not enough memory to turn it upright";
         return false;
