@@ -163,7 +163,8 @@ public:
         bool madeOk[kRun] = {};
         std::vector<std::unique_ptr<BackgroundTask>> tasks;
         for (int i = 1; i < kRun && k + i <= made_; ++i) {
-            tasks.push_back(std::make_unique<BackgroundTask>([this, &c, &madeOk, k, i] { madeOk[i] = Make(k + i, &c[i]); }));
+            tasks.push_back(
+                std::make_unique<BackgroundTask>([this, &c, &madeOk, k, i] { madeOk[i] = Make(k + i, &c[i]); }));
         }
         const bool firstOk = Measure(k, &c[0]) >= 0;
         tasks.clear();  // each waited for
