@@ -1,6 +1,7 @@
 // tarnwell encode: each input written as a JPEG file by quality, by the rate
 // curve's prediction for a size (-s, as the window's By Size does), or at the
 // highest quality whose whole file fits a size (--max-size).
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -94,9 +95,10 @@ bool ReadsReducedFirst(const CliOptions& options, const std::string& input) {
            input != kStandardStream;
 }
 
-// The plan's coding of `in`. When the picture was read reduced and a larger
-// candidate than that copy may fit, the file is read again at its own size
-// (the report takes what that reading says) and coded from there.
+// The plan's coding of `in`. When the picture was read reduced and its
+// largest candidate fits, the file is read again at its own size (the
+// report takes what that reading says) and only the candidates above it are
+// tried there; the reduced copy's answer stands when none of them fits.
 CodedEncode CodeInput(const JobContext& context, const std::string& input, OpenInput* in, JobReport* report) {
     const CliOptions& options = context.options;
     CodedEncode coded = CodeEncode(*in->picture, AskFor(options, *in->picture, in->reduced), in->predicted);
@@ -106,9 +108,13 @@ CodedEncode CodeInput(const JobContext& context, const std::string& input, OpenI
     in->picture = OpenPicture(input, context.standardInput, Needs::kRateCurve, options, *in->display, report);
     if (!in->picture) return CodedEncode{};
     in->predicted = CurvePrediction(options, *in->picture);
-    const int codings = coded.codings;
-    coded = CodeEncode(*in->picture, AskFor(options, *in->picture), in->predicted);
-    coded.codings += codings;
+    EncodeAsk ask = AskFor(options, *in->picture);
+    if (coded.status == EncodeStatus::kOk) ask.shrinkAbove = std::max(coded.width, coded.height);
+    CodedEncode larger = CodeEncode(*in->picture, ask, in->predicted);
+    larger.codings += coded.codings;
+    if (coded.status != EncodeStatus::kOk || larger.status != EncodeStatus::kNoneFits) return larger;
+    coded.codings = larger.codings;
+    coded.needsLarger = false;
     return coded;
 }
 

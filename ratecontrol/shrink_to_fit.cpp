@@ -240,54 +240,25 @@ void ShrunkSides(int32_t width, int32_t height, int32_t side, int32_t* outWidth,
     *outHeight = sides.height;
 }
 
-ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, int minQuality,
-                      const JpegCoding& coding, double fullBytes, int32_t ownWidth, int32_t ownHeight) {
-    ShrunkFit fit;
-    if (header.biWidth <= 0 || header.biHeight <= 0 || (header.biBitCount != 8 && header.biBitCount != 24)) {
-        fit.status = EncodeStatus::kFailed;
-        fit.failure = "the picture cannot be resized";
-        return fit;
-    }
-    if (ownWidth <= 0 || ownHeight <= 0) {
-        ownWidth = header.biWidth;
-        ownHeight = header.biHeight;
-    }
-    ShrinkSearch search(header, pixels, ownWidth, ownHeight, maxBytes, minQuality, coding);
-    const auto failed = [&] {
-        fit.status = EncodeStatus::kFailed;
-        fit.failure = search.failure;
-        fit.codings = search.codings;
-        return fit;
-    };
-    if (search.made() < 1) {
-        fit.needsLarger = search.most() >= 1;
-        return fit;
-    }
-    double power = 2.0;
-    int64_t self = -1;
-    const int first = FirstTry(search, header, pixels, maxBytes, fullBytes, &power, &self);
-    if (first < 0) return failed();
-    // Pixels that fit as they are: a reduced copy's larger candidates may fit
-    // too, and the picture's own size is no candidate at all.
-    const bool reduced = search.made() < search.most();
-    if (self >= 0 && self <= maxBytes) {
-        fit.needsLarger = true;
-        fit.codings = search.codings;
-        return fit;
-    }
-    if (!search.MeasureRun(first)) return failed();
+namespace {
+
+// The largest candidate above `floor` (taken to fit: 0, or the largest a
+// reduced copy made that fits) that fits, from the first run of tries at
+// `first`; `floor` when none above it does, -1 on a failure.
+int SearchFrom(ShrinkSearch& search, int first, int floor, int64_t maxBytes, double power) {
+    if (!search.MeasureRun(first)) return -1;
     // Invariant: side lo * 16 fits (0: none known to), side hi * 16 does not.
-    int lo = 0, hi = search.made() + 1;
+    int lo = floor, hi = search.made() + 1;
     for (int k = first; k < first + kRun; ++k) {
         if (k > search.made() || k <= lo || k >= hi) continue;
         (search.SizeAt(k) <= maxBytes ? lo : hi) = k;
     }
-    int k = lo > 0 ? lo : hi, tries = 0;
+    int k = lo > floor ? lo : hi, tries = 0;
     while (hi - lo > 1) {
         k = NextTry(lo, hi, k, search.SizeAt(k), maxBytes, power, ++tries);
         Candidate c;
         const int64_t bytes = search.Measure(k, &c);
-        if (bytes < 0) return failed();
+        if (bytes < 0) return -1;
         (bytes <= maxBytes ? lo : hi) = k;
     }
     // The sides just above a near miss may fit again.
@@ -295,32 +266,73 @@ ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
                       search.SizeAt(up) - maxBytes <= NearMiss(maxBytes);) {
         Candidate c;
         const int64_t bytes = search.SizeAt(++up) >= 0 ? search.SizeAt(up) : search.Measure(up, &c);
-        if (bytes < 0) return failed();
+        if (bytes < 0) return -1;
         if (bytes <= maxBytes) lo = up;
     }
-    fit.codings = search.codings;
-    if (lo == 0) return fit;
-    if (lo == search.made() && reduced) {
-        fit.needsLarger = true;
-        return fit;
-    }
+    return lo;
+}
+
+// Candidate `lo` coded at the highest quality that fits, into `fit`.
+void CodeCandidate(ShrinkSearch& search, int lo, int64_t maxBytes, const JpegCoding& coding, ShrunkFit* fit) {
     // A candidate above the bracket may have fitted too; the answer is the bracket's.
     Candidate remade;
     if (search.bestK() != lo && !search.Make(lo, &remade)) {
-        fit.status = EncodeStatus::kFailed;
-        fit.failure = "not enough memory to resize it";
-        return fit;
+        fit->status = EncodeStatus::kFailed;
+        fit->failure = "not enough memory to resize it";
+        return;
     }
     const Candidate& best = search.bestK() == lo ? search.best : remade;
     SizeSearchResult found = HighestQualityWithinSize(best.header, best.pixels, maxBytes, {}, coding);
-    fit.codings += found.codings;
-    fit.status = found.status;
-    fit.failure = found.failure;
-    if (found.status != EncodeStatus::kOk) return fit;
-    fit.width = best.header.biWidth;
-    fit.height = best.header.biHeight;
-    fit.quality = found.quality;
-    fit.file = std::move(found.file);
+    fit->codings += found.codings;
+    fit->status = found.status;
+    fit->failure = found.failure;
+    if (found.status != EncodeStatus::kOk) return;
+    fit->width = best.header.biWidth;
+    fit->height = best.header.biHeight;
+    fit->quality = found.quality;
+    fit->file = std::move(found.file);
+}
+
+}  // namespace
+
+ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, int minQuality,
+                      const JpegCoding& coding, double fullBytes, const ShrinkBounds& bounds) {
+    ShrunkFit fit;
+    if (header.biWidth <= 0 || header.biHeight <= 0 || (header.biBitCount != 8 && header.biBitCount != 24)) {
+        fit.status = EncodeStatus::kFailed;
+        fit.failure = "the picture cannot be resized";
+        return fit;
+    }
+    const bool given = bounds.ownWidth > 0 && bounds.ownHeight > 0;
+    ShrinkSearch search(header, pixels, given ? bounds.ownWidth : header.biWidth,
+                        given ? bounds.ownHeight : header.biHeight, maxBytes, minQuality, coding);
+    const int floor = std::max(0, bounds.above / kStep);
+    const bool reduced = search.made() < search.most();
+    if (search.made() <= floor) {
+        fit.needsLarger = reduced;
+        return fit;
+    }
+    double power = 2.0;
+    int64_t self = -1;
+    const int first = FirstTry(search, header, pixels, maxBytes, fullBytes, &power, &self);
+    // The picture's own pixels fit: its own size is no candidate, and its
+    // highest quality that fits is at least the lowest one asked for.
+    if (first >= 0 && !reduced && self >= 0 && self <= maxBytes) {
+        fit.codings = search.codings;
+        fit.needsLarger = true;
+        return fit;
+    }
+    const int lo = first < 0 ? -1 : SearchFrom(search, std::max(first, floor + 1), floor, maxBytes, power);
+    fit.codings = search.codings;
+    if (lo < 0) {
+        fit.status = EncodeStatus::kFailed;
+        fit.failure = search.failure;
+        return fit;
+    }
+    if (lo == floor) return fit;
+    CodeCandidate(search, lo, maxBytes, coding, &fit);
+    // The largest candidate a reduced copy makes fits: a larger one may too.
+    fit.needsLarger = reduced && lo == search.made();
     return fit;
 }
 

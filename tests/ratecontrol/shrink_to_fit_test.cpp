@@ -24,7 +24,7 @@ namespace {
 struct Full {
     int side = 0;  // the longest side found, 0 when none fits
     int quality = -1;
-    bool larger = false;  // the largest candidate the pixels make fits: a larger one may
+    bool larger = false;  // it is the largest candidate the pixels make: a larger one may fit
 };
 
 // Every candidate from the top down, resampled from `pixels` with its sides
@@ -46,18 +46,14 @@ Full FullSearch(const BITMAPINFOHEADER& header, const std::vector<uint8_t>& pixe
         EXPECT_TRUE(ResamplePixels(pixels.data(), header.biWidth, header.biHeight, header.biBitCount / 8,
                                    small.biWidth, small.biHeight, &resized));
         if (EncodeBitmapToBuffer(small, resized.data(), minQuality, &file) > limit) continue;
-        if (side + 16 > made && side + 16 <= (longest - 1) / 16 * 16) return {side, -1, true};
-        return {side, FullSearchQuality(small, resized.data(), limit)};
+        const bool larger = side + 16 > made && side + 16 <= (longest - 1) / 16 * 16;
+        return {side, FullSearchQuality(small, resized.data(), limit), larger};
     }
     return {};
 }
 
 void ExpectFullSearchAnswer(const ShrunkFit& fit, const Full& expected, int minQuality, int64_t limit) {
-    if (expected.larger) {
-        EXPECT_EQ(fit.status, EncodeStatus::kNoneFits);
-        EXPECT_TRUE(fit.needsLarger);
-        return;
-    }
+    EXPECT_EQ(fit.needsLarger, expected.larger);
     if (expected.side == 0) {
         EXPECT_EQ(fit.status, EncodeStatus::kNoneFits);
         EXPECT_FALSE(fit.needsLarger);
@@ -115,7 +111,7 @@ TEST(ShrinkToFit, FindsTheLargestCandidateAFullSearchFinds) {
 
 // A reduced copy (a JPEG decoded at half its sides): candidates no larger
 // than it, their sides rounded from the picture's own; when the largest of
-// them fits, the search asks for the picture at its own size. With helper
+// them fits, the search gives it and says a larger one may fit. With helper
 // threads the candidates are resampled on them and colour is counted.
 TEST(ShrinkToFit, AReducedCopyFindsWhatAFullSearchOverItsCandidatesFinds) {
     FakeDisplay display;
@@ -134,8 +130,18 @@ TEST(ShrinkToFit, AReducedCopyFindsWhatAFullSearchOverItsCandidatesFinds) {
                                     int64_t{halfBytes} / 3, int64_t{halfBytes} / 8}) {
             SCOPED_TRACE(std::to_string(threads) + " threads, limit " + std::to_string(limit));
             const Full expected = FullSearch(half, pixels, limit, 70, 1023, 1021);
-            const ShrunkFit fit = ShrinkToFit(half, pixels.data(), limit, 70, {}, 0, 1023, 1021);
+            const ShrunkFit fit = ShrinkToFit(half, pixels.data(), limit, 70, {}, 0, ShrinkBounds{1023, 1021});
             ExpectFullSearchAnswer(fit, expected, 70, limit);
+            // The picture at its own size, only the candidates above a reduced copy's answer tried: the full
+            // search's answer when it lies above, none when it does not.
+            Full above = FullSearch(half, pixels, limit, 70);
+            if (above.side <= 256) above = Full{};
+            const ShrunkFit fromAbove = ShrinkToFit(half, pixels.data(), limit, 70, {}, 0, ShrinkBounds{0, 0, 256});
+            if (fromAbove.needsLarger) {
+                EXPECT_GE(FullSearchQuality(half, pixels.data(), limit), 70);  // its own size fits
+                continue;
+            }
+            ExpectFullSearchAnswer(fromAbove, above, 70, limit);
         }
     }
     SetMeasureThreads(1);
