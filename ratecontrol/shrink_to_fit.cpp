@@ -155,23 +155,29 @@ public:
         }
         return bytes;
     }
-    // Candidates `k` to `k + kRun - 1` (those that can be made), all but the
-    // first resampled on helper threads while the first is resampled and
-    // measured; then each measured. False on a failure.
+    // Candidates `k` to `k + kRun - 1` that can be made and are not yet
+    // measured, all but the first resampled on helper threads while the
+    // first is resampled and measured; then each measured. False on a failure.
     bool MeasureRun(int k) {
+        std::vector<int> run;
+        for (int i = k; i < k + kRun && i <= made_; ++i) {
+            if (SizeAt(i) < 0) run.push_back(i);
+        }
+        if (run.empty()) return true;
         Candidate c[kRun];
         bool madeOk[kRun] = {};
         std::vector<std::unique_ptr<BackgroundTask>> tasks;
-        for (int i = 1; i < kRun && k + i <= made_; ++i) {
+        for (size_t i = 1; i < run.size(); ++i) {
+            const int side = run[i];
             tasks.push_back(
-                std::make_unique<BackgroundTask>([this, &c, &madeOk, k, i] { madeOk[i] = Make(k + i, &c[i]); }));
+                std::make_unique<BackgroundTask>([this, &c, &madeOk, side, i] { madeOk[i] = Make(side, &c[i]); }));
         }
-        const bool firstOk = Measure(k, &c[0]) >= 0;
+        const bool firstOk = Measure(run[0], &c[0]) >= 0;
         tasks.clear();  // each waited for
         if (!firstOk) return false;
-        for (int i = 1; i < kRun && k + i <= made_; ++i) {
+        for (size_t i = 1; i < run.size(); ++i) {
             if (!madeOk[i]) c[i].pixels = nullptr;
-            if (Measure(k + i, &c[i], true) < 0) return false;
+            if (Measure(run[i], &c[i], true) < 0) return false;
         }
         return true;
     }
@@ -243,31 +249,31 @@ void ShrunkSides(int32_t width, int32_t height, int32_t side, int32_t* outWidth,
 namespace {
 
 // The largest candidate above `floor` (taken to fit: 0, or the largest a
-// reduced copy made that fits) that fits, from the first run of tries at
-// `first`; `floor` when none above it does, -1 on a failure.
+// reduced copy made that fits) that fits, each try a run of candidates from
+// the one placed, the first at `first`; `floor` when none above it fits,
+// -1 on a failure.
 int SearchFrom(ShrinkSearch& search, int first, int floor, int64_t maxBytes, double power) {
-    if (!search.MeasureRun(first)) return -1;
     // Invariant: side lo * 16 fits (0: none known to), side hi * 16 does not.
     int lo = floor, hi = search.made() + 1;
-    for (int k = first; k < first + kRun; ++k) {
-        if (k > search.made() || k <= lo || k >= hi) continue;
-        (search.SizeAt(k) <= maxBytes ? lo : hi) = k;
-    }
-    int k = lo > floor ? lo : hi, tries = 0;
+    const auto tryRun = [&](int k) {
+        if (!search.MeasureRun(k)) return false;
+        for (int i = k; i < k + kRun && i <= search.made(); ++i) {
+            if (i > lo && i < hi) (search.SizeAt(i) <= maxBytes ? lo : hi) = i;
+        }
+        return true;
+    };
+    if (!tryRun(first)) return -1;
+    int tries = 0;
     while (hi - lo > 1) {
-        k = NextTry(lo, hi, k, search.SizeAt(k), maxBytes, power, ++tries);
-        Candidate c;
-        const int64_t bytes = search.Measure(k, &c);
-        if (bytes < 0) return -1;
-        (bytes <= maxBytes ? lo : hi) = k;
+        const int from = lo > floor ? lo : hi;
+        if (!tryRun(NextTry(lo, hi, from, search.SizeAt(from), maxBytes, power, ++tries))) return -1;
     }
     // The sides just above a near miss may fit again.
     for (int up = hi; up < search.made() && search.SizeAt(up) > maxBytes &&
                       search.SizeAt(up) - maxBytes <= NearMiss(maxBytes);) {
-        Candidate c;
-        const int64_t bytes = search.SizeAt(++up) >= 0 ? search.SizeAt(up) : search.Measure(up, &c);
-        if (bytes < 0) return -1;
-        if (bytes <= maxBytes) lo = up;
+        ++up;
+        if (search.SizeAt(up) < 0 && !search.MeasureRun(up)) return -1;
+        if (search.SizeAt(up) <= maxBytes) lo = up;
     }
     return lo;
 }
