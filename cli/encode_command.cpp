@@ -219,14 +219,22 @@ std::optional<double> TargetRatio(const Outcome& outcome) {
     return static_cast<double>(*outcome.bytes) / static_cast<double>(*outcome.target);
 }
 
+// The side of a square input, as its file has it (a reduced decode's own).
+std::optional<int64_t> InputSide(const OpenInput& in) {
+    if (in.reduced.ownWidth == 0) return SideOf(*in.picture);
+    if (in.reduced.ownWidth != in.reduced.ownHeight) return std::nullopt;
+    return int64_t{in.reduced.ownWidth};
+}
+
 // The run's members and the dry run's alike; the dry run adds "dryRun": true.
-std::string OutcomeJson(const CliOptions& options, const std::string& input, const Picture& picture,
+std::string OutcomeJson(const CliOptions& options, const std::string& input, const OpenInput& in,
                         const std::string& output, const Outcome& outcome) {
     const std::optional<double> ratio = TargetRatio(outcome);
+    const Picture& picture = *in.picture;
     JsonObject json;
     json.Text("path", input)
         .Text("output", output)
-        .Integer("side", SideOf(picture))
+        .Integer("side", InputSide(in))
         .Integer("width", outcome.width.value_or(picture.infoHeader.biWidth))
         .Integer("height", outcome.height.value_or(picture.infoHeader.biHeight))
         .Boolean("scaled", picture.scaled || outcome.width.has_value())
@@ -347,7 +355,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
         const Outcome planned = PlannedOutcome(context, input, &in, &report);
         if (!report.ok) return report;
         if (options.json) {
-            reportStream += OutcomeJson(options, input, *in.picture, output, planned) + "\n";
+            reportStream += OutcomeJson(options, input, in, output, planned) + "\n";
         } else if (options.verbosity != Verbosity::kQuiet) {
             reportStream += PlanText(output, planned);
         }
@@ -366,7 +374,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
         return report;
     }
     if (options.json) {
-        reportStream += OutcomeJson(options, input, *in.picture, output, outcome) + "\n";
+        reportStream += OutcomeJson(options, input, in, output, outcome) + "\n";
     } else if (options.verbosity != Verbosity::kQuiet) {
         reportStream += OutcomeText(output, outcome);
     }
