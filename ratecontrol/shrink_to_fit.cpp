@@ -313,9 +313,15 @@ ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
     ShrinkSearch search(header, pixels, given ? bounds.ownWidth : header.biWidth,
                         given ? bounds.ownHeight : header.biHeight, maxBytes, minQuality, coding);
     const int floor = std::max(0, bounds.above / kStep);
-    const bool reduced = search.made() < search.most();
+    const bool reduced =
+        given && std::max(header.biWidth, header.biHeight) < std::max(bounds.ownWidth, bounds.ownHeight);
     if (search.made() <= floor) {
-        fit.needsLarger = reduced;
+        // No candidate to try: a reduced copy asks for the picture, which
+        // itself may fit (a picture of 16 pixels or less has no candidate).
+        Candidate own{header, {}, pixels};
+        const int64_t self = reduced ? -1 : search.SizeOf(own);
+        fit.codings = search.codings;
+        fit.needsLarger = reduced || (self >= 0 && self <= maxBytes);
         return fit;
     }
     double power = 2.0;

@@ -148,5 +148,37 @@ TEST(ShrinkToFit, AReducedCopyFindsWhatAFullSearchOverItsCandidatesFinds) {
     EndMeasureHelpers();
 }
 
+// A picture of 16 pixels or less has no candidate: whether it fits as it is
+// still tells the caller to code it at its own size (a fault once refused
+// such a picture as fitting at no quality). As a reduced copy of a 32 x 32
+// picture, its own sides are the largest candidate, which fits: it is
+// coded, and the caller told that a larger one may fit.
+TEST(ShrinkToFit, APictureWithoutCandidatesSaysWhetherItFitsAsItIs) {
+    const BITMAPINFOHEADER header = SquareHeader(16, 24);
+    const std::vector<uint8_t> pixels = NoisyPixels(16, 24);
+    std::vector<uint8_t> file;
+    const int32_t own = EncodeBitmapToBuffer(header, pixels.data(), 60, &file);
+    const struct {
+        int64_t limit;
+        ShrinkBounds bounds;
+        EncodeStatus status;
+        bool needsLarger;
+    } cases[] = {
+        {own, {}, EncodeStatus::kNoneFits, true},
+        {own - 1, {}, EncodeStatus::kNoneFits, false},
+        {own, ShrinkBounds{32, 32, 0}, EncodeStatus::kOk, true},
+        {own - 1, ShrinkBounds{32, 32, 0}, EncodeStatus::kNoneFits, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const ShrunkFit fit = ShrinkToFit(header, pixels.data(), c.limit, 60, {}, 0, c.bounds);
+        EXPECT_EQ(fit.status, c.status);
+        EXPECT_EQ(fit.needsLarger, c.needsLarger);
+        if (fit.status == EncodeStatus::kOk) {
+            EXPECT_EQ(fit.quality, FullSearchQuality(header, pixels.data(), c.limit));
+        }
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::test
