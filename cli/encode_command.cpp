@@ -1,6 +1,7 @@
 // tarnwell encode: each input written as a JPEG file by quality, by the rate
 // curve's prediction for a size (-s, as the window's By Size does), or at the
 // highest quality whose whole file fits a size (--max-size).
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -38,8 +39,10 @@ struct Outcome {
     bool dryRun = false;
 };
 
-EncodeAsk AskFor(const CliOptions& options, const Picture& picture) {
+EncodeAsk AskFor(const CliOptions& options, const Picture& picture, const ReducedRead& reduced = {}) {
     EncodeAsk ask;
+    ask.ownWidth = reduced.ownWidth;
+    ask.ownHeight = reduced.ownHeight;
     switch (options.mode) {
         case EncodeMode::kQuality: ask.by = EncodeBy::kQuality; break;
         case EncodeMode::kSize: ask.by = EncodeBy::kSize; break;
@@ -75,6 +78,45 @@ PredictedSizes CurvePrediction(const CliOptions& options, Picture& picture) {
 
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
 bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
+
+// An input being coded: the picture, how it was read and its prediction.
+struct OpenInput {
+    ConsoleDisplay* display = nullptr;  // the job's, which the picture reports to
+    std::unique_ptr<Picture> picture;
+    ReducedRead reduced;
+    PredictedSizes predicted;
+};
+
+// --min-quality on a JPEG file: read first at half its sides, which is all
+// that a limit well below the file's own size needs (standard input cannot
+// be read twice).
+bool ReadsReducedFirst(const CliOptions& options, const std::string& input) {
+    return options.mode == EncodeMode::kMaxSize && options.minQuality && !options.size.Any() &&
+           input != kStandardStream;
+}
+
+// The plan's coding of `in`. When the picture was read reduced and its
+// largest candidate fits, the file is read again at its own size (the
+// report takes what that reading says) and only the candidates above it are
+// tried there; the reduced copy's answer stands when none of them fits.
+CodedEncode CodeInput(const JobContext& context, const std::string& input, OpenInput* in, JobReport* report) {
+    const CliOptions& options = context.options;
+    CodedEncode coded = CodeEncode(*in->picture, AskFor(options, *in->picture, in->reduced), in->predicted);
+    if (!coded.needsLarger) return coded;
+    in->reduced = ReducedRead{};
+    in->picture.reset();  // its pixels go before the whole picture's come
+    in->picture = OpenPicture(input, context.standardInput, Needs::kRateCurve, options, *in->display, report);
+    if (!in->picture) return CodedEncode{};
+    in->predicted = CurvePrediction(options, *in->picture);
+    EncodeAsk ask = AskFor(options, *in->picture);
+    if (coded.status == EncodeStatus::kOk) ask.shrinkAbove = std::max(coded.width, coded.height);
+    CodedEncode larger = CodeEncode(*in->picture, ask, in->predicted);
+    larger.codings += coded.codings;
+    if (coded.status != EncodeStatus::kOk || larger.status != EncodeStatus::kNoneFits) return larger;
+    coded.codings = larger.codings;
+    coded.needsLarger = false;
+    return coded;
+}
 
 // Why `output` was not written, as the report says it.
 std::string WriteFailure(const std::string& output, const WriteStatus& status) {
@@ -123,21 +165,24 @@ std::string NoneFits(const CliOptions& options, const Picture& picture, int64_t 
 
 // Codes the picture as asked, puts the input's metadata behind the JFIF
 // header and delivers the file.
-bool Encode(const JobContext& context, Picture& picture, const std::string& output,
-            const PredictedSizes& predicted, Outcome* outcome, JobReport* report) {
+bool Encode(const JobContext& context, const std::string& input, OpenInput* in, const std::string& output,
+            Outcome* outcome, JobReport* report) {
     const CliOptions& options = context.options;
-    const EncodeAsk ask = AskFor(options, picture);
+    const EncodeAsk ask = AskFor(options, *in->picture, in->reduced);
     if (ask.by != EncodeBy::kQuality) outcome->target = KBytesToBytes(options.kbytes);
     if (ask.by == EncodeBy::kMaxSize) {
-        if (const std::string why = MetadataOverLimit(picture.segments, KBytesToBytes(options.kbytes)); !why.empty()) {
-            Fail(report, picture.path + ": " + why + "; nothing written");
+        if (const std::string why = MetadataOverLimit(in->picture->segments, KBytesToBytes(options.kbytes));
+            !why.empty()) {
+            Fail(report, in->picture->path + ": " + why + "; nothing written");
             return false;
         }
     }
-    CodedEncode coded = CodeEncode(picture, ask, predicted);
+    CodedEncode coded = CodeInput(context, input, in, report);
+    if (!in->picture) return false;
+    Picture& picture = *in->picture;
     if (ask.by == EncodeBy::kMaxSize) outcome->codings = coded.codings;
     if (coded.status == EncodeStatus::kNoneFits) {
-        Fail(report, NoneFits(options, picture, ask.metadataBytes));
+        Fail(report, NoneFits(options, picture, static_cast<int64_t>(SegmentBytes(picture.segments))));
         return false;
     }
     if (coded.status != EncodeStatus::kOk || coded.Size() == 0) {
@@ -174,14 +219,22 @@ std::optional<double> TargetRatio(const Outcome& outcome) {
     return static_cast<double>(*outcome.bytes) / static_cast<double>(*outcome.target);
 }
 
+// The side of a square input, as its file has it (a reduced decode's own).
+std::optional<int64_t> InputSide(const OpenInput& in) {
+    if (in.reduced.ownWidth == 0) return SideOf(*in.picture);
+    if (in.reduced.ownWidth != in.reduced.ownHeight) return std::nullopt;
+    return int64_t{in.reduced.ownWidth};
+}
+
 // The run's members and the dry run's alike; the dry run adds "dryRun": true.
-std::string OutcomeJson(const CliOptions& options, const std::string& input, const Picture& picture,
+std::string OutcomeJson(const CliOptions& options, const std::string& input, const OpenInput& in,
                         const std::string& output, const Outcome& outcome) {
     const std::optional<double> ratio = TargetRatio(outcome);
+    const Picture& picture = *in.picture;
     JsonObject json;
     json.Text("path", input)
         .Text("output", output)
-        .Integer("side", SideOf(picture))
+        .Integer("side", InputSide(in))
         .Integer("width", outcome.width.value_or(picture.infoHeader.biWidth))
         .Integer("height", outcome.height.value_or(picture.infoHeader.biHeight))
         .Boolean("scaled", picture.scaled || outcome.width.has_value())
@@ -241,13 +294,15 @@ std::string MeasuredText(const Picture& picture, const Outcome& outcome, int64_t
 // a picture without a curve that is found by coding in memory), --max-size
 // the highest quality whose predicted size fits, where the run's search
 // begins.
-Outcome PlannedOutcome(const CliOptions& options, Picture& picture, const PredictedSizes& predicted) {
+Outcome PlannedOutcome(const JobContext& context, const std::string& input, OpenInput* in, JobReport* report) {
+    const CliOptions& options = context.options;
     Outcome outcome;
     outcome.dryRun = true;
     if (options.mode != EncodeMode::kQuality) outcome.target = KBytesToBytes(options.kbytes);
     if (options.minQuality) {
         // Whether and how far the picture shrinks is known only by coding it, in memory.
-        const CodedEncode coded = CodeEncode(picture, AskFor(options, picture), predicted);
+        const CodedEncode coded = CodeInput(context, input, in, report);
+        if (!in->picture) return outcome;
         if (coded.status == EncodeStatus::kOk) outcome.quality = coded.quality;
         if (coded.width > 0) {
             outcome.width = coded.width;
@@ -255,7 +310,7 @@ Outcome PlannedOutcome(const CliOptions& options, Picture& picture, const Predic
         }
         return outcome;
     }
-    const EncodePlan plan = PlanEncode(picture, AskFor(options, picture), predicted, true);
+    const EncodePlan plan = PlanEncode(*in->picture, AskFor(options, *in->picture), in->predicted, true);
     if (plan.quality && *plan.quality >= 0) outcome.quality = *plan.quality;
     if (outcome.quality && plan.predictedBytes) outcome.predictedBytes = std::llround(*plan.predictedBytes);
     return outcome;
@@ -279,25 +334,28 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     const int64_t start = NowNanoseconds();
     JobReport report;
     ConsoleDisplay display;
-    std::unique_ptr<Picture> picture;
+    OpenInput in;
+    in.display = &display;
+    in.reduced.ask = ReadsReducedFirst(options, input);
     if (!refusal.empty()) {
         Fail(&report, refusal);
     } else {
-        picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
-                              options, display, &report);
+        in.picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
+                                 options, display, &report, nullptr, &in.reduced);
     }
-    if (picture && picture->bytesPerPixel != 1 && picture->bytesPerPixel != 3) {
-        Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +
+    if (in.picture && in.picture->bytesPerPixel != 1 && in.picture->bytesPerPixel != 3) {
+        Fail(&report, in.picture->path + ": a " + std::to_string(in.picture->infoHeader.biBitCount) +
                           "-bit picture; only 8-bit and 24-bit pictures can be coded");
     }
     // With -o - the JPEG file is all that goes to stdout: the report goes to stderr.
     const bool toStdout = output == kStandardStream;
     std::string& reportStream = toStdout ? report.err : report.out;
     if (options.dryRun && report.ok) {
-        const PredictedSizes predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : PredictedSizes();
-        const Outcome planned = PlannedOutcome(options, *picture, predicted);
+        if (NeedsCurve(options)) in.predicted = CurvePrediction(options, *in.picture);
+        const Outcome planned = PlannedOutcome(context, input, &in, &report);
+        if (!report.ok) return report;
         if (options.json) {
-            reportStream += OutcomeJson(options, input, *picture, output, planned) + "\n";
+            reportStream += OutcomeJson(options, input, in, output, planned) + "\n";
         } else if (options.verbosity != Verbosity::kQuiet) {
             reportStream += PlanText(output, planned);
         }
@@ -305,9 +363,9 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     }
     Outcome outcome;
     if (report.ok) {
-        const PredictedSizes predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : PredictedSizes();
-        if (Encode(context, *picture, output, predicted, &outcome, &report)) {
-            const std::optional<double> at = PredictedAt(predicted, static_cast<int>(outcome.quality.value_or(-1)));
+        if (NeedsCurve(options)) in.predicted = CurvePrediction(options, *in.picture);
+        if (Encode(context, input, &in, output, &outcome, &report)) {
+            const std::optional<double> at = PredictedAt(in.predicted, static_cast<int>(outcome.quality.value_or(-1)));
             if (at) outcome.predictedBytes = std::llround(*at);
         }
     }
@@ -316,14 +374,14 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
         return report;
     }
     if (options.json) {
-        reportStream += OutcomeJson(options, input, *picture, output, outcome) + "\n";
+        reportStream += OutcomeJson(options, input, in, output, outcome) + "\n";
     } else if (options.verbosity != Verbosity::kQuiet) {
         reportStream += OutcomeText(output, outcome);
     }
     if (options.verbosity != Verbosity::kQuiet && options.mode == EncodeMode::kSize) {
-        WarnWhenFarFromTarget(picture->path, outcome, &report);
+        WarnWhenFarFromTarget(in.picture->path, outcome, &report);
     }
-    if (options.verbosity == Verbosity::kVerbose) Say(&report, MeasuredText(*picture, outcome, start));
+    if (options.verbosity == Verbosity::kVerbose) Say(&report, MeasuredText(*in.picture, outcome, start));
     if (report.pending) {
         // The report above holds once the file is committed; otherwise it
         // gives way to the failure.

@@ -76,11 +76,18 @@ bool OpenStandardInput(ByteInput& stream, std::string* problem) {
 
 // The picture turned, resized and its metadata left out or mended as the
 // options ask (picture/output_shape.h); false with the reason.
-bool ShapeForOutput(const CliOptions& options, DecodedImage* image, std::string* problem) {
+bool ShapeForOutput(const CliOptions& options, DecodedImage* image, std::string* problem, ReducedRead* reduced) {
     // A picture that --min-quality may shrink is turned upright as a resized one is.
+    const bool asDecoded = reduced != nullptr && reduced->ask;
     const OutputShape shape{options.size, options.autoOrient || options.minQuality.has_value(), options.strip,
-                            options.stripKinds};
-    return ShapeImage(shape, image, problem);
+                            options.stripKinds, asDecoded};
+    Sides own;
+    if (!ShapeImage(shape, image, problem, &own)) return false;
+    if (asDecoded && image->storedWidth > 0) {
+        reduced->ownWidth = own.width;
+        reduced->ownHeight = own.height;
+    }
+    return true;
 }
 
 }  // namespace
@@ -104,7 +111,7 @@ std::optional<int64_t> SideOf(const Picture& picture) {
 
 std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
                                      const CliOptions& options, ConsoleDisplay& display, JobReport* report,
-                                     SourceFacts* source) {
+                                     SourceFacts* source, ReducedRead* reduced) {
     const std::string name = InputName(input);
     const bool fromPipe = input == kStandardStream;
     std::unique_ptr<uint8_t[]> fileBytes;
@@ -122,7 +129,9 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
         return nullptr;
     }
     DecodedImage image;
-    ReadResult read = ReadImage(*stream, ReadRequestFor(options), &image);
+    ReadRequest request = ReadRequestFor(options);
+    if (reduced != nullptr && reduced->ask) request.size = SizeRequest{.percent = 50};
+    ReadResult read = ReadImage(*stream, request, &image);
     // A stream that could not be read to where its picture ends.
     if (!read.ok && stream->IsStream() && stream->Failed()) {
         read.reason = FaultText(std::ferror(standardInput) ? ReadFault::kCannotRead : ReadFault::kReaderMemory);
@@ -130,7 +139,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     // What the reader did not take as its pixels is not needed once decoded.
     stream.reset();
     fileBytes.reset();
-    if (!read.ok || !ShapeForOutput(options, &image, &read.reason)) {
+    if (!read.ok || !ShapeForOutput(options, &image, &read.reason, reduced)) {
         Fail(report, name + ": " + read.reason);
         return nullptr;
     }

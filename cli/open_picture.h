@@ -24,15 +24,24 @@ enum class Needs {
     kRateCurve,  // a sample and, for grey pictures, the rate-curve worker
 };
 
+// What --min-quality reads of a JPEG first: its pixels decoded at half its
+// sides, a reduced copy among whose candidates the search looks first; the
+// file is read again at its own size when a larger candidate may fit.
+struct ReducedRead {
+    bool ask = false;                     // decode at half scale where the reader can
+    int32_t ownWidth = 0, ownHeight = 0;  // when it did: the file's picture's sides, upright
+};
+
 // The picture of `input` ("-": read from `standardInput`, its first bytes
 // first, so that a stream that is no picture is refused there), of any
 // format the tool reads (image_reader.h), read as `options` ask and sampled
 // at their sample percentage when `needs` asks for the rate curve; null when
 // the file is refused or cannot be read, with the reason added to `report`
-// (marked failed). What the file says of itself goes to `source` when given.
+// (marked failed). What the file says of itself goes to `source` when given;
+// `reduced`, when given, may ask for a reduced decode and tells whether it was.
 std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standardInput, Needs needs,
                                      const CliOptions& options, ConsoleDisplay& display, JobReport* report,
-                                     SourceFacts* source = nullptr);
+                                     SourceFacts* source = nullptr, ReducedRead* reduced = nullptr);
 
 // What the options ask of the readers.
 ReadRequest ReadRequestFor(const CliOptions& options);

@@ -54,8 +54,9 @@ struct DecodedImage {
     // file behind its JFIF header: EXIF and XMP (APP1), ICC (APP2), comments (COM).
     std::vector<std::vector<uint8_t>> segments;
     Density density;  // the input's resolution, when it has one
-    // The EXIF orientation of a JPEG input (1 to 8; 0 when it has none),
-    // read even when its metadata is not kept: turning the pixels needs it.
+    // The EXIF orientation of a JPEG input, or a TIFF's own orientation tag
+    // (1 to 8; 0 when it has none), read even when its metadata is not kept:
+    // turning the pixels needs it.
     int orientation = 0;
     // The pixels were brought to a size other than the file's; a reader
     // that decoded them scaled gives the file's own sides here.

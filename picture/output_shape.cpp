@@ -47,16 +47,26 @@ void MendSegments(const StripKinds& strip, const ExifChanges& changes, std::vect
 
 }  // namespace
 
-bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why) {
+bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why, Sides* own) {
     const int orientation = OrientationOf(*image);
     // The sides of the file's picture upright, before a reader's scaling.
     const int32_t fileW = image->storedWidth > 0 ? image->storedWidth : image->width;
     const int32_t fileH = image->storedHeight > 0 ? image->storedHeight : image->height;
     const bool swaps = SwapsSides(orientation);
     const Sides upright{swaps ? fileH : fileW, swaps ? fileW : fileH};
-    const Sides target = shape.size.Any() ? TargetSides(shape.size, upright.width, upright.height) : upright;
+    if (own != nullptr) *own = upright;
+    Sides target = shape.size.Any() ? TargetSides(shape.size, upright.width, upright.height) : upright;
+    if (shape.asDecoded && image->storedWidth > 0) {
+        target = swaps ? Sides{image->height, image->width} : Sides{image->width, image->height};
+    }
     const bool resized = target.width != upright.width || target.height != upright.height;
-    const bool turn = orientation >= 2 && (shape.autoOrient || shape.stripAll || shape.strip.exif || resized);
+    // A picture whose orientation no kept EXIF segment carries (a TIFF's own
+    // tag, an EXIF segment the reader could not keep) loses it in the JPEG file.
+    const bool carried = std::any_of(image->segments.begin(), image->segments.end(), [](const std::vector<uint8_t>& s) {
+        return KindOfSegment(s) == MetadataKind::kExif;
+    });
+    const bool turn =
+        orientation >= 2 && (shape.autoOrient || shape.stripAll || shape.strip.exif || resized || !carried);
     if (turn && !OrientImage(image, orientation)) {
         *why = "not enough memory to turn it upright";
         return false;

@@ -6,6 +6,7 @@
 
 #include "picture/decoded_image.h"
 #include "picture/metadata_segments.h"
+#include "picture/resample.h"
 
 namespace tarnwell {
 
@@ -14,6 +15,9 @@ struct OutputShape {
     bool autoOrient = false;  // --auto-orient
     bool stripAll = false;    // --strip alone: the reader kept no metadata
     StripKinds strip;         // --strip KIND,...
+    // A JPEG decoded at a reduced scale (ReadRequest::size) kept at the sides
+    // the reader gave it, turned upright: a reduced copy of the picture.
+    bool asDecoded = false;
 };
 
 // Shapes `image` as `shape` asks. The pixels are turned upright when asked,
@@ -22,7 +26,9 @@ struct OutputShape {
 // is resized. False with `why` when memory runs out; what could not be
 // mended (an EXIF segment libexif cannot rewrite) is left out with a
 // warning in the image's warnings.
-bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why);
+// `own`, when given, gets the sides of the file's picture upright, before
+// any scaling.
+bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why, Sides* own = nullptr);
 
 // Mends the EXIF segment among `segments` for a picture that was shrunk to
 // `width` x `height` after it was shaped: the new sides, no thumbnail. What

@@ -122,6 +122,17 @@ struct Info {
     std::string xmp;  // the iTXt chunk "XML:com.adobe.xmp"
 };
 
+// The XMP packet among the text chunks libpng has read so far: those before
+// the picture's data, and after png_read_end those behind it too.
+void ReadXmp(png_structp png, png_infop info, Info* out) {
+    png_textp texts = nullptr;
+    const int count = png_get_text(png, info, &texts, nullptr);
+    for (int i = 0; i < count; ++i) {
+        if (std::strcmp(texts[i].key, "XML:com.adobe.xmp") != 0 || texts[i].text == nullptr) continue;
+        out->xmp.assign(texts[i].text, texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length : texts[i].text_length);
+    }
+}
+
 // Reads the header chunks up to the picture's data; false on an error.
 bool ReadInfo(png_structp png, png_infop info, Info* out) {
     if (setjmp(png_jmpbuf(png))) return false;
@@ -139,12 +150,7 @@ bool ReadInfo(png_structp png, png_infop info, Info* out) {
     png_uint_32 x = 0, y = 0;
     int unit = 0;
     if (png_get_pHYs(png, info, &x, &y, &unit)) out->density = PngDensity(x, y, unit == PNG_RESOLUTION_METER);
-    png_textp texts = nullptr;
-    const int count = png_get_text(png, info, &texts, nullptr);
-    for (int i = 0; i < count; ++i) {
-        if (std::strcmp(texts[i].key, "XML:com.adobe.xmp") != 0 || texts[i].text == nullptr) continue;
-        out->xmp.assign(texts[i].text, texts[i].compression >= PNG_ITXT_COMPRESSION_NONE ? texts[i].itxt_length : texts[i].text_length);
-    }
+    ReadXmp(png, info, out);
     return true;
 }
 
@@ -162,11 +168,13 @@ bool SetTransforms(png_structp png, png_infop info, Info* out) {
     return true;
 }
 
-// Reads every row into `rows` (pointers given top row first); false on an error.
-bool ReadRows(png_structp png, png_infop info, png_bytepp rows) {
+// Reads every row into `rows` (pointers given top row first), then the
+// chunks behind them, where an XMP packet may also lie; false on an error.
+bool ReadRows(png_structp png, png_infop info, png_bytepp rows, Info* out) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_read_image(png, rows);
     png_read_end(png, info);
+    ReadXmp(png, info, out);
     return true;
 }
 
@@ -241,7 +249,7 @@ ReadResult ReadPngImage(ByteInput& input, const ReadRequest& request, DecodedIma
         rows[y] = direct ? image->TopRow(static_cast<int32_t>(y)) : buffer.data() + y * inRow;
     }
     source.rowsBegun = true;
-    if (!ReadRows(h.png, h.info, rows.data()) || source.tooMuchData) {
+    if (!ReadRows(h.png, h.info, rows.data(), &info) || source.tooMuchData) {
         image->pixels.reset();
         return Damaged(source, info.width);
     }

@@ -84,35 +84,6 @@ std::string SearchFailure(const SizeSearchResult& found) {
     return "at quality " + std::to_string(found.quality) + ": " + found.failure;
 }
 
-// How far over the limit a prediction must be to be sure: predictions miss
-// by 10 % in the median, rarely by a third.
-constexpr double kSurelyOver = 1.5;
-
-// By max size with a lowest quality: the picture's own size when that
-// quality or a higher one fits, else the largest smaller size at which it
-// does, the first try placed by the predicted size at that quality.
-CodedEncode CodeShrunkWithinSize(Picture& picture, const EncodeAsk& ask, const PredictedSizes& guide,
-                                 CodedEncode whole) {
-    const int minQuality = *ask.minQuality;
-    if (whole.status == EncodeStatus::kFailed || (whole.status == EncodeStatus::kOk && whole.quality >= minQuality)) {
-        return whole;
-    }
-    const int64_t room = KBytesToBytes(ask.kbytes) - ask.metadataBytes;
-    const std::optional<double> predicted = PredictedAt(guide, minQuality);
-    ShrunkFit fit = ShrinkToFit(picture.infoHeader, picture.pixels.get(), room, minQuality, ask.coding,
-                                predicted.value_or(0));
-    CodedEncode coded;
-    coded.status = fit.status;
-    coded.codings = whole.codings + fit.codings;
-    if (fit.status == EncodeStatus::kFailed) coded.failure = "shrunk to fit: " + fit.failure;
-    if (fit.status != EncodeStatus::kOk) return coded;
-    coded.quality = fit.quality;
-    coded.width = fit.width;
-    coded.height = fit.height;
-    coded.owned = std::move(fit.file);
-    return coded;
-}
-
 CodedEncode CodeWithinSize(Picture& picture, const EncodeAsk& ask, const PredictedSizes& guide) {
     CodedEncode coded;
     if (!picture.HasPixels()) return coded;
@@ -132,6 +103,41 @@ CodedEncode CodeWithinSize(Picture& picture, const EncodeAsk& ask, const Predict
     }
     coded.quality = found.quality;
     coded.owned = std::move(found.file);
+    return coded;
+}
+
+// By max size with a lowest quality: the picture's own size when that
+// quality fits it (then at the highest quality that does), else the largest
+// smaller size at which it does (ShrinkToFit). A reduced decode's own size
+// is no candidate; when its largest candidate fits, the caller reads the
+// picture at its own size (needsLarger).
+CodedEncode CodeShrunkWithinSize(Picture& picture, const EncodeAsk& ask, const PredictedSizes& guide) {
+    CodedEncode coded;
+    if (!picture.HasPixels()) return coded;
+    picture.WaitForWorker();
+    const int minQuality = *ask.minQuality;
+    const int64_t room = KBytesToBytes(ask.kbytes) - ask.metadataBytes;
+    if (room <= 0) {
+        coded.status = EncodeStatus::kNoneFits;
+        return coded;
+    }
+    const std::optional<double> predicted = PredictedAt(guide, minQuality);
+    ShrunkFit fit = ShrinkToFit(picture.infoHeader, picture.pixels.get(), room, minQuality, ask.coding,
+                                predicted.value_or(0), ShrinkBounds{ask.ownWidth, ask.ownHeight, ask.shrinkAbove});
+    if (fit.needsLarger && ask.ownWidth == 0) {
+        CodedEncode whole = CodeWithinSize(picture, ask, guide);
+        whole.codings += fit.codings;
+        return whole;
+    }
+    coded.status = fit.status;
+    coded.needsLarger = fit.needsLarger;
+    coded.codings = fit.codings;
+    if (fit.status == EncodeStatus::kFailed) coded.failure = "shrunk to fit: " + fit.failure;
+    if (fit.status != EncodeStatus::kOk) return coded;
+    coded.quality = fit.quality;
+    coded.width = fit.width;
+    coded.height = fit.height;
+    coded.owned = std::move(fit.file);
     return coded;
 }
 
@@ -227,19 +233,9 @@ CodedEncode CodeEncode(Picture& picture, const EncodeAsk& ask, const PredictedSi
         failed.failure = SearchFailure(choice);
         return failed;
     }
-    case EncodeBy::kMaxSize: {
-        // A prediction far over the limit at the lowest quality worth writing
-        // needs no search at the picture's own size to tell it does not fit.
-        const std::optional<double> atLowest = ask.minQuality ? PredictedAt(guide, *ask.minQuality) : std::nullopt;
-        if (atLowest && *atLowest > kSurelyOver * static_cast<double>(KBytesToBytes(ask.kbytes))) {
-            CodedEncode none;
-            none.status = EncodeStatus::kNoneFits;
-            return CodeShrunkWithinSize(picture, ask, guide, std::move(none));
-        }
-        CodedEncode whole = CodeWithinSize(picture, ask, guide);
-        if (!ask.minQuality) return whole;
-        return CodeShrunkWithinSize(picture, ask, guide, std::move(whole));
-    }
+    case EncodeBy::kMaxSize:
+        if (ask.minQuality) return CodeShrunkWithinSize(picture, ask, guide);
+        return CodeWithinSize(picture, ask, guide);
     }
     return CodedEncode{};
 }

@@ -37,6 +37,13 @@ struct EncodeAsk {
     // that fits the picture is lower, the picture is shrunk to the largest
     // size at which this one fits (ShrinkToFit).
     std::optional<int> minQuality;
+    // With minQuality: the picture's own sides when its pixels are a reduced
+    // decode of it (0 x 0: the pixels are at its own size). Its own size is
+    // then not tried, and no candidate larger than the pixels is made.
+    int32_t ownWidth = 0, ownHeight = 0;
+    // With minQuality: only longest sides above this are tried (a reduced
+    // decode's answer, which stands when none above it fits: kNoneFits).
+    int32_t shrinkAbove = 0;
 };
 
 // File sizes at qualities 0..100 (101 values) as predicted, or empty.
@@ -109,6 +116,10 @@ struct CodedEncode {
     // The sides coded when the picture was shrunk to fit (minQuality); 0
     // for the picture's own.
     int32_t width = 0, height = 0;
+    // From a reduced decode (ownWidth): kOk at the largest candidate it
+    // makes, the answer unless a larger one, which needs the picture decoded
+    // at its own size, fits too; kNoneFits when it makes no candidate.
+    bool needsLarger = false;
 
     const uint8_t* Data() const { return inCoder != nullptr ? inCoder : owned.data(); }
     size_t Size() const { return inCoder != nullptr ? inCoderSize : owned.size(); }

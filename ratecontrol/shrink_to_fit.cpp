@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 
 #include "picture/resample.h"
+#include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/size_search.h"
 
 namespace tarnwell {
@@ -14,48 +18,222 @@ namespace {
 constexpr int32_t kStep = 16;
 // Tries placed by the measured bytes before the search halves its bracket.
 constexpr int kModelTries = 4;
+// Candidates tried at once from the first prediction: the one predicted, the
+// next one up, which tells it is the largest, and the one above that, which
+// a near miss of the one before asks for.
+constexpr int kRun = 3;
 // How close above the limit a longest side's file must come for the search
 // to look at the next side up too: a resampled picture's file does not
 // always grow with its side.
 int64_t NearMiss(int64_t maxBytes) { return maxBytes / 100 + 64; }
 
-// One candidate size of the picture: its resampled pixels and their header.
-class Candidate {
+// The exact size of a picture's file at one quality: counted where the
+// coding can be (and, for colour, where threads make a count cheaper than
+// the coder), else coded.
+class ExactSize {
 public:
-    Candidate(const BITMAPINFOHEADER& header, const uint8_t* pixels) : full_(header), pixels_(pixels) {}
-
-    // Resamples the picture to the longest side `k` steps of 16 long; false
-    // when memory runs out.
-    bool MakeAt(int k) {
-        int32_t width = 0, height = 0;
-        ShrunkSides(full_.biWidth, full_.biHeight, k * kStep, &width, &height);
-        header_ = full_;
-        header_.biWidth = width;
-        header_.biHeight = height;
-        header_.biSizeImage = 0;
-        return ResamplePixels(pixels_, full_.biWidth, full_.biHeight, full_.biBitCount / 8, width, height, &resized_);
+    ExactSize(int quality, const JpegCoding& coding, uint16_t bitCount)
+        : quality_(quality), coding_(coding), overhead_(FileOverheadBytes(bitCount)) {
+        countable_ = overhead_ >= 0 && CountableCoding(coding, bitCount) && (bitCount == 8 || MeasureThreads() > 1);
     }
-    // The file's size at `quality`, coded; negative when the coder fails.
-    int32_t SizeAt(int quality, const JpegCoding& coding) {
-        return EncodeBitmapToBuffer(header_, resized_.data(), quality, &file_, coding);
+    // Negative when the picture can be neither counted nor coded.
+    int64_t Of(const BITMAPINFOHEADER& header, const uint8_t* pixels) {
+        int64_t bytes = 0;
+        if (countable_ && CountFileBytes(header, pixels, coding_, &quality_, 1, overhead_, &bytes)) return bytes;
+        return EncodeBitmapToBuffer(header, pixels, quality_, &file_, coding_);
     }
-    const BITMAPINFOHEADER& header() const { return header_; }
-    const uint8_t* pixels() const { return resized_.data(); }
 
 private:
-    const BITMAPINFOHEADER& full_;
-    const uint8_t* pixels_;
-    BITMAPINFOHEADER header_{};
-    std::vector<uint8_t> resized_, file_;
+    int quality_;
+    JpegCoding coding_;
+    int32_t overhead_;
+    bool countable_ = false;
+    std::vector<uint8_t> file_;
 };
 
+// One candidate size of the picture: its header and its pixels, resampled
+// (or the picture's own, when the candidate has its sides).
+struct Candidate {
+    BITMAPINFOHEADER header{};
+    std::vector<uint8_t> resized;
+    const uint8_t* pixels = nullptr;
+};
+
+// A picture with half its sides (rounded down), each pixel the mean of the
+// 2 x 2 it covers: a probe of how bytes go with the side, not a candidate.
+bool Halved(const BITMAPINFOHEADER& header, const uint8_t* pixels, Candidate* out) {
+    const int c = header.biBitCount / 8;
+    const int32_t w = header.biWidth / 2, h = header.biHeight / 2;
+    out->header = header;
+    out->header.biWidth = w;
+    out->header.biHeight = h;
+    out->header.biSizeImage = 0;
+    try {
+        out->resized.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * static_cast<size_t>(c));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const size_t inRow = static_cast<size_t>(header.biWidth) * static_cast<size_t>(c);
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* a = pixels + static_cast<size_t>(2 * y) * inRow;
+        const uint8_t* b = a + inRow;
+        uint8_t* o = out->resized.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * static_cast<size_t>(c);
+        for (int32_t x = 0; x < w; ++x) {
+            for (int k = 0; k < c; ++k) {
+                const size_t i = static_cast<size_t>(2 * x * c + k), j = i + static_cast<size_t>(c);
+                o[x * c + k] = static_cast<uint8_t>((a[i] + a[j] + b[i] + b[j] + 2) / 4);
+            }
+        }
+    }
+    out->pixels = out->resized.data();
+    return true;
+}
+
+// The search over the candidates of one picture: what each tried side
+// measured, and the pixels of the largest that fitted.
+class ShrinkSearch {
+public:
+    ShrinkSearch(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t ownWidth, int32_t ownHeight,
+                 int64_t maxBytes, int minQuality, const JpegCoding& coding)
+        : picture_(header), pixels_(pixels), ownWidth_(ownWidth), ownHeight_(ownHeight), maxBytes_(maxBytes),
+          minQuality_(minQuality), size_(minQuality, coding, header.biBitCount) {
+        most_ = (std::max(ownWidth, ownHeight) - 1) / kStep;
+        made_ = std::min(most_, std::max(header.biWidth, header.biHeight) / kStep);
+        sizes_.assign(static_cast<size_t>(most_) + 2, -1);
+    }
+
+    int most() const { return most_; }
+    int made() const { return made_; }
+    int codings = 0;
+    std::string failure;
+    Candidate best;  // the largest candidate found to fit
+
+    // The sides of candidate `k` (a longest side of k x 16).
+    void SidesOf(int k, BITMAPINFOHEADER* header) const {
+        *header = picture_;
+        ShrunkSides(ownWidth_, ownHeight_, k * kStep, &header->biWidth, &header->biHeight);
+        header->biSizeImage = 0;
+    }
+    // Candidate `k`'s pixels; false when memory runs out.
+    bool Make(int k, Candidate* c) const {
+        SidesOf(k, &c->header);
+        if (c->header.biWidth == picture_.biWidth && c->header.biHeight == picture_.biHeight) {
+            c->pixels = pixels_;
+            return true;
+        }
+        if (!ResamplePixels(pixels_, picture_.biWidth, picture_.biHeight, picture_.biBitCount / 8, c->header.biWidth,
+                            c->header.biHeight, &c->resized)) {
+            return false;
+        }
+        c->pixels = c->resized.data();
+        return true;
+    }
+    // The exact size of probe `c`'s file; negative, with `failure`, when it cannot be had.
+    int64_t SizeOf(const Candidate& c) {
+        ++codings;
+        const int64_t bytes = size_.Of(c.header, c.pixels);
+        if (bytes < 0) failure = "the coder failed at quality " + std::to_string(minQuality_);
+        return bytes;
+    }
+    // Candidate `k` made (or its resampling run on a helper thread
+    // meanwhile, `ready`) and measured: its size, negative on failure.
+    int64_t Measure(int k, Candidate* c, bool ready = false) {
+        if (!ready && !Make(k, c)) {
+            failure = "not enough memory to resize it";
+            return -1;
+        }
+        if (c->pixels == nullptr) {
+            failure = "not enough memory to resize it";
+            return -1;
+        }
+        const int64_t bytes = SizeOf(*c);
+        sizes_[static_cast<size_t>(k)] = bytes;
+        if (bytes >= 0 && bytes <= maxBytes_ && k > bestK_) {
+            bestK_ = k;
+            best = std::move(*c);
+            if (best.pixels != pixels_) best.pixels = best.resized.data();
+        }
+        return bytes;
+    }
+    // Candidates `k` to `k + kRun - 1` that can be made and are not yet
+    // measured, all but the first resampled on helper threads while the
+    // first is resampled and measured; then each measured. False on a failure.
+    bool MeasureRun(int k) {
+        std::vector<int> run;
+        for (int i = k; i < k + kRun && i <= made_; ++i) {
+            if (SizeAt(i) < 0) run.push_back(i);
+        }
+        if (run.empty()) return true;
+        Candidate c[kRun];
+        bool madeOk[kRun] = {};
+        std::vector<std::unique_ptr<BackgroundTask>> tasks;
+        for (size_t i = 1; i < run.size(); ++i) {
+            const int side = run[i];
+            tasks.push_back(
+                std::make_unique<BackgroundTask>([this, &c, &madeOk, side, i] { madeOk[i] = Make(side, &c[i]); }));
+        }
+        const bool firstOk = Measure(run[0], &c[0]) >= 0;
+        tasks.clear();  // each waited for
+        if (!firstOk) return false;
+        for (size_t i = 1; i < run.size(); ++i) {
+            if (!madeOk[i]) c[i].pixels = nullptr;
+            if (Measure(run[i], &c[i], true) < 0) return false;
+        }
+        return true;
+    }
+    int64_t SizeAt(int k) const { return sizes_[static_cast<size_t>(k)]; }
+    int bestK() const { return bestK_; }
+
+private:
+    const BITMAPINFOHEADER& picture_;
+    const uint8_t* pixels_;
+    int32_t ownWidth_, ownHeight_;
+    int64_t maxBytes_;
+    int minQuality_;
+    ExactSize size_;
+    int most_ = 0, made_ = 0, bestK_ = 0;
+    std::vector<int64_t> sizes_;
+};
+
+// The side at which the bytes reach `maxBytes`, from a side `s` of `bytes`
+// and the power `power` that bytes follow the side by.
+double SideFor(double s, double bytes, int64_t maxBytes, double power) {
+    return s * std::pow(static_cast<double>(maxBytes) / bytes, 1.0 / power);
+}
+
 // The next side to try between `lo` (fits) and `hi` (does not), from the
-// last try's `k` and its `bytes`: bytes taken to go with pixels, so with the
-// square of the side.
-int NextTry(int lo, int hi, int k, int64_t bytes, int64_t maxBytes, int tries) {
+// last try's `k` and its `bytes`, bytes taken to follow the side by `power`.
+int NextTry(int lo, int hi, int k, int64_t bytes, int64_t maxBytes, double power, int tries) {
     if (tries >= kModelTries || bytes <= 0) return lo + (hi - lo) / 2;
-    const double side = k * std::sqrt(static_cast<double>(maxBytes) / static_cast<double>(bytes));
+    const double side = SideFor(k, static_cast<double>(bytes), maxBytes, power);
     return std::clamp(static_cast<int>(std::floor(side)), lo + 1, hi - 1);
+}
+
+// The first candidate to try and the power by which bytes follow the side,
+// from the pixels given and their halved copy (their exact sizes at the
+// quality), or from `fullBytes` as if bytes went with pixels when the
+// picture is too small to halve. `self` gets the pixels' own size.
+int FirstTry(ShrinkSearch& search, const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
+             double fullBytes, double* power, int64_t* self) {
+    const int32_t longest = std::max(header.biWidth, header.biHeight);
+    *power = 2.0;
+    *self = -1;
+    Candidate half;
+    if (std::min(header.biWidth, header.biHeight) < 2 * kStep || !Halved(header, pixels, &half)) {
+        if (fullBytes <= 0) return std::max(1, search.made() / 2);
+        return std::clamp(static_cast<int>(SideFor(longest, fullBytes, maxBytes, 2.0) / kStep), 1, search.made());
+    }
+    Candidate own;
+    own.header = header;
+    own.pixels = pixels;
+    *self = search.SizeOf(own);
+    const int64_t halfBytes = search.SizeOf(half);
+    if (*self <= 0 || halfBytes <= 0) return -1;
+    const double ratio = static_cast<double>(*self) / static_cast<double>(halfBytes);
+    const double sides = static_cast<double>(longest) / std::max(half.header.biWidth, half.header.biHeight);
+    *power = std::clamp(std::log(ratio) / std::log(sides), 1.0, 3.0);
+    const double side = SideFor(longest, static_cast<double>(*self), maxBytes, *power);
+    return std::clamp(static_cast<int>(side / kStep), 1, search.made());
 }
 
 }  // namespace
@@ -68,67 +246,105 @@ void ShrunkSides(int32_t width, int32_t height, int32_t side, int32_t* outWidth,
     *outHeight = sides.height;
 }
 
+namespace {
+
+// The largest candidate above `floor` (taken to fit: 0, or the largest a
+// reduced copy made that fits) that fits, each try a run of candidates from
+// the one placed, the first at `first`; `floor` when none above it fits,
+// -1 on a failure.
+int SearchFrom(ShrinkSearch& search, int first, int floor, int64_t maxBytes, double power) {
+    // Invariant: side lo * 16 fits (0: none known to), side hi * 16 does not.
+    int lo = floor, hi = search.made() + 1;
+    const auto tryRun = [&](int k) {
+        if (!search.MeasureRun(k)) return false;
+        for (int i = k; i < k + kRun && i <= search.made(); ++i) {
+            if (i > lo && i < hi) (search.SizeAt(i) <= maxBytes ? lo : hi) = i;
+        }
+        return true;
+    };
+    if (!tryRun(first)) return -1;
+    int tries = 0;
+    while (hi - lo > 1) {
+        const int from = lo > floor ? lo : hi;
+        if (!tryRun(NextTry(lo, hi, from, search.SizeAt(from), maxBytes, power, ++tries))) return -1;
+    }
+    // The sides just above a near miss may fit again.
+    for (int up = hi; up < search.made() && search.SizeAt(up) > maxBytes &&
+                      search.SizeAt(up) - maxBytes <= NearMiss(maxBytes);) {
+        ++up;
+        if (search.SizeAt(up) < 0 && !search.MeasureRun(up)) return -1;
+        if (search.SizeAt(up) <= maxBytes) lo = up;
+    }
+    return lo;
+}
+
+// Candidate `lo` coded at the highest quality that fits, into `fit`.
+void CodeCandidate(ShrinkSearch& search, int lo, int64_t maxBytes, const JpegCoding& coding, ShrunkFit* fit) {
+    // A candidate above the bracket may have fitted too; the answer is the bracket's.
+    Candidate remade;
+    if (search.bestK() != lo && !search.Make(lo, &remade)) {
+        fit->status = EncodeStatus::kFailed;
+        fit->failure = "not enough memory to resize it";
+        return;
+    }
+    const Candidate& best = search.bestK() == lo ? search.best : remade;
+    SizeSearchResult found = HighestQualityWithinSize(best.header, best.pixels, maxBytes, {}, coding);
+    fit->codings += found.codings;
+    fit->status = found.status;
+    fit->failure = found.failure;
+    if (found.status != EncodeStatus::kOk) return;
+    fit->width = best.header.biWidth;
+    fit->height = best.header.biHeight;
+    fit->quality = found.quality;
+    fit->file = std::move(found.file);
+}
+
+}  // namespace
+
 ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, int minQuality,
-                      const JpegCoding& coding, double fullBytes) {
+                      const JpegCoding& coding, double fullBytes, const ShrinkBounds& bounds) {
     ShrunkFit fit;
     if (header.biWidth <= 0 || header.biHeight <= 0 || (header.biBitCount != 8 && header.biBitCount != 24)) {
         fit.status = EncodeStatus::kFailed;
         fit.failure = "the picture cannot be resized";
         return fit;
     }
-    const int32_t longest = std::max(header.biWidth, header.biHeight);
-    const int most = (longest - 1) / kStep;  // candidates below the picture's own side
-    Candidate candidate(header, pixels);
-    std::vector<int64_t> sizes(static_cast<size_t>(most) + 2, -1);
-    const auto measure = [&](int k) -> int64_t {
-        if (!candidate.MakeAt(k)) {
-            fit.failure = "not enough memory to resize it";
-            return -1;
-        }
-        ++fit.codings;
-        const int32_t size = candidate.SizeAt(minQuality, coding);
-        if (size < 0) fit.failure = "the coder failed at quality " + std::to_string(minQuality);
-        sizes[static_cast<size_t>(k)] = size;
-        return size;
-    };
-    // Invariant: side lo * 16 fits (0: none known to), side hi * 16 does not.
-    int lo = 0, hi = most + 1, tries = 0;
-    int k = most / 2;
-    if (fullBytes > 0) k = std::clamp(static_cast<int>(longest * std::sqrt(maxBytes / fullBytes) / kStep), 1, most);
-    while (hi - lo > 1) {
-        const int64_t bytes = measure(k);
-        if (bytes < 0) {
-            fit.status = EncodeStatus::kFailed;
-            return fit;
-        }
-        (bytes <= maxBytes ? lo : hi) = k;
-        k = NextTry(lo, hi, k, bytes, maxBytes, ++tries);
-    }
-    // The sides just above a near miss may fit again.
-    for (int up = hi; up < most && sizes[static_cast<size_t>(up)] > maxBytes &&
-                      sizes[static_cast<size_t>(up)] - maxBytes <= NearMiss(maxBytes);) {
-        const int64_t bytes = measure(++up);
-        if (bytes < 0) {
-            fit.status = EncodeStatus::kFailed;
-            return fit;
-        }
-        if (bytes <= maxBytes) lo = up;
-    }
-    if (lo == 0) return fit;
-    if (!candidate.MakeAt(lo)) {
-        fit.status = EncodeStatus::kFailed;
-        fit.failure = "not enough memory to resize it";
+    const bool given = bounds.ownWidth > 0 && bounds.ownHeight > 0;
+    ShrinkSearch search(header, pixels, given ? bounds.ownWidth : header.biWidth,
+                        given ? bounds.ownHeight : header.biHeight, maxBytes, minQuality, coding);
+    const int floor = std::max(0, bounds.above / kStep);
+    const bool reduced =
+        given && std::max(header.biWidth, header.biHeight) < std::max(bounds.ownWidth, bounds.ownHeight);
+    if (search.made() <= floor) {
+        // No candidate to try: a reduced copy asks for the picture, which
+        // itself may fit (a picture of 16 pixels or less has no candidate).
+        Candidate own{header, {}, pixels};
+        const int64_t self = reduced ? -1 : search.SizeOf(own);
+        fit.codings = search.codings;
+        fit.needsLarger = reduced || (self >= 0 && self <= maxBytes);
         return fit;
     }
-    SizeSearchResult found = HighestQualityWithinSize(candidate.header(), candidate.pixels(), maxBytes, {}, coding);
-    fit.codings += found.codings;
-    fit.status = found.status;
-    fit.failure = found.failure;
-    if (found.status != EncodeStatus::kOk) return fit;
-    fit.width = candidate.header().biWidth;
-    fit.height = candidate.header().biHeight;
-    fit.quality = found.quality;
-    fit.file = std::move(found.file);
+    double power = 2.0;
+    int64_t self = -1;
+    const int first = FirstTry(search, header, pixels, maxBytes, fullBytes, &power, &self);
+    // The picture's own pixels fit: its own size is no candidate, and its
+    // highest quality that fits is at least the lowest one asked for.
+    if (first >= 0 && !reduced && self >= 0 && self <= maxBytes) {
+        fit.codings = search.codings;
+        fit.needsLarger = true;
+        return fit;
+    }
+    const int lo = first < 0 ? -1 : SearchFrom(search, std::max(first, floor + 1), floor, maxBytes, power);
+    fit.codings = search.codings;
+    if (lo < 0) {
+        fit.status = EncodeStatus::kFailed;
+        fit.failure = search.failure;
+        return fit;
+    }
+    if (lo == floor) return fit;
+    CodeCandidate(search, lo, maxBytes, coding, &fit);
+    // The largest candidate a reduced copy makes fits: a larger one may too.
+    fit.needsLarger = reduced && lo == search.made();
     return fit;
 }
 

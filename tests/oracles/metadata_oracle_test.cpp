@@ -102,11 +102,19 @@ TEST(MetadataOracle, CommentsXmpAndResolutionAreKeptAndStrippedByKind) {
         rows.push_back(0);  // filter: none
         for (int x = 0; x < 8; ++x) rows.push_back(static_cast<uint8_t>(x * 30 + y));
     }
-    WriteFile(png, BuildPng(8, 8, 8, 0, Deflated(rows), {{"iTXt", itxt}}));
-    ASSERT_TRUE(RunTool(kTool + " encode " + Quoted(png) + " -q 75 --force --quiet -o " + Quoted(out)));
-    ASSERT_TRUE(RunTool("convert " + Quoted(out) + " XMP:" + Quoted(xmpOut)));
-    const Bytes fromPng = ReadFile(xmpOut);
-    EXPECT_EQ(std::string(fromPng.begin(), fromPng.end()), xmp);
+    // Before the picture's data, and behind it, where libpng reads it only at the end of the rows (a file
+    // read that stopped at the rows lost it).
+    PngBytes behind = BuildPng(8, 8, 8, 0, Deflated(rows));
+    PngBytes chunk;
+    PngChunk(chunk, "iTXt", itxt);
+    behind.insert(behind.end() - 12, chunk.begin(), chunk.end());  // before IEND's 12 bytes
+    for (const PngBytes& made : {BuildPng(8, 8, 8, 0, Deflated(rows), {{"iTXt", itxt}}), behind}) {
+        WriteFile(png, made);
+        ASSERT_TRUE(RunTool(kTool + " encode " + Quoted(png) + " -q 75 --force --quiet -o " + Quoted(out)));
+        ASSERT_TRUE(RunTool("convert " + Quoted(out) + " XMP:" + Quoted(xmpOut)));
+        const Bytes fromPng = ReadFile(xmpOut);
+        EXPECT_EQ(std::string(fromPng.begin(), fromPng.end()), xmp);
+    }
 }
 
 // The metadata counts against --max-size; when it alone fills the limit,

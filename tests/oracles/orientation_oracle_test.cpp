@@ -162,5 +162,33 @@ TEST(OrientationOracle, EveryOrientationComesOutUpright) {
     }
 }
 
+// A TIFF's own orientation tag: no JPEG file of ours carries it, so the
+// pixels are always turned upright, asked or not, as ImageMagick's
+// -auto-orient turns them.
+TEST(OrientationOracle, EveryTiffOrientationComesOutUpright) {
+    TempDir dir;
+    const std::string tool = TARNWELL_CLI_PATH;
+    const std::string plain = dir.File("plain.ppm");
+    ASSERT_TRUE(RunTool("convert " + Quoted(CorpusFile("astronaut_512_c24.bmp")) + " -resize 96x64! " + Quoted(plain)));
+    const char* const names[] = {"TopLeft", "TopRight", "BottomRight", "BottomLeft",
+                                 "LeftTop", "RightTop", "RightBottom", "LeftBottom"};
+    for (int orientation = 1; orientation <= 8; ++orientation) {
+        SCOPED_TRACE("orientation " + std::to_string(orientation));
+        const std::string in = dir.File("in.tif"), upright = dir.File("upright.pnm"), out = dir.File("out.jpg");
+        ASSERT_TRUE(RunTool("convert " + Quoted(plain) + " -orient " + names[orientation - 1] + " " + Quoted(in)));
+        ASSERT_EQ(Output("identify -format '%[orientation]' " + Quoted(in)), names[orientation - 1]);
+        ASSERT_TRUE(RunTool("convert " + Quoted(in) + " -auto-orient " + Quoted(upright)));
+        for (const char* asked : {"", " --auto-orient", " --strip"}) {
+            SCOPED_TRACE(asked);
+            ASSERT_TRUE(RunTool(tool + " encode " + Quoted(in) + asked + " -q 95 --force --quiet -o " + Quoted(out)));
+            ExpectSamePicture(upright, out, 99.0);
+        }
+        const std::string small = dir.File("small.pnm");
+        ASSERT_TRUE(RunTool("convert " + Quoted(upright) + " -filter Lanczos -resize 48x48 " + Quoted(small)));
+        ASSERT_TRUE(RunTool(tool + " encode " + Quoted(in) + " --max-side 48 -q 95 --force --quiet -o " + Quoted(out)));
+        ExpectSamePicture(small, out, 30.0);  // as for the JPEG inputs above
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell::test

@@ -11,6 +11,7 @@
 #include "picture/picture.h"
 #include "picture/resample.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/shrink_to_fit.h"
 #include "tests/support/corpus_file.h"
 #include "tests/support/fake_display.h"
@@ -23,20 +24,46 @@ namespace {
 struct Full {
     int side = 0;  // the longest side found, 0 when none fits
     int quality = -1;
+    bool larger = false;  // it is the largest candidate the pixels make: a larger one may fit
 };
 
-Full FullSearch(const BITMAPINFOHEADER& header, const std::vector<uint8_t>& pixels, int64_t limit, int minQuality) {
-    const int longest = std::max(header.biWidth, header.biHeight);
+// Every candidate from the top down, resampled from `pixels` with its sides
+// rounded from the picture's own (`own`, the sides of `header` when 0 x 0)
+// and coded at `minQuality`: the first that fits, and its highest quality.
+// Candidates larger than the pixels are not made.
+Full FullSearch(const BITMAPINFOHEADER& header, const std::vector<uint8_t>& pixels, int64_t limit, int minQuality,
+                int32_t ownWidth = 0, int32_t ownHeight = 0) {
+    if (ownWidth == 0) {
+        ownWidth = header.biWidth;
+        ownHeight = header.biHeight;
+    }
+    const int longest = std::max(ownWidth, ownHeight), made = std::max(header.biWidth, header.biHeight);
     for (int side = (longest - 1) / 16 * 16; side >= 16; side -= 16) {
+        if (side > made) continue;
         BITMAPINFOHEADER small = header;
-        ShrunkSides(header.biWidth, header.biHeight, side, &small.biWidth, &small.biHeight);
+        ShrunkSides(ownWidth, ownHeight, side, &small.biWidth, &small.biHeight);
         std::vector<uint8_t> resized, file;
         EXPECT_TRUE(ResamplePixels(pixels.data(), header.biWidth, header.biHeight, header.biBitCount / 8,
                                    small.biWidth, small.biHeight, &resized));
         if (EncodeBitmapToBuffer(small, resized.data(), minQuality, &file) > limit) continue;
-        return {side, FullSearchQuality(small, resized.data(), limit)};
+        const bool larger = side + 16 > made && side + 16 <= (longest - 1) / 16 * 16;
+        return {side, FullSearchQuality(small, resized.data(), limit), larger};
     }
     return {};
+}
+
+void ExpectFullSearchAnswer(const ShrunkFit& fit, const Full& expected, int minQuality, int64_t limit) {
+    EXPECT_EQ(fit.needsLarger, expected.larger);
+    if (expected.side == 0) {
+        EXPECT_EQ(fit.status, EncodeStatus::kNoneFits);
+        EXPECT_FALSE(fit.needsLarger);
+        return;
+    }
+    ASSERT_EQ(fit.status, EncodeStatus::kOk) << fit.failure;
+    EXPECT_EQ(std::max(fit.width, fit.height), expected.side);
+    EXPECT_EQ(fit.quality, expected.quality);
+    EXPECT_GE(fit.quality, minQuality);
+    EXPECT_LE(static_cast<int64_t>(fit.file.size()), limit);
 }
 
 TEST(ShrinkToFit, FindsTheLargestCandidateAFullSearchFinds) {
@@ -65,23 +92,90 @@ TEST(ShrinkToFit, FindsTheLargestCandidateAFullSearchFinds) {
             std::vector<uint8_t> own;
             const int32_t ownBytes = EncodeBitmapToBuffer(c.header, c.pixels.data(), minQuality, &own);
             // Limits that keep from a quarter of the picture's file at that quality to a twentieth of it,
-            // and one that fits no candidate.
-            for (const int64_t limit : {int64_t{ownBytes} / 4, int64_t{ownBytes} / 20, int64_t{400}}) {
+            // each a little apart, so that the probes' first candidates fall short, hit and overshoot, and
+            // one that fits no candidate.
+            std::vector<int64_t> limits;
+            for (const int64_t part : {4, 5, 7, 9, 13, 20}) limits.push_back(int64_t{ownBytes} / part);
+            limits.push_back(400);
+            for (const int64_t limit : limits) {
                 SCOPED_TRACE(c.name + ", quality " + std::to_string(minQuality) + ", limit " + std::to_string(limit));
                 const Full expected = FullSearch(c.header, c.pixels, limit, minQuality);
                 for (const double guess : {0.0, static_cast<double>(ownBytes)}) {
                     const ShrunkFit fit = ShrinkToFit(c.header, c.pixels.data(), limit, minQuality, {}, guess);
-                    if (expected.side == 0) {
-                        EXPECT_EQ(fit.status, EncodeStatus::kNoneFits);
-                        continue;
-                    }
-                    ASSERT_EQ(fit.status, EncodeStatus::kOk) << fit.failure;
-                    EXPECT_EQ(std::max(fit.width, fit.height), expected.side);
-                    EXPECT_EQ(fit.quality, expected.quality);
-                    EXPECT_GE(fit.quality, minQuality);
-                    EXPECT_LE(static_cast<int64_t>(fit.file.size()), limit);
+                    ExpectFullSearchAnswer(fit, expected, minQuality, limit);
                 }
             }
+        }
+    }
+}
+
+// A reduced copy (a JPEG decoded at half its sides): candidates no larger
+// than it, their sides rounded from the picture's own; when the largest of
+// them fits, the search gives it and says a larger one may fit. With helper
+// threads the candidates are resampled on them and colour is counted.
+TEST(ShrinkToFit, AReducedCopyFindsWhatAFullSearchOverItsCandidatesFinds) {
+    FakeDisplay display;
+    Picture p(CorpusFile("astronaut_512_c24.bmp").c_str(), 15, display);
+    p.WaitForWorker();
+    ASSERT_TRUE(p.HasPixels());
+    // The picture as a half-scale decode of a 1023 x 1021 one would give it: 512 x 511.
+    BITMAPINFOHEADER half = p.infoHeader;
+    half.biHeight = 511;
+    const std::vector<uint8_t> pixels(p.pixels.get(), p.pixels.get() + size_t{512} * 511 * 3);
+    std::vector<uint8_t> own;
+    const int32_t halfBytes = EncodeBitmapToBuffer(half, pixels.data(), 70, &own);
+    for (const unsigned threads : {1u, 4u}) {
+        SetMeasureThreads(threads);
+        for (const int64_t limit : {int64_t{halfBytes} * 2, int64_t{halfBytes} + 1000, int64_t{halfBytes} * 9 / 10,
+                                    int64_t{halfBytes} / 3, int64_t{halfBytes} / 8}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, limit " + std::to_string(limit));
+            const Full expected = FullSearch(half, pixels, limit, 70, 1023, 1021);
+            const ShrunkFit fit = ShrinkToFit(half, pixels.data(), limit, 70, {}, 0, ShrinkBounds{1023, 1021});
+            ExpectFullSearchAnswer(fit, expected, 70, limit);
+            // The picture at its own size, only the candidates above a reduced copy's answer tried: the full
+            // search's answer when it lies above, none when it does not.
+            Full above = FullSearch(half, pixels, limit, 70);
+            if (above.side <= 256) above = Full{};
+            const ShrunkFit fromAbove = ShrinkToFit(half, pixels.data(), limit, 70, {}, 0, ShrinkBounds{0, 0, 256});
+            if (fromAbove.needsLarger) {
+                EXPECT_GE(FullSearchQuality(half, pixels.data(), limit), 70);  // its own size fits
+                continue;
+            }
+            ExpectFullSearchAnswer(fromAbove, above, 70, limit);
+        }
+    }
+    SetMeasureThreads(1);
+    EndMeasureHelpers();
+}
+
+// A picture of 16 pixels or less has no candidate: whether it fits as it is
+// still tells the caller to code it at its own size (a fault once refused
+// such a picture as fitting at no quality). As a reduced copy of a 32 x 32
+// picture, its own sides are the largest candidate, which fits: it is
+// coded, and the caller told that a larger one may fit.
+TEST(ShrinkToFit, APictureWithoutCandidatesSaysWhetherItFitsAsItIs) {
+    const BITMAPINFOHEADER header = SquareHeader(16, 24);
+    const std::vector<uint8_t> pixels = NoisyPixels(16, 24);
+    std::vector<uint8_t> file;
+    const int32_t own = EncodeBitmapToBuffer(header, pixels.data(), 60, &file);
+    const struct {
+        int64_t limit;
+        ShrinkBounds bounds;
+        EncodeStatus status;
+        bool needsLarger;
+    } cases[] = {
+        {own, {}, EncodeStatus::kNoneFits, true},
+        {own - 1, {}, EncodeStatus::kNoneFits, false},
+        {own, ShrinkBounds{32, 32, 0}, EncodeStatus::kOk, true},
+        {own - 1, ShrinkBounds{32, 32, 0}, EncodeStatus::kNoneFits, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
+        const ShrunkFit fit = ShrinkToFit(header, pixels.data(), c.limit, 60, {}, 0, c.bounds);
+        EXPECT_EQ(fit.status, c.status);
+        EXPECT_EQ(fit.needsLarger, c.needsLarger);
+        if (fit.status == EncodeStatus::kOk) {
+            EXPECT_EQ(fit.quality, FullSearchQuality(header, pixels.data(), c.limit));
         }
     }
 }
