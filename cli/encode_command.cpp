@@ -135,6 +135,7 @@ bool Encode(const JobContext& context, Picture& picture, const std::string& outp
         }
     }
     CodedEncode coded = CodeEncode(picture, ask, predicted);
+    if (!PixelsStillHeld(picture, report, "; nothing written")) return false;
     if (ask.by == EncodeBy::kMaxSize) outcome->codings = coded.codings;
     if (coded.status == EncodeStatus::kNoneFits) {
         Fail(report, NoneFits(options, picture, ask.metadataBytes));

@@ -12,6 +12,7 @@
 #include "cli/report_messages.h"
 #include "files/byte_input.h"
 #include "files/file_bytes.h"
+#include "files/mapped_file.h"
 #include "picture/image_reader.h"
 #include "picture/output_shape.h"
 
@@ -26,10 +27,18 @@ std::string OpenProblem(int problem) {
     return "cannot open: " + std::generic_category().message(problem);
 }
 
+// Files from this size on are mapped rather than read: below it the
+// mapping's own calls cost more than the copy they save.
+constexpr int64_t kMapFromBytes = int64_t{1} << 20;
+
+constexpr const char* kChangedWhileRead = "cannot read: it changed while it was read";
+
 // The whole file at `path` in `bytes` (`size` of them); false, with the
-// reason, when it cannot be read. The file is opened once, and the buffer
-// is not filled first: a reader may keep it as the picture's.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, std::string* problem) {
+// reason, when it cannot be read. The file is opened once; a large one is
+// mapped (a reader may then take its rows in place), a small one or one the
+// system will not map is read into a buffer that is not filled first: a
+// reader may keep it as the picture's.
+bool ReadWholeFile(const std::string& path, OwnedBytes* bytes, size_t* size, std::string* problem) {
     int openProblem = 0;
     FilePtr f = OpenForReading(path.c_str(), &openProblem);
     if (!f) {
@@ -46,13 +55,19 @@ bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, s
         return false;
     }
     *size = static_cast<size_t>(length);
+    if (length >= kMapFromBytes) {
+        if (const std::shared_ptr<MappedFile> mapped = MappedFile::Map(f.get(), static_cast<uint64_t>(length))) {
+            *bytes = MappedFile::Share(mapped);
+            return true;
+        }
+    }
     bytes->reset(new (std::nothrow) uint8_t[std::max<size_t>(*size, 1)]);
     if (!*bytes) {
         *problem = "not enough memory to read its " + std::to_string(length) + " bytes";
         return false;
     }
     if (ReadAt(f.get(), 0, bytes->get(), *size) != *size) {
-        *problem = "cannot read: it changed while it was read";
+        *problem = kChangedWhileRead;
         return false;
     }
     return true;
@@ -85,6 +100,12 @@ bool ShapeForOutput(const CliOptions& options, DecodedImage* image, std::string*
 
 }  // namespace
 
+bool PixelsStillHeld(const Picture& picture, JobReport* report, const std::string& consequence) {
+    if (!BytesCut(picture.pixels)) return true;
+    Fail(report, picture.path + ": " + kChangedWhileRead + consequence);
+    return false;
+}
+
 ReadRequest ReadRequestFor(const CliOptions& options) {
     ReadRequest request;
     request.maxPixels = options.maxPixels;
@@ -107,7 +128,7 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
                                      SourceFacts* source) {
     const std::string name = InputName(input);
     const bool fromPipe = input == kStandardStream;
-    std::unique_ptr<uint8_t[]> fileBytes;
+    OwnedBytes fileBytes;
     size_t fileSize = 0;
     std::optional<ByteInput> stream;
     std::string problem;
@@ -123,6 +144,8 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     }
     DecodedImage image;
     ReadResult read = ReadImage(*stream, ReadRequestFor(options), &image);
+    // A mapped file cut shorter while it was read gave zeros for what it lost.
+    if (read.ok && BytesCut(fileBytes)) read = ReadResult{false, kChangedWhileRead, ReadFault::kNone};
     // A stream that could not be read to where its picture ends.
     if (!read.ok && stream->IsStream() && stream->Failed()) {
         read.reason = FaultText(std::ferror(standardInput) ? ReadFault::kCannotRead : ReadFault::kReaderMemory);

@@ -13,7 +13,7 @@ constexpr size_t kChunkBytes = size_t{1} << 16;
 
 }  // namespace
 
-ByteInput::ByteInput(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* owner)
+ByteInput::ByteInput(const uint8_t* data, size_t size, OwnedBytes* owner)
     : owner_(owner != nullptr && owner->get() == data ? owner : nullptr), data_(data), size_(size), ended_(true) {}
 
 ByteInput::ByteInput(std::FILE* in, std::vector<uint8_t> first)

@@ -10,13 +10,17 @@
 #include <memory>
 #include <vector>
 
+#include "files/owned_bytes.h"
+
 namespace tarnwell {
 
 class ByteInput {
 public:
     // `data[0..size)`, not copied: it must outlive the input. When `owner` is
-    // given it owns `data`, and a reader may take that buffer over (Owner).
-    ByteInput(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* owner = nullptr);
+    // given it owns `data`, and a reader may take that buffer over (Owner):
+    // a buffer of its own, or a mapped file's bytes (IsBorrowed), which a
+    // reader takes in place but never moves about.
+    ByteInput(const uint8_t* data, size_t size, OwnedBytes* owner = nullptr);
     // The stream `in`, whose first bytes, already read from it, are `first`.
     ByteInput(std::FILE* in, std::vector<uint8_t> first);
 
@@ -52,7 +56,7 @@ public:
     // The owner of the bytes in memory, given at construction; null for a
     // stream or bytes the input does not own. Reading from the input after
     // its buffer has been taken from the owner is not allowed.
-    std::unique_ptr<uint8_t[]>* Owner() const { return owner_; }
+    OwnedBytes* Owner() const { return owner_; }
     // True when the input is a stream, read as it comes.
     bool IsStream() const { return in_ != nullptr; }
 
@@ -69,7 +73,7 @@ private:
     void ReadAhead(size_t count);
 
     std::FILE* in_ = nullptr;
-    std::unique_ptr<uint8_t[]>* owner_ = nullptr;
+    OwnedBytes* owner_ = nullptr;
     // A stream's bytes read and not yet passed by, or just handed out: those
     // at stream offsets [start_, start_ + size_).
     std::vector<uint8_t> buffer_;

@@ -38,7 +38,7 @@ struct HeaderScanner {
 // bytes: the rows swapped in pairs where they lie, so that they go bottom-up,
 // a colour pixel's samples put in blue, green, red order, and the rows moved
 // in one piece to the buffer's front. A large picture is held once, not twice.
-void AdoptRows(const PnmHeader& header, std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
+void AdoptRows(const PnmHeader& header, OwnedBytes* file, DecodedImage* image) {
     const int channels = header.colour ? 3 : 1;
     const size_t rowBytes = static_cast<size_t>(header.width) * static_cast<size_t>(channels);
     const size_t height = static_cast<size_t>(header.height);
@@ -142,7 +142,7 @@ PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header
 }
 
 ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                        std::unique_ptr<uint8_t[]>* file) {
+                        OwnedBytes* file) {
     ByteInput input(data, size, file);
     return ReadPnmImage(input, request, image);
 }
@@ -151,7 +151,7 @@ ReadResult ReadPnmImage(ByteInput& input, const ReadRequest& request, DecodedIma
     HoldPicture(input, request);
     const uint8_t* data = input.Start();
     const size_t size = static_cast<size_t>(input.Known());
-    std::unique_ptr<uint8_t[]>* file = input.Owner();
+    OwnedBytes* file = input.Owner();
     if (size < 2 || data[0] != 'P') return ReadResult::Refused(ReadFault::kPnmNotPortable);
     if (data[1] != '5' && data[1] != '6') return ReadResult::Refused(ReadFault::kPnmKind, {std::string(1, static_cast<char>(data[1]))});
     PnmHeader header;
@@ -169,7 +169,8 @@ ReadResult ReadPnmImage(ByteInput& input, const ReadRequest& request, DecodedIma
     const int64_t needed = header.pixelBytes;
     const int64_t held = static_cast<int64_t>(size - header.length);
     if (held < needed) return ReadResult::Refused(ReadFault::kIncomplete, {held, needed});
-    if (maxval == 255 && components == channels && file != nullptr && file->get() == data) {
+    // A mapped file's rows are copied once below: turning them in place would copy every page.
+    if (maxval == 255 && components == channels && file != nullptr && file->get() == data && !IsBorrowed(*file)) {
         AdoptRows(header, file, image);
         return ReadResult::Done();
     }
