@@ -95,4 +95,25 @@ size_t ByteInput::Read(uint8_t* out, size_t count) {
     return done;
 }
 
+size_t ByteInput::ReadThrough(uint8_t* out, size_t count) {
+    const size_t buffered = static_cast<size_t>(std::min<uint64_t>(Known() - at_, count));
+    size_t done = Read(out, buffered);
+    if (done < count && in_ != nullptr && !ended_) {
+        // Nothing buffered is left: the rest straight from the stream.
+        const size_t wanted = count - done;
+        const size_t got = std::fread(out + done, 1, wanted, in_);
+        at_ += got;
+        start_ = at_;
+        buffer_.clear();
+        data_ = buffer_.data();
+        size_ = 0;
+        done += got;
+        if (got < wanted) {
+            ended_ = true;
+            failed_ = std::ferror(in_) != 0;
+        }
+    }
+    return done;
+}
+
 }  // namespace tarnwell

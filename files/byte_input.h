@@ -45,6 +45,10 @@ public:
 
     // Copies the next `count` bytes to `out`; fewer only at the end.
     size_t Read(uint8_t* out, size_t count);
+    // The same, for a reader that takes large parts in order (a PGM/PPM's
+    // rows): a stream's bytes go straight to `out`, not through the buffer,
+    // and cannot be handed back.
+    size_t ReadThrough(uint8_t* out, size_t count);
     // Hands the last `count` bytes read back, unused: a decoder that read
     // ahead in chunks gives back what lies past its picture's end. At most
     // what the last Read gave.

@@ -2,6 +2,10 @@
 
 #include <new>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 namespace tarnwell {
 
 namespace {
@@ -59,6 +63,19 @@ void ReleasePixelBuffer(OwnedBytes buffer) {
     delete[] buffers.spare;
     buffers.spare = buffer.release();
     buffers.spareBytes = buffers.lentBytes;
+}
+
+void AdviseLargePages(uint8_t* bytes, size_t size) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+    if (size < 2 * kLargePage) return;
+    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kLargePage - 1);
+    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+    (void)bytes;
+    (void)size;
+#endif
 }
 
 }  // namespace tarnwell

@@ -98,6 +98,37 @@ bool ScaleRows(const uint8_t* p, const PnmHeader& header, const std::vector<uint
     return true;
 }
 
+// Whether a stream's samples are read row by row straight into the picture
+// rather than held first: the common file, whose bytes are its samples
+// (maxval 255) in the picture's own kind (grey or colour).
+bool RowsStreamed(const ByteInput& input, const PnmHeader& header, int components) {
+    return input.IsStream() && header.maxval == 255 && components == (header.colour ? 3 : 1);
+}
+
+// The rows of such a stream, each read into its place and a colour pixel's
+// samples put in blue, green, red order there: no copy of the file is held.
+// Refused as a file that holds too few samples is when the stream ends early.
+ReadResult StreamRows(ByteInput& input, const PnmHeader& header, const ReadRequest& request, DecodedImage* image) {
+    const int channels = header.colour ? 3 : 1;
+    if (ReadResult made = AllocateImage(header.width, header.height, channels, request, image); !made.ok) return made;
+    std::vector<uint8_t> skipped(header.length);
+    input.Read(skipped.data(), skipped.size());
+    const size_t rowBytes = image->RowBytes();
+    for (int32_t y = 0; y < image->height; ++y) {
+        uint8_t* out = image->TopRow(y);
+        const size_t got = input.ReadThrough(out, rowBytes);
+        if (got < rowBytes) {
+            image->pixels.reset();
+            const int64_t held = static_cast<int64_t>(y) * static_cast<int64_t>(rowBytes) + static_cast<int64_t>(got);
+            return ReadResult::Refused(ReadFault::kIncomplete, {held, header.pixelBytes});
+        }
+        if (header.colour) {
+            for (size_t x = 0; x < rowBytes; x += 3) std::swap(out[x], out[x + 2]);
+        }
+    }
+    return ReadResult::Done();
+}
+
 // A PNM header longer than this (comments without end) is not waited for.
 constexpr size_t kMostPnmHeader = size_t{1} << 20;
 
@@ -117,7 +148,7 @@ void HoldPicture(ByteInput& input, const ReadRequest& request) {
     if (state != PnmHeaderState::kComplete) return;
     const int components = header.colour && !request.grayscale ? 3 : 1;
     if (header.maxval < 1 || header.maxval > 65535 || header.width <= 0 || header.height <= 0 ||
-        !CheckImageSize(header.width, header.height, components, request).ok) {
+        !CheckImageSize(header.width, header.height, components, request).ok || RowsStreamed(input, header, components)) {
         return;
     }
     input.Holds(header.length + static_cast<uint64_t>(header.pixelBytes));
@@ -166,6 +197,7 @@ ReadResult ReadPnmImage(ByteInput& input, const ReadRequest& request, DecodedIma
     // only as far as an acceptable picture's pixels is refused as its file is.
     const int components = colour && !request.grayscale ? 3 : 1;
     if (ReadResult sized = CheckImageSize(width, height, components, request); !sized.ok) return sized;
+    if (RowsStreamed(input, header, components)) return StreamRows(input, header, request, image);
     const int64_t needed = header.pixelBytes;
     const int64_t held = static_cast<int64_t>(size - header.length);
     if (held < needed) return ReadResult::Refused(ReadFault::kIncomplete, {held, needed});

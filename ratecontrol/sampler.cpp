@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "picture/pixel_buffer.h"
 #include "ratecontrol/random.h"
 #include "ratecontrol/sampler.h"
 
@@ -127,6 +128,7 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
     }
     blocks->reset(new (std::nothrow) uint8_t[drawn->size() * kSampleBlockBytes]);
     if (!*blocks) return false;
+    AdviseLargePages(blocks->get(), drawn->size() * kSampleBlockBytes);
     uint8_t* next = blocks->get();
     // A counting sort by rectangle row.
     for (const RectSample& sample : *drawn) ++rowStart[static_cast<size_t>(sample.row) + 1];
