@@ -65,9 +65,14 @@ void ReleasePixelBuffer(OwnedBytes buffer) {
     buffers.spareBytes = buffers.lentBytes;
 }
 
+namespace {
+
+constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
+
+}  // namespace
+
 void AdviseLargePages(uint8_t* bytes, size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
     if (size < 2 * kLargePage) return;
     const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + kLargePage - 1) & ~(kLargePage - 1);
     const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kLargePage - 1);
@@ -76,6 +81,21 @@ void AdviseLargePages(uint8_t* bytes, size_t size) {
     (void)bytes;
     (void)size;
 #endif
+}
+
+std::unique_ptr<uint8_t[]> NewLargePageBuffer(size_t size, uint8_t** start) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const bool large = size >= 2 * kLargePage && size <= SIZE_MAX - kLargePage;
+#else
+    const bool large = false;
+#endif
+    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[large ? size + kLargePage : size]);
+    *start = buffer.get();
+    if (!buffer || !large) return buffer;
+    const uintptr_t at = reinterpret_cast<uintptr_t>(buffer.get());
+    *start = buffer.get() + (((at + kLargePage - 1) & ~(kLargePage - 1)) - at);
+    AdviseLargePages(*start, size);
+    return buffer;
 }
 
 }  // namespace tarnwell

@@ -40,4 +40,11 @@ void ReleasePixelBuffer(OwnedBytes buffer);
 // Nothing happens elsewhere or for a buffer of less than two large pages.
 void AdviseLargePages(uint8_t* bytes, size_t size);
 
+// A buffer for `size` bytes from `*start` on (null when memory runs out):
+// for a large one, a large page longer than asked, `*start` on a large
+// page's boundary and the pages from there advised (AdviseLargePages), so
+// that every page of it can be a large one; `*start` is the buffer's own
+// start otherwise.
+std::unique_ptr<uint8_t[]> NewLargePageBuffer(size_t size, uint8_t** start);
+
 }  // namespace tarnwell
