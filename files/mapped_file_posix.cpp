@@ -63,7 +63,7 @@ bool InstallGuard() {
         if (page > 0) pageBytes = static_cast<uintptr_t>(page);
         struct sigaction action {};
         action.sa_sigaction = OnBusError;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        action.sa_flags = SA_SIGINFO;
         sigemptyset(&action.sa_mask);
         installed = sigaction(SIGBUS, &action, &previousBusAction) == 0;
     });
