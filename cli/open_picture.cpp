@@ -72,7 +72,7 @@ bool OpenInputFile(const std::string& path, InputFile* file, std::optional<ByteI
     std::vector<uint8_t> first;
     if (Streamed(f.get(), length, &first)) {
         file->open = std::move(f);
-        input->emplace(file->open.get(), std::move(first));
+        input->emplace(file->open.get(), std::move(first), true);
         return true;
     }
     if (length >= kMapFromBytes) file->bytes = MappedFile::Share(MappedFile::Map(f.get(), size));

@@ -16,8 +16,8 @@ constexpr size_t kChunkBytes = size_t{1} << 16;
 ByteInput::ByteInput(const uint8_t* data, size_t size, OwnedBytes* owner)
     : owner_(owner != nullptr && owner->get() == data ? owner : nullptr), data_(data), size_(size), ended_(true) {}
 
-ByteInput::ByteInput(std::FILE* in, std::vector<uint8_t> first)
-    : in_(in), buffer_(std::move(first)), data_(buffer_.data()), size_(buffer_.size()) {}
+ByteInput::ByteInput(std::FILE* in, std::vector<uint8_t> first, bool file)
+    : in_(in), buffer_(std::move(first)), data_(buffer_.data()), size_(buffer_.size()), file_(file) {}
 
 void ByteInput::ReadAhead(size_t count) {
     const size_t before = buffer_.size();

@@ -22,7 +22,9 @@ public:
     // reader takes in place but never moves about.
     ByteInput(const uint8_t* data, size_t size, OwnedBytes* owner = nullptr);
     // The stream `in`, whose first bytes, already read from it, are `first`.
-    ByteInput(std::FILE* in, std::vector<uint8_t> first);
+    // With `file` it is a file on disk, which a reader may also read at
+    // offsets of its own (File).
+    ByteInput(std::FILE* in, std::vector<uint8_t> first, bool file = false);
 
     ByteInput(const ByteInput&) = delete;
     ByteInput& operator=(const ByteInput&) = delete;
@@ -63,6 +65,10 @@ public:
     OwnedBytes* Owner() const { return owner_; }
     // True when the input is a stream, read as it comes.
     bool IsStream() const { return in_ != nullptr; }
+    // The stream when it is a file on disk, for a reader that reads parts of
+    // it at their offsets (ReadAtOffset), from several threads; null
+    // otherwise. The input itself is not read past those parts then.
+    std::FILE* File() const { return file_ ? in_ : nullptr; }
 
     // True when reading the stream failed (an error, not its end) or memory
     // for the bytes read ahead ran out.
@@ -87,6 +93,7 @@ private:
     uint64_t at_ = 0;  // the next byte's offset from the start
     bool ended_ = false;
     bool failed_ = false;
+    bool file_ = false;
 };
 
 }  // namespace tarnwell

@@ -2,10 +2,7 @@
 
 #include <new>
 
-#include "picture/pixel_buffer.h"
-
 namespace tarnwell {
-
 
 int64_t DefaultMaxPixels(int components) {
     return sizeof(void*) == 4 ? (int64_t{1} << 30) / components : int64_t{1} << 32;
@@ -32,7 +29,6 @@ ReadResult AllocateImage(int64_t width, int64_t height, int components, const Re
     if (!image->pixels) {
         return ReadResult::Refused(ReadFault::kPixelsMemory, {bytes});
     }
-    AdviseLargePages(image->pixels.get(), static_cast<size_t>(bytes));
     image->width = static_cast<int32_t>(width);
     image->height = static_cast<int32_t>(height);
     image->components = components;

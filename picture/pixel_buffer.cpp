@@ -2,10 +2,6 @@
 
 #include <new>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace tarnwell {
 
 namespace {
@@ -63,39 +59,6 @@ void ReleasePixelBuffer(OwnedBytes buffer) {
     delete[] buffers.spare;
     buffers.spare = buffer.release();
     buffers.spareBytes = buffers.lentBytes;
-}
-
-namespace {
-
-constexpr uintptr_t kLargePage = uintptr_t{2} << 20;
-
-}  // namespace
-
-void AdviseLargePages(uint8_t* bytes, size_t size) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (size < 2 * kLargePage) return;
-    const uintptr_t begin = (reinterpret_cast<uintptr_t>(bytes) + kLargePage - 1) & ~(kLargePage - 1);
-    const uintptr_t end = (reinterpret_cast<uintptr_t>(bytes) + size) & ~(kLargePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-    (void)bytes;
-    (void)size;
-#endif
-}
-
-std::unique_ptr<uint8_t[]> NewLargePageBuffer(size_t size, uint8_t** start) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    const bool large = size >= 2 * kLargePage && size <= SIZE_MAX - kLargePage;
-#else
-    const bool large = false;
-#endif
-    std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[large ? size + kLargePage : size]);
-    *start = buffer.get();
-    if (!buffer || !large) return buffer;
-    const uintptr_t at = reinterpret_cast<uintptr_t>(buffer.get());
-    *start = buffer.get() + (((at + kLargePage - 1) & ~(kLargePage - 1)) - at);
-    AdviseLargePages(*start, size);
-    return buffer;
 }
 
 }  // namespace tarnwell

@@ -33,18 +33,4 @@ std::unique_ptr<uint8_t[]> NewPixelBuffer(size_t bytes);
 // in a mapped file are let go with their mapping).
 void ReleasePixelBuffer(OwnedBytes buffer);
 
-// Asks for `bytes[0..size)`, fresh memory not written yet, to be given in
-// the system's large pages where it has them (Linux's transparent huge
-// pages, when set to "madvise"): a buffer of tens of megabytes then costs a
-// few dozen page faults instead of thousands as it is first written.
-// Nothing happens elsewhere or for a buffer of less than two large pages.
-void AdviseLargePages(uint8_t* bytes, size_t size);
-
-// A buffer for `size` bytes from `*start` on (null when memory runs out):
-// for a large one, a large page longer than asked, `*start` on a large
-// page's boundary and the pages from there advised (AdviseLargePages), so
-// that every page of it can be a large one; `*start` is the buffer's own
-// start otherwise.
-std::unique_ptr<uint8_t[]> NewLargePageBuffer(size_t size, uint8_t** start);
-
 }  // namespace tarnwell

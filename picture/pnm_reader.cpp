@@ -1,10 +1,15 @@
 #include "picture/pnm_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "files/file_bytes.h"
 
 namespace tarnwell {
 
@@ -105,6 +110,57 @@ bool RowsStreamed(const ByteInput& input, const PnmHeader& header, int component
     return input.IsStream() && header.maxval == 255 && components == (header.colour ? 3 : 1);
 }
 
+// Blue, green, red order for a row of colour pixels stored red first.
+void TurnSamples(uint8_t* row, size_t rowBytes) {
+    for (size_t x = 0; x < rowBytes; x += 3) std::swap(row[x], row[x + 2]);
+}
+
+// Pictures of this many sample bytes and more are read on several threads.
+constexpr int64_t kThreadedBytes = int64_t{4} << 20;
+constexpr unsigned kMostReadThreads = 8;
+
+// The rows of a PGM/PPM file on disk, whose samples start at `start`, read
+// at their offsets into their places, in bands of rows on several threads
+// for a large picture: the system's copy of the file into the picture (and
+// the picture's fresh pages) then takes a fraction of the time. The bytes
+// the file holds of its samples: all of them (pixelBytes) unless it ends
+// early.
+int64_t ReadRowsAt(std::FILE* file, int64_t start, const PnmHeader& header, DecodedImage* image) {
+    const size_t rowBytes = image->RowBytes();
+    const int32_t rows = image->height;
+    std::atomic<int64_t> held{header.pixelBytes};
+    auto band = [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const int64_t at = static_cast<int64_t>(y) * static_cast<int64_t>(rowBytes);
+            const size_t got = ReadAtOffset(file, start + at, image->TopRow(y), rowBytes);
+            if (got < rowBytes) {
+                // The first short row tells how far the file goes; later bands may end sooner still.
+                int64_t seen = held.load();
+                const int64_t here = at + static_cast<int64_t>(got);
+                while (here < seen && !held.compare_exchange_weak(seen, here)) {
+                }
+                return;
+            }
+            if (header.colour) TurnSamples(image->TopRow(y), rowBytes);
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = header.pixelBytes < kThreadedBytes ? 1 : std::min({cores, kMostReadThreads, static_cast<unsigned>(rows)});
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < threads; ++k) {
+        const int32_t first = static_cast<int32_t>(int64_t{rows} * k / threads);
+        const int32_t end = static_cast<int32_t>(int64_t{rows} * (k + 1) / threads);
+        try {
+            helpers.emplace_back(band, first, end);
+        } catch (const std::system_error&) {
+            band(first, end);  // no thread to be had: this one reads the band
+        }
+    }
+    band(0, static_cast<int32_t>(int64_t{rows} / threads));
+    for (std::thread& helper : helpers) helper.join();
+    return held.load();
+}
+
 // The rows of such a stream, each read into its place and a colour pixel's
 // samples put in blue, green, red order there: no copy of the file is held.
 // Refused as a file that holds too few samples is when the stream ends early.
@@ -114,17 +170,20 @@ ReadResult StreamRows(ByteInput& input, const PnmHeader& header, const ReadReque
     std::vector<uint8_t> skipped(header.length);
     input.Read(skipped.data(), skipped.size());
     const size_t rowBytes = image->RowBytes();
-    for (int32_t y = 0; y < image->height; ++y) {
-        uint8_t* out = image->TopRow(y);
-        const size_t got = input.ReadThrough(out, rowBytes);
-        if (got < rowBytes) {
-            image->pixels.reset();
-            const int64_t held = static_cast<int64_t>(y) * static_cast<int64_t>(rowBytes) + static_cast<int64_t>(got);
-            return ReadResult::Refused(ReadFault::kIncomplete, {held, header.pixelBytes});
+    int64_t held = header.pixelBytes;
+    if (std::FILE* file = input.File()) {
+        held = ReadRowsAt(file, static_cast<int64_t>(header.length), header, image);
+    } else {
+        for (int32_t y = 0; y < image->height && held == header.pixelBytes; ++y) {
+            uint8_t* out = image->TopRow(y);
+            const size_t got = input.ReadThrough(out, rowBytes);
+            if (got < rowBytes) held = static_cast<int64_t>(y) * static_cast<int64_t>(rowBytes) + static_cast<int64_t>(got);
+            if (header.colour) TurnSamples(out, rowBytes);
         }
-        if (header.colour) {
-            for (size_t x = 0; x < rowBytes; x += 3) std::swap(out[x], out[x + 2]);
-        }
+    }
+    if (held < header.pixelBytes) {
+        image->pixels.reset();
+        return ReadResult::Refused(ReadFault::kIncomplete, {held, header.pixelBytes});
     }
     return ReadResult::Done();
 }

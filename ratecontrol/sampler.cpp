@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "picture/picture.h"
-#include "picture/pixel_buffer.h"
 #include "ratecontrol/random.h"
 #include "ratecontrol/sampler.h"
 
@@ -126,11 +125,9 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
     } catch (const std::bad_alloc&) {
         return false;
     }
-    // Thousands of rectangles make megabytes of blocks, written once here:
-    // in large pages where the system has them, not a page fault per 4 KB.
-    uint8_t* next = nullptr;
-    *blocks = NewLargePageBuffer(drawn->size() * kSampleBlockBytes, &next);
+    blocks->reset(new (std::nothrow) uint8_t[drawn->size() * kSampleBlockBytes]);
     if (!*blocks) return false;
+    uint8_t* next = blocks->get();
     // A counting sort by rectangle row.
     for (const RectSample& sample : *drawn) ++rowStart[static_cast<size_t>(sample.row) + 1];
     for (size_t r = 1; r < rowStart.size(); ++r) rowStart[r] += rowStart[r - 1];

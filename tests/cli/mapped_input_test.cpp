@@ -57,6 +57,9 @@ TEST(MappedInput, LargeFilesReadAsTheirBytesInMemory) {
         {"PPM of 16-bit samples", Pnm("P6 500 400 65535\n", 500 * 400 * 6), false},
         {"PGM of maxval 1000", Pnm("P5 800 700 1000\n", 800 * 700 * 2), false},
         {"PPM cut in its samples", Pnm("P6 700 600 255\n", 700 * 600 * 3 - 5000), false},
+        // Large enough to be read in bands on several threads: whole, and cut in a middle band.
+        {"PGM read on several threads", Pnm("P5 2100 2000 255\n", 2100 * 2000), false},
+        {"PPM read on several threads, cut", Pnm("P6 1300 1100 255\n", 1300 * 1100 * 3 - 2000001), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
