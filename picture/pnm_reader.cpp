@@ -134,7 +134,7 @@ int64_t ReadRowsAt(std::FILE* file, int64_t start, const PnmHeader& header, Deco
             const int64_t at = static_cast<int64_t>(y) * static_cast<int64_t>(rowBytes);
             const size_t got = ReadAtOffset(file, start + at, image->TopRow(y), rowBytes);
             if (got < rowBytes) {
-                // The first short row tells how far the file goes; later bands may end sooner still.
+                // Where the file ends: the least of what each band found short.
                 int64_t seen = held.load();
                 const int64_t here = at + static_cast<int64_t>(got);
                 while (here < seen && !held.compare_exchange_weak(seen, here)) {
@@ -145,7 +145,8 @@ int64_t ReadRowsAt(std::FILE* file, int64_t start, const PnmHeader& header, Deco
         }
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = header.pixelBytes < kThreadedBytes ? 1 : std::min({cores, kMostReadThreads, static_cast<unsigned>(rows)});
+    const unsigned threads =
+        header.pixelBytes < kThreadedBytes ? 1 : std::min({cores, kMostReadThreads, static_cast<unsigned>(rows)});
     std::vector<std::thread> helpers;
     for (unsigned k = 1; k < threads; ++k) {
         const int32_t first = static_cast<int32_t>(int64_t{rows} * k / threads);
