@@ -78,7 +78,7 @@ JobReport CurveJob(const JobContext& context, const std::string& input) {
         OpenPicture(input, context.standardInput, Needs::kRateCurve, options, display, &report);
     if (picture) {
         picture->WaitForWorker();
-        if (!picture->curveBitsPerPixel || !picture->curveQuality) {
+        if (PixelsStillHeld(*picture, &report) && (!picture->curveBitsPerPixel || !picture->curveQuality)) {
             Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +
                               "-bit picture; only 8-bit pictures have a rate curve");
         }

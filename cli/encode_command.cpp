@@ -180,6 +180,7 @@ bool Encode(const JobContext& context, const std::string& input, OpenInput* in, 
     CodedEncode coded = CodeInput(context, input, in, report);
     if (!in->picture) return false;
     Picture& picture = *in->picture;
+    if (!PixelsStillHeld(picture, report, "; nothing written")) return false;
     if (ask.by == EncodeBy::kMaxSize) outcome->codings = coded.codings;
     if (coded.status == EncodeStatus::kNoneFits) {
         Fail(report, NoneFits(options, picture, static_cast<int64_t>(SegmentBytes(picture.segments))));

@@ -12,6 +12,7 @@
 #include "cli/report_messages.h"
 #include "files/byte_input.h"
 #include "files/file_bytes.h"
+#include "files/mapped_file.h"
 #include "picture/image_reader.h"
 #include "picture/output_shape.h"
 
@@ -26,35 +27,67 @@ std::string OpenProblem(int problem) {
     return "cannot open: " + std::generic_category().message(problem);
 }
 
-// The whole file at `path` in `bytes` (`size` of them); false, with the
-// reason, when it cannot be read. The file is opened once, and the buffer
-// is not filled first: a reader may keep it as the picture's.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>* bytes, size_t* size, std::string* problem) {
+// Files from this size on are mapped, or streamed, rather than read: below
+// it the mapping's own calls cost more than the copy they save.
+constexpr int64_t kMapFromBytes = int64_t{1} << 20;
+
+constexpr const char* kChangedWhileRead = "cannot read: it changed while it was read";
+
+// An input file as the readers take it: its bytes mapped or read whole, or,
+// for a large PGM/PPM, the open file itself, whose rows the reader reads
+// straight into the picture's (no copy of the file is held at all).
+struct InputFile {
+    FilePtr open;      // the streamed file, open while it is read
+    OwnedBytes bytes;  // the mapped or read bytes
+    int64_t length = 0;
+};
+
+// Whether a large file is streamed rather than mapped: a PGM/PPM, whose rows
+// are read in order, by the first bytes of the open file `f`, which go to
+// `first`.
+bool Streamed(std::FILE* f, int64_t length, std::vector<uint8_t>* first) {
+    if (length < kMapFromBytes) return false;
+    first->resize(12);
+    first->resize(ReadAt(f, 0, first->data(), first->size()));
+    return SniffImageFormat(first->data(), first->size()) == ImageFormat::kPnm;
+}
+
+// The file at `path` as `input` reads it (InputFile); false, with the
+// reason, when it cannot be read. The file is opened once; a buffer it is
+// read into is not filled first: a reader may keep it as the picture's.
+bool OpenInputFile(const std::string& path, InputFile* file, std::optional<ByteInput>* input, std::string* problem) {
     int openProblem = 0;
     FilePtr f = OpenForReading(path.c_str(), &openProblem);
+    const int64_t length = f ? FileSize(f.get()) : -1;
+    file->length = length;
     if (!f) {
         *problem = OpenProblem(openProblem);
-        return false;
-    }
-    const int64_t length = FileSize(f.get());
-    if (length < 0) {
+    } else if (length < 0) {
         *problem = "cannot open";
-        return false;
-    }
-    if (static_cast<uint64_t>(length) > SIZE_MAX / 2) {
+    } else if (static_cast<uint64_t>(length) > SIZE_MAX / 2) {
         *problem = "too large for this program's memory (" + std::to_string(length) + " bytes)";
-        return false;
     }
-    *size = static_cast<size_t>(length);
-    bytes->reset(new (std::nothrow) uint8_t[std::max<size_t>(*size, 1)]);
-    if (!*bytes) {
-        *problem = "not enough memory to read its " + std::to_string(length) + " bytes";
-        return false;
+    if (!problem->empty()) return false;
+    const size_t size = static_cast<size_t>(length);
+    std::vector<uint8_t> first;
+    if (Streamed(f.get(), length, &first)) {
+        file->open = std::move(f);
+        input->emplace(file->open.get(), std::move(first), true);
+        return true;
     }
-    if (ReadAt(f.get(), 0, bytes->get(), *size) != *size) {
-        *problem = "cannot read: it changed while it was read";
-        return false;
+    if (length >= kMapFromBytes) file->bytes = MappedFile::Share(MappedFile::Map(f.get(), size));
+    if (!file->bytes) {
+        file->bytes.reset(new (std::nothrow) uint8_t[std::max<size_t>(size, 1)]);
+        if (!file->bytes) {
+            *problem = "not enough memory to read its " + std::to_string(length) + " bytes";
+            return false;
+        }
+        if (ReadAt(f.get(), 0, file->bytes.get(), size) != size) {
+            *problem = kChangedWhileRead;
+            return false;
+        }
     }
+    input->emplace(file->bytes.get(), size, &file->bytes);
     return true;
 }
 
@@ -92,6 +125,12 @@ bool ShapeForOutput(const CliOptions& options, DecodedImage* image, std::string*
 
 }  // namespace
 
+bool PixelsStillHeld(const Picture& picture, JobReport* report, const std::string& consequence) {
+    if (!BytesCut(picture.pixels)) return true;
+    Fail(report, picture.path + ": " + kChangedWhileRead + consequence);
+    return false;
+}
+
 ReadRequest ReadRequestFor(const CliOptions& options) {
     ReadRequest request;
     request.maxPixels = options.maxPixels;
@@ -114,15 +153,14 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
                                      SourceFacts* source, ReducedRead* reduced) {
     const std::string name = InputName(input);
     const bool fromPipe = input == kStandardStream;
-    std::unique_ptr<uint8_t[]> fileBytes;
-    size_t fileSize = 0;
+    InputFile file;
     std::optional<ByteInput> stream;
     std::string problem;
     if (fromPipe) {
         stream.emplace(standardInput, std::vector<uint8_t>());
         OpenStandardInput(*stream, &problem);
-    } else if (ReadWholeFile(input, &fileBytes, &fileSize, &problem)) {
-        stream.emplace(fileBytes.get(), fileSize, &fileBytes);
+    } else {
+        OpenInputFile(input, &file, &stream, &problem);
     }
     if (!problem.empty()) {
         Fail(report, name + ": " + problem);
@@ -132,13 +170,18 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     ReadRequest request = ReadRequestFor(options);
     if (reduced != nullptr && reduced->ask) request.size = SizeRequest{.percent = 50};
     ReadResult read = ReadImage(*stream, request, &image);
+    // A mapped file cut shorter while it was read gave zeros for what it lost.
+    if (read.ok && BytesCut(file.bytes)) read = ReadResult{false, kChangedWhileRead, ReadFault::kNone};
     // A stream that could not be read to where its picture ends.
     if (!read.ok && stream->IsStream() && stream->Failed()) {
-        read.reason = FaultText(std::ferror(standardInput) ? ReadFault::kCannotRead : ReadFault::kReaderMemory);
+        std::FILE* in = fromPipe ? standardInput : file.open.get();
+        read.reason = FaultText(std::ferror(in) ? ReadFault::kCannotRead : ReadFault::kReaderMemory);
     }
+    // A file read as a stream is as long as it is, not as far as its picture went.
+    if (read.ok && file.open) image.source.fileBytes = file.length;
     // What the reader did not take as its pixels is not needed once decoded.
     stream.reset();
-    fileBytes.reset();
+    file = InputFile();
     if (!read.ok || !ShapeForOutput(options, &image, &read.reason, reduced)) {
         Fail(report, name + ": " + read.reason);
         return nullptr;

@@ -43,6 +43,12 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
                                      const CliOptions& options, ConsoleDisplay& display, JobReport* report,
                                      SourceFacts* source = nullptr, ReducedRead* reduced = nullptr);
 
+// False, with the reason added to `report`, when the picture's pixels lie
+// in a mapped file that was cut shorter after it was opened: what was coded
+// or measured from them is not the file's. Asked once the pixels are used;
+// `consequence` ("; nothing written") ends the reason.
+bool PixelsStillHeld(const Picture& picture, JobReport* report, const std::string& consequence = {});
+
 // What the options ask of the readers.
 ReadRequest ReadRequestFor(const CliOptions& options);
 

@@ -13,11 +13,11 @@ constexpr size_t kChunkBytes = size_t{1} << 16;
 
 }  // namespace
 
-ByteInput::ByteInput(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* owner)
+ByteInput::ByteInput(const uint8_t* data, size_t size, OwnedBytes* owner)
     : owner_(owner != nullptr && owner->get() == data ? owner : nullptr), data_(data), size_(size), ended_(true) {}
 
-ByteInput::ByteInput(std::FILE* in, std::vector<uint8_t> first)
-    : in_(in), buffer_(std::move(first)), data_(buffer_.data()), size_(buffer_.size()) {}
+ByteInput::ByteInput(std::FILE* in, std::vector<uint8_t> first, bool file)
+    : in_(in), buffer_(std::move(first)), data_(buffer_.data()), size_(buffer_.size()), file_(file) {}
 
 void ByteInput::ReadAhead(size_t count) {
     const size_t before = buffer_.size();
@@ -91,6 +91,27 @@ size_t ByteInput::Read(uint8_t* out, size_t count) {
         if (n == 0) break;
         std::memcpy(out + done, bytes, n);
         done += n;
+    }
+    return done;
+}
+
+size_t ByteInput::ReadThrough(uint8_t* out, size_t count) {
+    const size_t buffered = static_cast<size_t>(std::min<uint64_t>(Known() - at_, count));
+    size_t done = Read(out, buffered);
+    if (done < count && in_ != nullptr && !ended_) {
+        // Nothing buffered is left: the rest straight from the stream.
+        const size_t wanted = count - done;
+        const size_t got = std::fread(out + done, 1, wanted, in_);
+        at_ += got;
+        start_ = at_;
+        buffer_.clear();
+        data_ = buffer_.data();
+        size_ = 0;
+        done += got;
+        if (got < wanted) {
+            ended_ = true;
+            failed_ = std::ferror(in_) != 0;
+        }
     }
     return done;
 }

@@ -10,15 +10,21 @@
 #include <memory>
 #include <vector>
 
+#include "files/owned_bytes.h"
+
 namespace tarnwell {
 
 class ByteInput {
 public:
     // `data[0..size)`, not copied: it must outlive the input. When `owner` is
-    // given it owns `data`, and a reader may take that buffer over (Owner).
-    ByteInput(const uint8_t* data, size_t size, std::unique_ptr<uint8_t[]>* owner = nullptr);
+    // given it owns `data`, and a reader may take that buffer over (Owner):
+    // a buffer of its own, or a mapped file's bytes (IsBorrowed), which a
+    // reader takes in place but never moves about.
+    ByteInput(const uint8_t* data, size_t size, OwnedBytes* owner = nullptr);
     // The stream `in`, whose first bytes, already read from it, are `first`.
-    ByteInput(std::FILE* in, std::vector<uint8_t> first);
+    // With `file` it is a file on disk, which a reader may also read at
+    // offsets of its own (File).
+    ByteInput(std::FILE* in, std::vector<uint8_t> first, bool file = false);
 
     ByteInput(const ByteInput&) = delete;
     ByteInput& operator=(const ByteInput&) = delete;
@@ -41,6 +47,10 @@ public:
 
     // Copies the next `count` bytes to `out`; fewer only at the end.
     size_t Read(uint8_t* out, size_t count);
+    // The same, for a reader that takes large parts in order (a PGM/PPM's
+    // rows): a stream's bytes go straight to `out`, not through the buffer,
+    // and cannot be handed back.
+    size_t ReadThrough(uint8_t* out, size_t count);
     // Hands the last `count` bytes read back, unused: a decoder that read
     // ahead in chunks gives back what lies past its picture's end. At most
     // what the last Read gave.
@@ -52,9 +62,13 @@ public:
     // The owner of the bytes in memory, given at construction; null for a
     // stream or bytes the input does not own. Reading from the input after
     // its buffer has been taken from the owner is not allowed.
-    std::unique_ptr<uint8_t[]>* Owner() const { return owner_; }
+    OwnedBytes* Owner() const { return owner_; }
     // True when the input is a stream, read as it comes.
     bool IsStream() const { return in_ != nullptr; }
+    // The stream when it is a file on disk, for a reader that reads parts of
+    // it at their offsets (ReadAtOffset), from several threads; null
+    // otherwise. The input itself is not read past those parts then.
+    std::FILE* File() const { return file_ ? in_ : nullptr; }
 
     // True when reading the stream failed (an error, not its end) or memory
     // for the bytes read ahead ran out.
@@ -69,7 +83,7 @@ private:
     void ReadAhead(size_t count);
 
     std::FILE* in_ = nullptr;
-    std::unique_ptr<uint8_t[]>* owner_ = nullptr;
+    OwnedBytes* owner_ = nullptr;
     // A stream's bytes read and not yet passed by, or just handed out: those
     // at stream offsets [start_, start_ + size_).
     std::vector<uint8_t> buffer_;
@@ -79,6 +93,7 @@ private:
     uint64_t at_ = 0;  // the next byte's offset from the start
     bool ended_ = false;
     bool failed_ = false;
+    bool file_ = false;
 };
 
 }  // namespace tarnwell

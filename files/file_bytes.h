@@ -34,4 +34,10 @@ int64_t FileSize(std::FILE* f);
 // not hold are set to zero. Returns the number of bytes actually read.
 size_t ReadAt(std::FILE* f, int64_t offset, void* out, size_t count);
 
+// Reads up to `count` bytes at `offset` of the open file `f` into `out`
+// without using or moving the stream's position, so that several threads
+// may read one file at once. Returns the number of bytes read: fewer at the
+// file's end or on an error.
+size_t ReadAtOffset(std::FILE* f, int64_t offset, void* out, size_t count);
+
 }  // namespace tarnwell

@@ -200,11 +200,29 @@ void DecodeDirectRow(const uint8_t* row, int64_t width, int bits, const Masks& m
 // The file's buffer as the picture's pixels: its rows moved to its front,
 // their fill bytes dropped. Each row goes to a place no later than its own,
 // and the rows go in order, so no row is overwritten before it is moved.
+// A mapped file's rows are taken where they lie when they have no fill
+// bytes, and copied once otherwise: moving them would copy every page.
 ReadResult Adopt(const BitmapHeader& h, int64_t stride, int components, const ReadRequest& request,
-                 std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
+                 OwnedBytes* file, DecodedImage* image) {
     if (ReadResult sized = CheckImageSize(h.width, h.height, components, request); !sized.ok) return sized;
     const size_t rowBytes = static_cast<size_t>(h.width * components);
     uint8_t* buffer = file->get();
+    if (IsBorrowed(*file)) {
+        if (static_cast<size_t>(stride) == rowBytes) {
+            image->pixels = OwnedBytes(buffer + h.pixelOffset, file->get_deleter());
+        } else if (ReadResult made = AllocateImage(h.width, h.height, components, request, image); !made.ok) {
+            return made;
+        } else {
+            for (int64_t r = 0; r < h.height; ++r) {
+                std::memcpy(image->pixels.get() + static_cast<size_t>(r) * rowBytes, buffer + h.pixelOffset + r * stride,
+                            rowBytes);
+            }
+        }
+        image->width = static_cast<int32_t>(h.width);
+        image->height = static_cast<int32_t>(h.height);
+        image->components = components;
+        return ReadResult::Done();
+    }
     for (int64_t r = 0; r < h.height; ++r) {
         std::memmove(buffer + static_cast<size_t>(r) * rowBytes, buffer + h.pixelOffset + r * stride, rowBytes);
     }
@@ -242,7 +260,7 @@ void HoldPicture(ByteInput& input) {
 
 // A picture of 1, 4 or 8 bits a pixel, through its palette.
 ReadResult ReadPalettePicture(const uint8_t* data, size_t size, const BitmapHeader& h, const ReadRequest& request,
-                              std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
+                              OwnedBytes* file, DecodedImage* image) {
     const bool runs = h.compression == kCompressionRle8 || h.compression == kCompressionRle4;
     const uint8_t* pixels = data + h.pixelOffset;
     const PaletteMap map = MakePaletteMap(ReadPalette(data, h), h.bits, request);
@@ -318,7 +336,7 @@ ReadResult ReadDirectPicture(const uint8_t* data, const BitmapHeader& h, const R
 }  // namespace
 
 ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                           std::unique_ptr<uint8_t[]>* file) {
+                           OwnedBytes* file) {
     ByteInput input(data, size, file);
     return ReadBitmapImage(input, request, image);
 }
@@ -327,7 +345,7 @@ ReadResult ReadBitmapImage(ByteInput& input, const ReadRequest& request, Decoded
     HoldPicture(input);
     const uint8_t* data = input.Start();
     const size_t size = static_cast<size_t>(input.Known());
-    std::unique_ptr<uint8_t[]>* file = input.Owner();
+    OwnedBytes* file = input.Owner();
     const BitmapHeader h = ParseBitmapHeader(data, size, static_cast<int64_t>(size));
     if (!h.refusal.empty()) return ReadResult{false, h.refusal, h.fault};
     if (request.keepMetadata) image->density = BitmapDensity(h.info.biXPelsPerMeter, h.info.biYPelsPerMeter);

@@ -28,7 +28,7 @@ namespace tarnwell {
 // levels) takes that buffer as its pixels, its rows moved to the front and
 // their fill bytes dropped: a large picture is held once, not twice.
 ReadResult ReadBitmapImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                           std::unique_ptr<uint8_t[]>* file = nullptr);
+                           OwnedBytes* file = nullptr);
 // The same from `input`: a stream is read as far as its headers say the file
 // goes (bfSize, or the end of its pixels behind a whole palette), never
 // further. Bytes in memory with an owner may be taken as the picture's buffer.

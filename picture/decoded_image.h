@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "files/owned_bytes.h"
 #include "picture/bitmap_headers.h"
 #include "picture/read_faults.h"
 
@@ -49,7 +50,7 @@ struct DecodedImage {
     int32_t width = 0;
     int32_t height = 0;
     int components = 0;  // 1 grey, 3 colour (blue, green, red in memory)
-    std::unique_ptr<uint8_t[]> pixels;
+    OwnedBytes pixels;  // its own, or rows a reader took in place from a mapped file
     // Whole marker segments (marker, length and body) to copy into the JPEG
     // file behind its JFIF header: EXIF and XMP (APP1), ICC (APP2), comments (COM).
     std::vector<std::vector<uint8_t>> segments;

@@ -37,7 +37,7 @@ ImageFormat SniffImageFormat(const uint8_t* data, size_t size) {
 }
 
 ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                     std::unique_ptr<uint8_t[]>* file) {
+                     OwnedBytes* file) {
     ByteInput input(data, size, file);
     return ReadImage(input, request, image);
 }

@@ -20,7 +20,7 @@ ImageFormat SniffImageFormat(const uint8_t* data, size_t size);
 // `file` is given it owns `data`, and the reader may take it as the picture's
 // buffer (ReadBitmapImage, ReadPnmImage); what it leaves is the caller's to free.
 ReadResult ReadImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                     std::unique_ptr<uint8_t[]>* file = nullptr);
+                     OwnedBytes* file = nullptr);
 
 // Decodes the picture of `input` with the reader its first bytes call for.
 // Each reader reads a stream no further than its picture: a BMP as far as

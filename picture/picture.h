@@ -96,7 +96,7 @@ public:
     // make a device bitmap).
     bool HasPixels() const { return pixels != nullptr && bytesPerPixel != 0; }
 
-    std::unique_ptr<uint8_t[]> pixels;
+    OwnedBytes pixels;
     BITMAPINFOHEADER infoHeader{};
     BITMAPFILEHEADER fileHeader{};
     BitmapHandle deviceBitmap = nullptr;

@@ -52,8 +52,8 @@ std::unique_ptr<uint8_t[]> NewPixelBuffer(size_t bytes) {
     return buffer;
 }
 
-void ReleasePixelBuffer(std::unique_ptr<uint8_t[]> buffer) {
-    if (buffers.reuse == 0 || !buffer || buffer.get() != buffers.lent) return;  // freed here
+void ReleasePixelBuffer(OwnedBytes buffer) {
+    if (buffers.reuse == 0 || !buffer || IsBorrowed(buffer) || buffer.get() != buffers.lent) return;  // freed here
     buffers.lent = nullptr;
     if (buffers.spare != nullptr && buffers.spareBytes >= buffers.lentBytes) return;
     delete[] buffers.spare;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "files/owned_bytes.h"
+
 namespace tarnwell {
 
 // While one lives, its thread keeps one spare buffer (the largest it has
@@ -27,7 +29,8 @@ public:
 std::unique_ptr<uint8_t[]> NewPixelBuffer(size_t bytes);
 
 // Takes `buffer` (from NewPixelBuffer) back: kept as the thread's spare while
-// reuse is on and it is larger than the present one, freed otherwise.
-void ReleasePixelBuffer(std::unique_ptr<uint8_t[]> buffer);
+// reuse is on and it is larger than the present one, freed otherwise (rows
+// in a mapped file are let go with their mapping).
+void ReleasePixelBuffer(OwnedBytes buffer);
 
 }  // namespace tarnwell

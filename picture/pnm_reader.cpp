@@ -1,10 +1,15 @@
 #include "picture/pnm_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
+
+#include "files/file_bytes.h"
 
 namespace tarnwell {
 
@@ -38,7 +43,7 @@ struct HeaderScanner {
 // bytes: the rows swapped in pairs where they lie, so that they go bottom-up,
 // a colour pixel's samples put in blue, green, red order, and the rows moved
 // in one piece to the buffer's front. A large picture is held once, not twice.
-void AdoptRows(const PnmHeader& header, std::unique_ptr<uint8_t[]>* file, DecodedImage* image) {
+void AdoptRows(const PnmHeader& header, OwnedBytes* file, DecodedImage* image) {
     const int channels = header.colour ? 3 : 1;
     const size_t rowBytes = static_cast<size_t>(header.width) * static_cast<size_t>(channels);
     const size_t height = static_cast<size_t>(header.height);
@@ -98,6 +103,92 @@ bool ScaleRows(const uint8_t* p, const PnmHeader& header, const std::vector<uint
     return true;
 }
 
+// Whether a stream's samples are read row by row straight into the picture
+// rather than held first: the common file, whose bytes are its samples
+// (maxval 255) in the picture's own kind (grey or colour).
+bool RowsStreamed(const ByteInput& input, const PnmHeader& header, int components) {
+    return input.IsStream() && header.maxval == 255 && components == (header.colour ? 3 : 1);
+}
+
+// Blue, green, red order for a row of colour pixels stored red first.
+void TurnSamples(uint8_t* row, size_t rowBytes) {
+    for (size_t x = 0; x < rowBytes; x += 3) std::swap(row[x], row[x + 2]);
+}
+
+// Pictures of this many sample bytes and more are read on several threads.
+constexpr int64_t kThreadedBytes = int64_t{4} << 20;
+constexpr unsigned kMostReadThreads = 8;
+
+// The rows of a PGM/PPM file on disk, whose samples start at `start`, read
+// at their offsets into their places, in bands of rows on several threads
+// for a large picture: the system's copy of the file into the picture (and
+// the picture's fresh pages) then takes a fraction of the time. The bytes
+// the file holds of its samples: all of them (pixelBytes) unless it ends
+// early.
+int64_t ReadRowsAt(std::FILE* file, int64_t start, const PnmHeader& header, DecodedImage* image) {
+    const size_t rowBytes = image->RowBytes();
+    const int32_t rows = image->height;
+    std::atomic<int64_t> held{header.pixelBytes};
+    auto band = [&](int32_t first, int32_t end) {
+        for (int32_t y = first; y < end; ++y) {
+            const int64_t at = static_cast<int64_t>(y) * static_cast<int64_t>(rowBytes);
+            const size_t got = ReadAtOffset(file, start + at, image->TopRow(y), rowBytes);
+            if (got < rowBytes) {
+                // Where the file ends: the least of what each band found short.
+                int64_t seen = held.load();
+                const int64_t here = at + static_cast<int64_t>(got);
+                while (here < seen && !held.compare_exchange_weak(seen, here)) {
+                }
+                return;
+            }
+            if (header.colour) TurnSamples(image->TopRow(y), rowBytes);
+        }
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads =
+        header.pixelBytes < kThreadedBytes ? 1 : std::min({cores, kMostReadThreads, static_cast<unsigned>(rows)});
+    std::vector<std::thread> helpers;
+    for (unsigned k = 1; k < threads; ++k) {
+        const int32_t first = static_cast<int32_t>(int64_t{rows} * k / threads);
+        const int32_t end = static_cast<int32_t>(int64_t{rows} * (k + 1) / threads);
+        try {
+            helpers.emplace_back(band, first, end);
+        } catch (const std::system_error&) {
+            band(first, end);  // no thread to be had: this one reads the band
+        }
+    }
+    band(0, static_cast<int32_t>(int64_t{rows} / threads));
+    for (std::thread& helper : helpers) helper.join();
+    return held.load();
+}
+
+// The rows of such a stream, each read into its place and a colour pixel's
+// samples put in blue, green, red order there: no copy of the file is held.
+// Refused as a file that holds too few samples is when the stream ends early.
+ReadResult StreamRows(ByteInput& input, const PnmHeader& header, const ReadRequest& request, DecodedImage* image) {
+    const int channels = header.colour ? 3 : 1;
+    if (ReadResult made = AllocateImage(header.width, header.height, channels, request, image); !made.ok) return made;
+    std::vector<uint8_t> skipped(header.length);
+    input.Read(skipped.data(), skipped.size());
+    const size_t rowBytes = image->RowBytes();
+    int64_t held = header.pixelBytes;
+    if (std::FILE* file = input.File()) {
+        held = ReadRowsAt(file, static_cast<int64_t>(header.length), header, image);
+    } else {
+        for (int32_t y = 0; y < image->height && held == header.pixelBytes; ++y) {
+            uint8_t* out = image->TopRow(y);
+            const size_t got = input.ReadThrough(out, rowBytes);
+            if (got < rowBytes) held = static_cast<int64_t>(y) * static_cast<int64_t>(rowBytes) + static_cast<int64_t>(got);
+            if (header.colour) TurnSamples(out, rowBytes);
+        }
+    }
+    if (held < header.pixelBytes) {
+        image->pixels.reset();
+        return ReadResult::Refused(ReadFault::kIncomplete, {held, header.pixelBytes});
+    }
+    return ReadResult::Done();
+}
+
 // A PNM header longer than this (comments without end) is not waited for.
 constexpr size_t kMostPnmHeader = size_t{1} << 20;
 
@@ -117,7 +208,7 @@ void HoldPicture(ByteInput& input, const ReadRequest& request) {
     if (state != PnmHeaderState::kComplete) return;
     const int components = header.colour && !request.grayscale ? 3 : 1;
     if (header.maxval < 1 || header.maxval > 65535 || header.width <= 0 || header.height <= 0 ||
-        !CheckImageSize(header.width, header.height, components, request).ok) {
+        !CheckImageSize(header.width, header.height, components, request).ok || RowsStreamed(input, header, components)) {
         return;
     }
     input.Holds(header.length + static_cast<uint64_t>(header.pixelBytes));
@@ -142,7 +233,7 @@ PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header
 }
 
 ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                        std::unique_ptr<uint8_t[]>* file) {
+                        OwnedBytes* file) {
     ByteInput input(data, size, file);
     return ReadPnmImage(input, request, image);
 }
@@ -151,7 +242,7 @@ ReadResult ReadPnmImage(ByteInput& input, const ReadRequest& request, DecodedIma
     HoldPicture(input, request);
     const uint8_t* data = input.Start();
     const size_t size = static_cast<size_t>(input.Known());
-    std::unique_ptr<uint8_t[]>* file = input.Owner();
+    OwnedBytes* file = input.Owner();
     if (size < 2 || data[0] != 'P') return ReadResult::Refused(ReadFault::kPnmNotPortable);
     if (data[1] != '5' && data[1] != '6') return ReadResult::Refused(ReadFault::kPnmKind, {std::string(1, static_cast<char>(data[1]))});
     PnmHeader header;
@@ -166,10 +257,12 @@ ReadResult ReadPnmImage(ByteInput& input, const ReadRequest& request, DecodedIma
     // only as far as an acceptable picture's pixels is refused as its file is.
     const int components = colour && !request.grayscale ? 3 : 1;
     if (ReadResult sized = CheckImageSize(width, height, components, request); !sized.ok) return sized;
+    if (RowsStreamed(input, header, components)) return StreamRows(input, header, request, image);
     const int64_t needed = header.pixelBytes;
     const int64_t held = static_cast<int64_t>(size - header.length);
     if (held < needed) return ReadResult::Refused(ReadFault::kIncomplete, {held, needed});
-    if (maxval == 255 && components == channels && file != nullptr && file->get() == data) {
+    // A mapped file's rows are copied once below: turning them in place would copy every page.
+    if (maxval == 255 && components == channels && file != nullptr && file->get() == data && !IsBorrowed(*file)) {
         AdoptRows(header, file, image);
         return ReadResult::Done();
     }

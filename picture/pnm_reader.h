@@ -31,7 +31,7 @@ PnmHeaderState ReadPnmHeader(const uint8_t* data, size_t size, PnmHeader* header
 // When `file` is given it owns `data`, and a picture of 8-bit samples coded
 // as they are takes that buffer as its pixels, its rows rearranged in place.
 ReadResult ReadPnmImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image,
-                        std::unique_ptr<uint8_t[]>* file = nullptr);
+                        OwnedBytes* file = nullptr);
 // The same from `input`: a stream is read as far as its header and the
 // samples that header calls for (only the header when the picture's size is
 // refused). Bytes in memory with an owner may be taken as the picture's buffer.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "picture/picture.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
 #include "ratecontrol/sampler.h"
 
@@ -107,16 +108,33 @@ void CopyRows(const uint8_t* source, size_t stride, uint8_t* block) {
     for (size_t k = 0; k < 16; ++k) std::memcpy(block + k * rowBytes, source + k * stride, rowBytes);
 }
 
-// Gives each sample a zeroed block holding its rectangle as a bottom-up 16x16
-// bitmap: block row k is stored row 16 x row + k of the picture. Blocks are
-// made and filled in the order the picture stores the rectangles, not the
-// order drawn, so that both the picture's rows and the fresh block are read
-// and written through the cache. All blocks live in `blocks`, one buffer, in
-// that same order. False when memory runs out.
-bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int32_t rows,
-                std::vector<RectSample>* drawn, std::unique_ptr<uint8_t[]>* blocks) {
+// Puts `sample`'s rectangle into `block` as a bottom-up 16x16 bitmap: block
+// row k is stored row 16 x row + k of the picture, then zeros. Every byte of
+// the block is written.
+void FillBlock(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, uint8_t* block, RectSample* sample) {
     const size_t rowBytes = 16 * static_cast<size_t>(bytesPerPixel);
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
+    sample->block.data = block;
+    const size_t first = 16 * static_cast<size_t>(sample->row) * static_cast<size_t>(width) +
+                         16 * static_cast<size_t>(sample->column);
+    const uint8_t* source = pixels + first * static_cast<size_t>(bytesPerPixel);
+    switch (bytesPerPixel) {  // copies of a fixed length are made inline
+        case 1: CopyRows<16>(source, stride, block); break;
+        case 2: CopyRows<32>(source, stride, block); break;
+        default: CopyRows<48>(source, stride, block); break;
+    }
+    std::memset(block + 16 * rowBytes, 0, kSampleBlockBytes - 16 * rowBytes);
+}
+
+// Gives each sample a zeroed block holding its rectangle (FillBlock). Blocks
+// are made and filled in the order the picture stores the rectangles, not
+// the order drawn, so that both the picture's rows and the fresh block are
+// read and written through the cache. All blocks live in `blocks`, one
+// buffer, in that same order, filled in consecutive parts on the
+// measurement's threads: the fresh pages of megabytes of blocks are then
+// taken on several cores. False when memory runs out.
+bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int32_t rows,
+                std::vector<RectSample>* drawn, std::unique_ptr<uint8_t[]>* blocks) {
     std::vector<RectSample*> byRow;
     std::vector<size_t> rowStart;
     try {
@@ -127,26 +145,16 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
     }
     blocks->reset(new (std::nothrow) uint8_t[drawn->size() * kSampleBlockBytes]);
     if (!*blocks) return false;
-    uint8_t* next = blocks->get();
+    uint8_t* const first = blocks->get();
     // A counting sort by rectangle row.
     for (const RectSample& sample : *drawn) ++rowStart[static_cast<size_t>(sample.row) + 1];
     for (size_t r = 1; r < rowStart.size(); ++r) rowStart[r] += rowStart[r - 1];
     for (RectSample& sample : *drawn) byRow[rowStart[static_cast<size_t>(sample.row)]++] = &sample;
-    for (RectSample* sample : byRow) {
-        // Every byte is written below: the rectangle's rows, then zeros.
-        sample->block.data = next;
-        next += kSampleBlockBytes;
-        const size_t first = 16 * static_cast<size_t>(sample->row) * static_cast<size_t>(width) +
-                             16 * static_cast<size_t>(sample->column);
-        const uint8_t* source = pixels + first * static_cast<size_t>(bytesPerPixel);
-        uint8_t* block = sample->block.get();
-        switch (bytesPerPixel) {  // copies of a fixed length are made inline
-            case 1: CopyRows<16>(source, stride, block); break;
-            case 2: CopyRows<32>(source, stride, block); break;
-            default: CopyRows<48>(source, stride, block); break;
+    SplitAcrossThreads(byRow.size(), 1024, [&](size_t, size_t begin, size_t end) {
+        for (size_t k = begin; k < end; ++k) {
+            FillBlock(pixels, width, bytesPerPixel, first + k * kSampleBlockBytes, byRow[k]);
         }
-        std::memset(block + 16 * rowBytes, 0, kSampleBlockBytes - 16 * rowBytes);
-    }
+    });
     return true;
 }
 

@@ -51,5 +51,32 @@ TEST(ByteInput, AStreamReadsAsTheSameBytesInMemory) {
     }
 }
 
+// A PGM/PPM's rows read straight through (ReadThrough) after a look-ahead
+// and small reads: the same bytes in the same order as from memory, and the
+// end told the same way.
+TEST(ByteInput, ReadingThroughGivesTheBytesInOrder) {
+    std::vector<uint8_t> bytes(300000);
+    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * 5 + k / 97);
+    FilePtr stream = OpenBytesForReading(bytes);
+    ASSERT_TRUE(stream);
+    ByteInput fromStream(stream.get(), {});
+    ByteInput inMemory(bytes.data(), bytes.size());
+    for (ByteInput* input : {&fromStream, &inMemory}) {
+        std::vector<uint8_t> out(bytes.size() + 10);
+        ASSERT_TRUE(input->Holds(5000));  // the header's look-ahead
+        size_t at = input->Read(out.data(), 17);
+        at += input->ReadThrough(out.data() + at, 100000);  // partly from what was looked ahead
+        at += input->Read(out.data() + at, 3);
+        at += input->ReadThrough(out.data() + at, 150000);
+        at += input->ReadThrough(out.data() + at, out.size() - at);  // past the end: only what there is
+        EXPECT_EQ(at, bytes.size());
+        out.resize(at);
+        EXPECT_EQ(out, bytes);
+        EXPECT_EQ(input->Consumed(), bytes.size());
+        EXPECT_EQ(input->Known(), bytes.size());
+        EXPECT_FALSE(input->Failed());
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell

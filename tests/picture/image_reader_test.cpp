@@ -480,7 +480,7 @@ TEST(ImageReader, FindsTheRowsWhereTheWindowFindsThem) {
         ASSERT_EQ(image.components, window.bytesPerPixel);
         EXPECT_EQ(std::memcmp(image.pixels.get(), window.pixels.get(), image.RowBytes() * 24), 0);
         // The same rows when the reader takes the file's own buffer as the picture's.
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        OwnedBytes buffer(new uint8_t[file.size()]);
         std::memcpy(buffer.get(), file.data(), file.size());
         const uint8_t* held = buffer.get();
         DecodedImage adopted;
@@ -502,7 +502,7 @@ TEST(ImageReader, TakesTheFilesBufferAlsoWhenItsRowsAreFilled) {
         std::memcpy(&file[28], &bits, 2);
         DecodedImage copied, adopted;
         ASSERT_TRUE(ReadImage(file.data(), file.size(), ReadRequest{}, &copied).ok);
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        OwnedBytes buffer(new uint8_t[file.size()]);
         std::memcpy(buffer.get(), file.data(), file.size());
         const uint8_t* held = buffer.get();
         ASSERT_TRUE(ReadImage(held, file.size(), ReadRequest{}, &adopted, &buffer).ok);
@@ -536,7 +536,7 @@ TEST(ImageReader, TakesTheFilesBufferForPlainPortableSamples) {
         request.grayscale = c.grayscale;
         DecodedImage copied, adopted;
         ASSERT_TRUE(ReadImage(file.data(), file.size(), request, &copied).ok);
-        std::unique_ptr<uint8_t[]> buffer(new uint8_t[file.size()]);
+        OwnedBytes buffer(new uint8_t[file.size()]);
         std::memcpy(buffer.get(), file.data(), file.size());
         const uint8_t* held = buffer.get();
         ASSERT_TRUE(ReadImage(held, file.size(), request, &adopted, &buffer).ok);
