@@ -262,9 +262,12 @@ TEST(FileWriterPosix, AFullDiskKeepsTheEarlierFileByteForByte) {
     const Bytes old(1000, 0x42);
     WriteFile(out, old);
     const DiskSnapshot before = SnapshotOf(dir.File("small"));
-    const WriteStatus status = WriteFileAtomically(out, PatternBytes(200000));
-    EXPECT_FALSE(status.ok);
-    EXPECT_EQ(status.reason, "No space left on device");
+    // The file that replaces one, and a new one (on Linux made without a name).
+    for (const std::string& path : {out, dir.File("small/new.jpg")}) {
+        const WriteStatus status = WriteFileAtomically(path, PatternBytes(200000));
+        EXPECT_FALSE(status.ok) << path;
+        EXPECT_EQ(status.reason, "No space left on device") << path;
+    }
     const DiskSnapshot after = SnapshotOf(dir.File("small"));
     EXPECT_TRUE(after == before) << SnapshotDifference(before, after);
 }
@@ -294,6 +297,53 @@ TEST(FileWriterPosix, AReadOnlyFolderIsRefusedWithTheSystemsReason) {
     const DiskSnapshot after = SnapshotOf(folder);
     EXPECT_TRUE(after == before) << SnapshotDifference(before, after);
     chmod(folder.c_str(), 0755);
+}
+
+// Guards against an unnamed file that shows in the folder before its commit,
+// or a fallback that is never taken: on Linux a new name is written without
+// a name of its own until the commit links it there, and with the unnamed
+// file turned off (as on a file system without O_TMPFILE) under a temporary
+// name; both end as the same file with the mode a new file gets. A name that
+// is taken is never written unnamed (it is replaced by a rename).
+TEST(FileWriterPosix, ANewFileHasNoNameUntilItsCommitWhereTheSystemAllows) {
+    const mode_t mask = umask(0);
+    umask(mask);
+#ifdef __linux__
+    const bool unnamedMade = true;
+#else
+    const bool unnamedMade = false;
+#endif
+    const Bytes contents = PatternBytes(70000), old = {1, 2};
+    struct Case {
+        const char* name;
+        bool unnamedFile;
+        bool taken;  // a file is at the name before Open
+        bool named;  // a temporary name is in the folder while the file is written
+    };
+    const Case cases[] = {
+        {"a new name", true, false, !unnamedMade},
+        {"a new name, unnamed file turned off", false, false, true},
+        {"a name taken", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.taken) MakeFile(dir.File("out.jpg"), old, 0600);
+        FileWriter writer;
+        ASSERT_TRUE(writer.Open(dir.File("out.jpg"), WriteOptions{.unnamedFile = c.unnamedFile}).ok);
+        ASSERT_TRUE(writer.Write(contents.data(), contents.size()).ok);
+        EXPECT_EQ(writer.TemporaryPath().empty(), !c.named) << writer.TemporaryPath();
+        DiskSnapshot during = SnapshotOf(dir.path());
+        EXPECT_EQ(during.size(), (c.taken ? 1u : 0u) + (c.named ? 1u : 0u));
+        if (c.taken) {
+            EXPECT_EQ(during["out.jpg"].bytes, old);
+        }
+        ASSERT_TRUE(writer.Commit().ok);
+        DiskSnapshot expected;
+        expected["out.jpg"] = DiskEntry{.kind = "file", .permissions = c.taken ? 0600u : 0666 & ~mask, .bytes = contents};
+        const DiskSnapshot actual = SnapshotOf(dir.path());
+        EXPECT_TRUE(actual == expected) << SnapshotDifference(expected, actual);
+    }
 }
 
 }  // namespace
