@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -116,6 +117,44 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
     for (const auto& [file, entry] : files) EXPECT_EQ(file.rfind("f", 0), 0u) << "left behind: " << file;
     EXPECT_TRUE(std::filesystem::is_directory(name(kBlocked)));
     EXPECT_EQ(test::ReadFile(name(kPlanted)), planted);  // kept: it may not be replaced
+}
+
+// Regression guard for the last jobs' commit: once no job is left to start,
+// one thread commits what waits while the others end and leave their files
+// to it. Jobs that all end at once (each waits for the others after its
+// write) must each have their file committed and their report delivered, in
+// order; a file left waiting when the committer stops would never be.
+TEST(Batch, FilesOfJobsThatEndTogetherAreAllCommitted) {
+    for (const unsigned workers : {3u, 12u}) {
+        SCOPED_TRACE(workers);
+        test::TempDir dir;
+        constexpr size_t kJobs = 12;
+        std::latch ended(workers);
+        std::vector<size_t> delivered;
+        RunBatch(
+            kJobs,
+            [&](size_t i) {
+                JobReport report;
+                auto writer = std::make_unique<FileWriter>();
+                const std::vector<uint8_t> bytes(500 + i, static_cast<uint8_t>(i));
+                EXPECT_TRUE(writer->Open(dir.File("g" + std::to_string(i) + ".jpg")).ok);
+                EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok);
+                if (i < workers) ended.arrive_and_wait();  // the first round ends together
+                report.pending = std::move(writer);
+                return report;
+            },
+            workers,
+            [&](size_t i, const JobReport& report) {
+                delivered.push_back(i);
+                EXPECT_TRUE(report.ok) << report.err;
+                EXPECT_EQ(test::ReadFile(dir.File("g" + std::to_string(i) + ".jpg")),
+                          std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
+            },
+            nullptr, "test");
+        ASSERT_EQ(delivered.size(), kJobs);
+        for (size_t i = 0; i < kJobs; ++i) EXPECT_EQ(delivered[i], i);
+        EXPECT_EQ(test::SnapshotOf(dir.path()).size(), kJobs) << "a temporary file stayed";
+    }
 }
 
 }  // namespace
