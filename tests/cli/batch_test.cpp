@@ -51,6 +51,15 @@ TEST(Batch, WorkerCountFollowsTheRequestAndTheJobs) {
     EXPECT_EQ(WorkerCount(1), 1u);
 }
 
+// A writer that has written `bytes` for `path` whole, to be committed.
+std::unique_ptr<FileWriter> WrittenFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                        const WriteOptions& options = {}) {
+    auto writer = std::make_unique<FileWriter>();
+    EXPECT_TRUE(writer->Open(path, options).ok) << path;
+    EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok) << path;
+    return writer;
+}
+
 // Jobs that leave their files to the batch's commit: more jobs than one
 // group holds, on several threads. Guards against a report delivered before
 // its file is in place, a commit failure reported as a success or told for
@@ -76,10 +85,7 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
         kJobs,
         [&](size_t i) {
             JobReport report;
-            auto writer = std::make_unique<FileWriter>();
-            const std::vector<uint8_t> bytes = contents(i);
-            EXPECT_TRUE(writer->Open(name(i), WriteOptions{.replace = i != kPlanted}).ok);
-            EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok);
+            auto writer = WrittenFile(name(i), contents(i), WriteOptions{.replace = i != kPlanted});
             if (i == kBlocked) std::filesystem::create_directory(name(i));
             if (i == kPlanted) test::WriteFile(name(i), planted);
             report.out = "written";
@@ -135,10 +141,8 @@ TEST(Batch, FilesOfJobsThatEndTogetherAreAllCommitted) {
             kJobs,
             [&](size_t i) {
                 JobReport report;
-                auto writer = std::make_unique<FileWriter>();
-                const std::vector<uint8_t> bytes(500 + i, static_cast<uint8_t>(i));
-                EXPECT_TRUE(writer->Open(dir.File("g" + std::to_string(i) + ".jpg")).ok);
-                EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok);
+                auto writer = WrittenFile(dir.File("g" + std::to_string(i) + ".jpg"),
+                                          std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
                 if (i < workers) ended.arrive_and_wait();  // the first round ends together
                 report.pending = std::move(writer);
                 return report;
