@@ -137,12 +137,17 @@ TEST(Batch, FilesOfJobsThatEndTogetherAreAllCommitted) {
         constexpr size_t kJobs = 12;
         std::latch ended(workers);
         std::vector<size_t> delivered;
+        auto name = [&](size_t i) {
+            std::string file = "g";  // piece by piece: GCC 12 warns falsely on a chain of string sums
+            file += std::to_string(i);
+            file += ".jpg";
+            return dir.File(file);
+        };
         RunBatch(
             kJobs,
             [&](size_t i) {
                 JobReport report;
-                auto writer = WrittenFile(dir.File("g" + std::to_string(i) + ".jpg"),
-                                          std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
+                auto writer = WrittenFile(name(i), std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
                 if (i < workers) ended.arrive_and_wait();  // the first round ends together
                 report.pending = std::move(writer);
                 return report;
@@ -151,8 +156,7 @@ TEST(Batch, FilesOfJobsThatEndTogetherAreAllCommitted) {
             [&](size_t i, const JobReport& report) {
                 delivered.push_back(i);
                 EXPECT_TRUE(report.ok) << report.err;
-                EXPECT_EQ(test::ReadFile(dir.File("g" + std::to_string(i) + ".jpg")),
-                          std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
+                EXPECT_EQ(test::ReadFile(name(i)), std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
             },
             nullptr, "test");
         ASSERT_EQ(delivered.size(), kJobs);
