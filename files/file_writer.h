@@ -90,7 +90,7 @@ struct WriteOptions {
 // writer given it creates, checks and renames relative to the folder opened
 // then, so the folder's name taken over by another folder or by a link
 // during the batch does not redirect the files. It outlives the writers
-// given it.
+// given it and is not opened again while one of them is open.
 class WriteFolder {
 public:
     WriteFolder();
