@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
@@ -10,9 +11,9 @@ namespace tarnwell {
 
 namespace {
 
-// An unnamed file is named through its entry in /proc/self/fd: linkat with
-// AT_EMPTY_PATH on the descriptor itself would need a privilege that a user
-// does not have. Without /proc no unnamed file is made.
+// An unnamed file is named through its descriptor or, where the kernel does
+// not allow that, its entry in /proc/self/fd: without /proc no unnamed file
+// is made.
 bool CanNameUnnamedFiles() {
     static const bool can = access("/proc/self/fd", X_OK) == 0;
     return can;
@@ -33,9 +34,18 @@ int CreateUnnamedFile(int folder) {
 }
 
 int NameUnnamedFile(int fd, int folder, const char* name) {
+    // linkat makes a new entry or fails: it never replaces what is at `name`.
+    // The descriptor itself (AT_EMPTY_PATH) spares the walk through /proc;
+    // kernels before 6.10 allow it only with CAP_DAC_READ_SEARCH and refuse
+    // it (ENOENT, or EPERM) otherwise, and are then not asked again.
+    static std::atomic<bool> emptyPathRefused{false};
+    if (!emptyPathRefused.load(std::memory_order_relaxed)) {
+        if (linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0) return 0;
+        if (errno != ENOENT && errno != EPERM) return errno;
+        emptyPathRefused.store(true, std::memory_order_relaxed);
+    }
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
-    // linkat makes a new entry or fails: it never replaces what is at `name`.
     if (linkat(AT_FDCWD, self, folder, name, AT_SYMLINK_FOLLOW) == 0) return 0;
     return errno;
 }
