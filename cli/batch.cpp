@@ -8,6 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -181,22 +182,25 @@ public:
         return group;
     }
 
-    // Commits `group` (one group at a time, so each folder flush covers its
-    // own renames) and moves its jobs to `finished`; a stopped batch abandons
+    // Commits `group` and moves its jobs to `finished`; a stopped batch abandons
     // the files instead.
     void Commit(std::vector<Waiting>& group, std::vector<Waiting>& finished, bool stopped) {
         if (stopped) {
             group.clear();  // each writer abandons its temporary file as it goes
             return;
         }
-        std::lock_guard<std::mutex> hold(commitLock_);
+        // Two groups at a time: one's files are flushed while the other's are
+        // put in place and its folder flushed (each thread flushes the folders
+        // of its own commits); a third waits, which bounds the files open.
+        commits_.acquire();
         CommitGroup(group);
+        commits_.release();
         for (Waiting& w : group) finished.push_back(std::move(w));
     }
 
 private:
     std::mutex lock_;  // guards waiting_ and oldest_
-    std::mutex commitLock_;
+    std::counting_semaphore<2> commits_{2};
     std::vector<Waiting> waiting_;
     std::chrono::steady_clock::time_point oldest_;  // when the first of waiting_ finished
     bool tailCommitting_ = false;                   // a caller commits the tail (see Add)

@@ -156,8 +156,8 @@ inline WriteStatus WriteFileAtomically(const std::string& path, const std::vecto
 }
 
 // While one is alive, a commit on POSIX leaves the flush of its folder to it,
-// and each folder is flushed once at each Flush (a batch calls it after each
-// group of commits) and when it ends, instead of once per file. Every file's
+// and each folder is flushed once at each Flush on the thread that committed
+// (a batch calls it after each group of commits) and when it ends, instead of once per file. Every file's
 // contents are still flushed before it is put at its name, so a crash at any
 // time leaves each target's old file or its new one, never part of one; what
 // waits for the flush is only that the link or rename outlives a crash. One at

@@ -1,6 +1,6 @@
 // The folders of the POSIX writer: WriteFolder, opened once for a batch, and
 // FolderFlushes, one descriptor of each folder a commit put a file into
-// while one is alive, each flushed at Flush.
+// while one is alive, each flushed at a Flush on the same thread.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <memory>
 
+#include <atomic>
 #include <map>
-#include <mutex>
 #include <utility>
 
 #include "files/write_folder_posix.h"
@@ -18,23 +18,35 @@ namespace tarnwell {
 
 namespace {
 
+using Folders = std::map<std::pair<dev_t, ino_t>, int>;
+
+// Flushes and closes each folder of `folders`; how many there were.
+size_t FlushFolders(const Folders& folders) {
+    for (const auto& folder : folders) {
+        fsync(folder.second);
+        close(folder.second);
+    }
+    return folders.size();
+}
+
+std::atomic<bool> active{false};  // a FolderFlushes is alive
+
+// The folders of the commits made on this thread: a batch commits a group on
+// one thread and then flushes, so that groups committed on several threads
+// at once each flush the folders of their own files. What a thread leaves
+// is flushed when it ends.
 struct DeferredFolders {
-    std::mutex lock;
-    bool active = false;
-    std::map<std::pair<dev_t, ino_t>, int> folders;
+    Folders folders;
+    ~DeferredFolders() { FlushFolders(folders); }
 };
 
-DeferredFolders& Deferred() {
-    static DeferredFolders deferred;
-    return deferred;
-}
+thread_local DeferredFolders deferred;
 
 }  // namespace
 
 bool DeferFolderFlush(int fd, const FolderKey& key) {
-    DeferredFolders& d = Deferred();
-    std::lock_guard<std::mutex> hold(d.lock);
-    if (!d.active) return false;
+    if (!active.load()) return false;
+    DeferredFolders& d = deferred;
     const auto id = std::make_pair(key.device, key.inode);
     if (d.folders.count(id) != 0) return true;
     const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -65,31 +77,17 @@ WriteStatus WriteFolder::Open(const std::string& path) {
     return {};
 }
 
-FolderFlushes::FolderFlushes() {
-    DeferredFolders& d = Deferred();
-    std::lock_guard<std::mutex> hold(d.lock);
-    d.active = true;
-}
+FolderFlushes::FolderFlushes() { active = true; }
 
 FolderFlushes::~FolderFlushes() {
     Flush();
-    DeferredFolders& d = Deferred();
-    std::lock_guard<std::mutex> hold(d.lock);
-    d.active = false;
+    active = false;
 }
 
 size_t FolderFlushes::Flush() {
-    std::map<std::pair<dev_t, ino_t>, int> folders;
-    {
-        DeferredFolders& d = Deferred();
-        std::lock_guard<std::mutex> hold(d.lock);
-        folders.swap(d.folders);
-    }
-    for (const auto& folder : folders) {
-        fsync(folder.second);
-        close(folder.second);
-    }
-    return folders.size();
+    const size_t flushed = FlushFolders(deferred.folders);
+    deferred.folders.clear();
+    return flushed;
 }
 
 }  // namespace tarnwell
