@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/file_writer.h"
@@ -354,7 +355,7 @@ namespace {
 
 // Guards against a batch's deferred folder flush that loses a file or flushes
 // a folder per file: every file is whole and in place as soon as its commit
-// returns, and each folder is flushed once, at the end.
+// returns, and each folder is flushed once, at the end of its group.
 TEST(FolderFlushes, FlushEachFolderOnceAndLeaveEveryFileWhole) {
     test::TempDir dir;
     fs::create_directories(dir.File("a"));
@@ -370,10 +371,27 @@ TEST(FolderFlushes, FlushEachFolderOnceAndLeaveEveryFileWhole) {
         EXPECT_EQ(folders.Flush(), 2u);
         EXPECT_EQ(folders.Flush(), 0u);  // nothing left to flush
     }
+    // Groups committed on two threads at once: each thread's Flush flushes the
+    // folders of its own commits, so one never takes away (and flushes too
+    // early) the folder of a file the other is still putting in place.
+    {
+        FolderFlushes folders;
+        ASSERT_TRUE(WriteFileAtomically(dir.File("a/4.jpg"), bytes).ok);
+        size_t flushedThere = 0;
+        std::thread other([&] {
+            EXPECT_TRUE(WriteFileAtomically(dir.File("b/2.jpg"), bytes).ok);
+            EXPECT_TRUE(WriteFileAtomically(dir.File("a/5.jpg"), bytes).ok);
+            flushedThere = FolderFlushes::Flush();
+        });
+        other.join();
+        EXPECT_EQ(flushedThere, 2u);  // b and a, both of its own commits
+        EXPECT_EQ(folders.Flush(), 1u);  // a, of this thread's commit
+    }
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir.File(""))) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"1.jpg", "1.jpg", "2.jpg", "3.jpg", "a", "b"}));  // no temporary left
+    // No temporary file left.
+    EXPECT_EQ(names, (std::vector<std::string>{"1.jpg", "1.jpg", "2.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "a", "b"}));
 }
 
 }  // namespace
