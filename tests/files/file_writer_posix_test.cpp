@@ -341,7 +341,8 @@ TEST(FileWriterPosix, ANewFileHasNoNameUntilItsCommitWhereTheSystemAllows) {
         }
         ASSERT_TRUE(writer.Commit().ok);
         DiskSnapshot expected;
-        expected["out.jpg"] = DiskEntry{.kind = "file", .permissions = c.taken ? 0600u : 0666 & ~mask, .bytes = contents};
+        const unsigned mode = c.taken ? 0600u : 0666 & ~mask;
+        expected["out.jpg"] = DiskEntry{.kind = "file", .permissions = mode, .bytes = contents};
         const DiskSnapshot actual = SnapshotOf(dir.path());
         EXPECT_TRUE(actual == expected) << SnapshotDifference(expected, actual);
     }
@@ -391,7 +392,8 @@ TEST(FolderFlushes, FlushEachFolderOnceAndLeaveEveryFileWhole) {
     for (const auto& entry : fs::recursive_directory_iterator(dir.File(""))) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     // No temporary file left.
-    EXPECT_EQ(names, (std::vector<std::string>{"1.jpg", "1.jpg", "2.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "a", "b"}));
+    const std::vector<std::string> expected = {"1.jpg", "1.jpg", "2.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "a", "b"};
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace
