@@ -199,7 +199,7 @@ public:
     }
 
 private:
-    std::mutex lock_;  // guards waiting_ and oldest_
+    std::mutex lock_;  // guards waiting_, oldest_ and tailCommitting_
     std::counting_semaphore<2> commits_{2};
     std::vector<Waiting> waiting_;
     std::chrono::steady_clock::time_point oldest_;  // when the first of waiting_ finished
