@@ -75,12 +75,8 @@ TEST(Interrupt, RemovesTemporaryFilesAndEndsByTheSignal) {
         ASSERT_EQ(read(ready[0], &state, 1), 1);
         close(ready[0]);
         ASSERT_EQ(state, 'y');
-        // out.jpg, done.jpg and two temporary files; on Linux the third file has no name.
-#ifdef __linux__
-        EXPECT_EQ(SnapshotOf(dir.path()).size(), 4u);
-#else
-        EXPECT_EQ(SnapshotOf(dir.path()).size(), 5u);
-#endif
+        // out.jpg, done.jpg and two temporary files, and a third unless it has no name.
+        EXPECT_EQ(SnapshotOf(dir.path()).size(), test::MakesUnnamedFiles(dir.path()) ? 4u : 5u);
         ASSERT_EQ(kill(child, signal), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -206,12 +202,8 @@ TEST(Interrupt, FilesWaitingForTheirGroupAreRemoved) {
     ASSERT_EQ(read(ready[0], &state, 1), 1);
     close(ready[0]);
     ASSERT_EQ(state, 'y');
-    // f0.jpg and seven temporary files, of which on Linux three have no name.
-#ifdef __linux__
-    EXPECT_EQ(SnapshotOf(dir.path()).size(), 5u);
-#else
-    EXPECT_EQ(SnapshotOf(dir.path()).size(), 8u);
-#endif
+    // f0.jpg and seven temporary files, of which three may have no name.
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), test::MakesUnnamedFiles(dir.path()) ? 5u : 8u);
     ASSERT_EQ(kill(child, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

@@ -309,11 +309,7 @@ TEST(FileWriterPosix, AReadOnlyFolderIsRefusedWithTheSystemsReason) {
 TEST(FileWriterPosix, ANewFileHasNoNameUntilItsCommitWhereTheSystemAllows) {
     const mode_t mask = umask(0);
     umask(mask);
-#ifdef __linux__
-    const bool unnamedMade = true;
-#else
-    const bool unnamedMade = false;
-#endif
+    const bool unnamedMade = test::MakesUnnamedFiles(TempDir().path());
     const Bytes contents = PatternBytes(70000), old = {1, 2};
     struct Case {
         const char* name;
