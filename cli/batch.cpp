@@ -1,9 +1,14 @@
 #include "cli/batch.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
+#include <semaphore>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -29,6 +34,20 @@ std::vector<size_t> LargestFirst(const std::vector<uint64_t>& sizes) {
 }
 
 namespace {
+
+// Each job of a batch takes buffers the size of its picture (the file's
+// bytes, the pixels, the coded file) and frees them at its end. glibc maps so
+// large a buffer afresh each time and unmaps it when it is freed, so every
+// picture faults its pages in again and every unmapping interrupts all the
+// threads of the process; kept in the heap instead (the largest threshold it
+// takes, and no trimming), they serve the next job of the same thread. The
+// peak is the same: the jobs under way hold their buffers either way.
+void KeepLargeBuffers() {
+#if defined(__GLIBC__)
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
+#endif
+}
 
 // A finished job whose report waits for its file's commit.
 struct Waiting {
@@ -129,9 +148,14 @@ class CommitGroups {
 public:
     // Takes `finished` in when its file waits (leaving `finished` empty), and
     // returns the group that is now due, if any: full, waited long enough, or
-    // no job left to start (`lastStarted`).
-    std::vector<Waiting> Add(std::vector<Waiting>& finished, bool lastStarted) {
+    // no job left to start (`lastStarted`). Once no job is left to start, one
+    // caller at a time commits what waits (`*tail` set: it then asks
+    // MoreForTail until nothing waits), so the files of the last jobs, which
+    // end close together, are committed in a few groups rather than one
+    // flush of a file and its folder each.
+    std::vector<Waiting> Add(std::vector<Waiting>& finished, bool lastStarted, bool* tail) {
         std::lock_guard<std::mutex> hold(lock_);
+        *tail = false;
         if (!finished.empty() && finished.front().report.pending) {
             waiting_.push_back(std::move(finished.front()));
             finished.clear();
@@ -139,32 +163,47 @@ public:
         const auto now = std::chrono::steady_clock::now();
         if (waiting_.size() == 1 && finished.empty()) oldest_ = now;
         std::vector<Waiting> group;
-        // Once no job is left to start, whoever finishes commits what waits:
-        // every job's end comes here after the last start.
-        if (waiting_.size() >= kCommitGroup || lastStarted || (!waiting_.empty() && now - oldest_ >= kCommitWait)) {
-            group.swap(waiting_);
+        const bool due = waiting_.size() >= kCommitGroup || (!waiting_.empty() && now - oldest_ >= kCommitWait);
+        if (lastStarted && !due) {
+            if (tailCommitting_ || waiting_.empty()) return group;  // the tail's committer takes them
+            tailCommitting_ = *tail = true;
         }
+        if (due || *tail) group.swap(waiting_);
         return group;
     }
 
-    // Commits `group` (one group at a time, so each folder flush covers its
-    // own renames) and moves its jobs to `finished`; a stopped batch abandons
+    // For the tail's committer: what waits now, or nothing (and then another
+    // caller of Add becomes the committer).
+    std::vector<Waiting> MoreForTail() {
+        std::lock_guard<std::mutex> hold(lock_);
+        std::vector<Waiting> group;
+        group.swap(waiting_);
+        tailCommitting_ = !group.empty();
+        return group;
+    }
+
+    // Commits `group` and moves its jobs to `finished`; a stopped batch abandons
     // the files instead.
     void Commit(std::vector<Waiting>& group, std::vector<Waiting>& finished, bool stopped) {
         if (stopped) {
             group.clear();  // each writer abandons its temporary file as it goes
             return;
         }
-        std::lock_guard<std::mutex> hold(commitLock_);
+        // Two groups at a time: one's files are flushed while the other's are
+        // put in place and its folder flushed (each thread flushes the folders
+        // of its own commits); a third waits, which bounds the files open.
+        commits_.acquire();
         CommitGroup(group);
+        commits_.release();
         for (Waiting& w : group) finished.push_back(std::move(w));
     }
 
 private:
-    std::mutex lock_;  // guards waiting_ and oldest_
-    std::mutex commitLock_;
+    std::mutex lock_;  // guards waiting_, oldest_ and tailCommitting_
+    std::counting_semaphore<2> commits_{2};
     std::vector<Waiting> waiting_;
     std::chrono::steady_clock::time_point oldest_;  // when the first of waiting_ finished
+    bool tailCommitting_ = false;                   // a caller commits the tail (see Add)
 };
 
 // Starts the jobs in their order on the threads that call Work, until none
@@ -181,8 +220,14 @@ public:
             const size_t i = order_.size() == count_ ? order_[k] : k;
             std::vector<Waiting> finished;
             finished.push_back({i, job_(i)});
-            std::vector<Waiting> group = groups_.Add(finished, next_.load() >= count_);
-            if (!group.empty()) groups_.Commit(group, finished, InOrder::Stopped(stop_));
+            bool tail = false;
+            std::vector<Waiting> group = groups_.Add(finished, next_.load() >= count_, &tail);
+            while (!group.empty()) {
+                groups_.Commit(group, finished, InOrder::Stopped(stop_));
+                if (!finished.empty()) delivery_.Finish(finished);
+                finished.clear();
+                group = tail ? groups_.MoreForTail() : std::vector<Waiting>();
+            }
             if (!finished.empty()) delivery_.Finish(finished);
         }
     }
@@ -202,6 +247,7 @@ private:
 void RunBatch(size_t count, const std::function<JobReport(size_t)>& job, unsigned workers,
               const std::function<void(size_t, const JobReport&)>& deliver, std::FILE* progress, const char* verb,
               const std::vector<size_t>& order, const std::atomic<bool>* stop) {
+    if (count > 1) KeepLargeBuffers();
     const Progress line(progress, verb, count);
     InOrder delivery(count, deliver, line, stop);
     CommitGroups groups;

@@ -30,9 +30,12 @@ struct JobReport {
 };
 
 // How many finished jobs' files RunBatch commits together at most: their
-// contents are flushed in one go, then each is renamed, then each folder is
-// flushed once, and only then are their reports delivered. Together with the
-// jobs under way it stays well below the temporary names a process records.
+// contents are flushed in one go, then each is put in place (linked or
+// renamed), then each folder is flushed once, and only then are their
+// reports delivered. Two groups are committed at a time; a job that makes
+// a third group due waits for one of them, so that files waiting for their
+// commit stay few (each holds a descriptor, and a file under a temporary name
+// one of the names a process records for its cleanup).
 constexpr size_t kCommitGroup = 64;
 // A group is committed early once its first file has waited this long (when
 // the next job ends), so the reports of large pictures are not held back.

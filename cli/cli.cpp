@@ -5,9 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <filesystem>
 #include <functional>
-#include <system_error>
+#include <optional>
 #include <thread>
 
 #include "cli/batch.h"
@@ -20,7 +19,6 @@
 #include "cli/report_messages.h"
 #include "cli/stopwatch.h"
 #include "files/file_identity.h"
-#include "files/file_path.h"
 #include "files/file_writer.h"
 #include "ratecontrol/measure_threads.h"
 #include "ratecontrol/random.h"
@@ -99,17 +97,27 @@ int AfterText(std::FILE* out, std::FILE* err) {
     return kExitFailed;
 }
 
+// Each input file looked at once before the batch: its identity (for the
+// output plan and the files a write never replaces) and its size.
+struct InputFiles {
+    std::vector<std::optional<FileIdentity>> ids;  // none for standard input
+    std::vector<uint64_t> sizes;                   // 0 for standard input or where unknown
+};
+
+InputFiles LookAtInputs(const std::vector<std::string>& inputs) {
+    InputFiles files;
+    files.ids.resize(inputs.size());
+    files.sizes.resize(inputs.size(), 0);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        if (inputs[i] != kStandardStream) files.ids[i] = IdentityOf(inputs[i], &files.sizes[i]);
+    }
+    return files;
+}
+
 // The largest pictures start first, so that the batch does not end waiting
 // for one of them (standard input, of a size not known before it is read, last).
-std::vector<size_t> StartOrder(const std::vector<std::string>& inputs) {
-    std::vector<uint64_t> sizes;
-    for (const std::string& input : inputs.size() > 1 ? inputs : std::vector<std::string>()) {
-        std::error_code unknown;
-        const uintmax_t size =
-            input == kStandardStream ? 0 : std::filesystem::file_size(FileSystemPath(input), unknown);
-        sizes.push_back(unknown ? 0 : static_cast<uint64_t>(size));
-    }
-    return LargestFirst(sizes);
+std::vector<size_t> StartOrder(const InputFiles& files) {
+    return LargestFirst(files.sizes.size() > 1 ? files.sizes : std::vector<uint64_t>());
 }
 
 // Writes one report; a failure to write standard output stops the batch, as
@@ -136,13 +144,13 @@ void RunInputs(const CliOptions& options, Session& session) {
     const std::vector<std::string>& inputs = options.inputs;
     // Standard input is read by its job, headers first and then only what they call for.
     if (std::find(inputs.begin(), inputs.end(), kStandardStream) != inputs.end()) UseBinaryMode(session.in);
+    const InputFiles files = LookAtInputs(inputs);
     OutputPlan plan;
     if (options.command == Command::kEncode) {
-        for (const std::string& input : inputs) {
-            if (input == kStandardStream) continue;
-            if (const auto id = IdentityOf(input)) session.inputs.emplace(*id, input);
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            if (files.ids[i]) session.inputs.emplace(*files.ids[i], inputs[i]);
         }
-        plan = PlanOutputs(options);
+        plan = PlanOutputs(options, &files.ids);
     }
     const JobContext context{options, session.in, session.outputFolder.isOpen() ? &session.outputFolder : nullptr,
                              &session.inputs};
@@ -170,7 +178,7 @@ void RunInputs(const CliOptions& options, Session& session) {
     // Each output folder is flushed once per group of files committed.
     FolderFlushes folders;
     RunBatch(count, job, workers, deliver, showProgress ? session.err : nullptr, CommandName(options.command),
-             StartOrder(inputs), &session.stopped);
+             StartOrder(files), &session.stopped);
 }
 
 // Reads up to kListWindow more names of the list into `batch->inputs`;

@@ -102,7 +102,7 @@ std::string SharedOutput(const CliOptions& options, const OutputPlan& plan, cons
 
 }  // namespace
 
-OutputPlan PlanOutputs(const CliOptions& options) {
+OutputPlan PlanOutputs(const CliOptions& options, const std::vector<std::optional<FileIdentity>>* inputIds) {
     // Every path is normalised and examined once, then looked up in hash
     // tables, so a batch plans in time linear in its inputs.
     const size_t count = options.inputs.size();
@@ -114,7 +114,8 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     for (size_t i = 0; i < count; ++i) {
         if (options.inputs[i] == kStandardStream) continue;  // standard input is no file of the batch
         inputNames.emplace(keys(options.inputs[i]), i);
-        if (const auto id = IdentityOf(options.inputs[i])) inputFiles.emplace(*id, i);
+        const auto id = inputIds != nullptr ? (*inputIds)[i] : IdentityOf(options.inputs[i]);
+        if (id) inputFiles.emplace(*id, i);
     }
     OutputPlan plan;
     plan.outputs.reserve(count);
@@ -123,8 +124,6 @@ OutputPlan PlanOutputs(const CliOptions& options) {
     for (size_t i = 0; i < count; ++i) {
         const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir, options.suffix);
         const auto key = keys(output);
-        // Links followed: a link or hard link to an input is that input.
-        const std::optional<FileIdentity> id = IdentityOf(output);
         std::string refusal;
         if (output == kStandardStream) {  // a stream, never a file of the batch
             plan.outputs.push_back(output);
@@ -132,11 +131,14 @@ OutputPlan PlanOutputs(const CliOptions& options) {
             plan.skipped.push_back(false);
             continue;
         }
+        // What is at the name; where something is, links followed: a link or
+        // hard link to an input is that input. Nothing there has no identity.
+        const OutputState state = StateOf(output);
+        const std::optional<FileIdentity> id = state.exists ? IdentityOf(output) : std::nullopt;
         const std::optional<size_t> input = Find(inputNames, key, inputFiles, id);
         if (input) refusal = InputAtOutput(options.inputs[*input], output);
         const std::optional<size_t> earlier = Find(outputNames, key, outputFiles, id);
         if (refusal.empty() && earlier) refusal = SharedOutput(options, plan, output, *earlier, i);
-        const OutputState state = StateOf(output);
         if (refusal.empty() && !state.neverReplaced.empty()) refusal = output + ": " + state.neverReplaced;
         const bool skipped = refusal.empty() && options.skipExisting && state.exists;
         if (refusal.empty() && !options.force && !skipped && state.exists) {

@@ -2,10 +2,12 @@
 // before any job runs.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "cli/cli_options.h"
+#include "files/file_identity.h"
 
 namespace tarnwell::cli {
 
@@ -18,6 +20,9 @@ struct OutputPlan {
     std::vector<std::string> refusals;
     std::vector<bool> skipped;
 };
-OutputPlan PlanOutputs(const CliOptions& options);
+// `inputIds`, when given, holds the identity of each input (IdentityOf), so
+// that a batch looks at each input once; otherwise they are looked up here.
+OutputPlan PlanOutputs(const CliOptions& options,
+                       const std::vector<std::optional<FileIdentity>>* inputIds = nullptr);
 
 }  // namespace tarnwell::cli

@@ -31,8 +31,9 @@ struct FileIdentityHash {
 using KeptFiles = std::unordered_map<FileIdentity, std::string, FileIdentityHash>;
 
 // The identity of the file `path` reaches, links followed; none when nothing
-// is there or it cannot be examined.
-std::optional<FileIdentity> IdentityOf(const std::string& path);
+// is there or it cannot be examined. `size`, when given, gets the file's size
+// from the same look (0 when there is none).
+std::optional<FileIdentity> IdentityOf(const std::string& path, uint64_t* size = nullptr);
 
 // The key of a path: `path` made absolute, with "." and ".." and the links
 // of its existing part resolved; on Windows also in lower case, as file names

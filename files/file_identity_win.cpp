@@ -6,7 +6,8 @@
 
 namespace tarnwell {
 
-std::optional<FileIdentity> IdentityOf(const std::string& path) {
+std::optional<FileIdentity> IdentityOf(const std::string& path, uint64_t* size) {
+    if (size != nullptr) *size = 0;
     if (path.empty()) return std::nullopt;
     const std::wstring wide = WidePath(path);
     if (wide.empty()) return std::nullopt;
@@ -17,6 +18,7 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileInformationByHandle(file.get(), &info) != 0;
     if (!known) return std::nullopt;
+    if (size != nullptr) *size = (uint64_t{info.nFileSizeHigh} << 32) | uint64_t{info.nFileSizeLow};
     return FileIdentity{info.dwVolumeSerialNumber,
                         (uint64_t{info.nFileIndexHigh} << 32) | uint64_t{info.nFileIndexLow}};
 }

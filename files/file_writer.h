@@ -1,16 +1,22 @@
 // The one routine that writes files, for the window and the tool. A file is
-// written under a new temporary name beside its target, flushed to disk and
-// only then renamed over the target, so a reader sees the old file or the new
-// one and never part of one:
+// written beside its target, flushed to disk and only then put at the
+// target's name, so a reader sees the old file or the new one and never part
+// of one:
 //
 //     FileWriter writer;
 //     WriteStatus status = writer.Open("out/x.jpg");
 //     while (status.ok && more) status = writer.Write(chunk, chunkBytes);
 //     if (status.ok) status = writer.Commit();   // else: destroying it abandons
 //
-// The temporary file is created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW, or
+// Where nothing is at the target and the system allows it (Linux, on a file
+// system with O_TMPFILE), the new file has no name until the commit links it
+// at the target, which fails if a name appeared there meanwhile (or, when
+// replacing, gives it a temporary name to rename over that file); a process
+// killed meanwhile leaves nothing behind. Otherwise the file is written under
+// a temporary name, created exclusively (O_CREAT|O_EXCL|O_NOFOLLOW, or
 // CREATE_NEW on Windows) under a short random name, ".tarnwell-XXXXXX.tmp",
-// so no file, link or device that was already there is ever opened. A target
+// so no file, link or device that was already there is ever opened, and
+// renamed over the target. A target
 // that is a symbolic link is written through: the link's final target is
 // replaced and the link stays a link. A target that exists and is not a
 // regular file (a folder, device, FIFO or socket) is refused by Open, and a
@@ -55,12 +61,18 @@ struct WriteStatus {
 };
 
 struct WriteOptions {
-    // Flush the file (and on POSIX its folder) to the disk before the rename.
+    // Flush the file (and on POSIX its folder) to the disk before it is put at
+    // the target.
     // Only benchmarks turn it off, to measure what the flush costs.
     bool flushToDisk = true;
     // Temporary names to try, for tests that need a name taken beforehand:
     // called with 0, 1, ... until a name is free; null gives random names.
+    // A writer given names always writes under a temporary name.
     std::string (*temporaryName)(unsigned attempt) = nullptr;
+    // Whether the file may be made without a name where the system allows it
+    // (see above); tests turn it off to take the temporary name that other
+    // systems and file systems take.
+    bool unnamedFile = true;
     // Whether a file at the name is replaced. When false the new file is put
     // there only if the name is still free at that moment (a file that
     // appears while it is written is kept); otherwise the write fails with
@@ -77,7 +89,8 @@ struct WriteOptions {
 // A folder opened once, for a batch that writes many files into it: each
 // writer given it creates, checks and renames relative to the folder opened
 // then, so the folder's name taken over by another folder or by a link
-// during the batch does not redirect the files.
+// during the batch does not redirect the files. It outlives the writers
+// given it and is not opened again while one of them is open.
 class WriteFolder {
 public:
     WriteFolder();
@@ -109,8 +122,8 @@ public:
     // Appends `count` bytes. After a failure every further Write and Commit
     // returns that failure.
     WriteStatus Write(const void* data, size_t count);
-    // Flushes, closes and renames the temporary file over the target. On
-    // failure the temporary file is removed and the target is as it was.
+    // Flushes and closes the file and puts it at the target (the link or the
+    // rename). On failure the file is removed and the target is as it was.
     WriteStatus Commit();
     // Removes the temporary file; the target stays as it was.
     void Abandon();
@@ -119,13 +132,14 @@ public:
     // batch that commits many files at once (each Open and Write done, no
     // Commit yet): on POSIX one flush of each file system they lie on
     // (syncfs), instead of one per file; each writer's Commit then only
-    // closes and renames. Where that flush fails or is not available, the
+    // closes and puts it in place. Where that flush fails or is not available, the
     // writers are left as they were and each Commit flushes its own file, so
     // a failure is still told for the file it belongs to. On Windows there is
     // no cheap whole-volume flush: every Commit flushes its file.
     static void FlushTogether(std::span<FileWriter* const> writers);
 
-    // The temporary file's path while one is open (for tests).
+    // The temporary file's path while one is open (for tests); empty for a
+    // file made without a name.
     const std::string& TemporaryPath() const;
 
 private:
@@ -142,11 +156,12 @@ inline WriteStatus WriteFileAtomically(const std::string& path, const std::vecto
 }
 
 // While one is alive, a commit on POSIX leaves the flush of its folder to it,
-// and each folder is flushed once at each Flush (a batch calls it after each
-// group of commits) and when it ends, instead of once per file. Every file's
-// contents are still flushed before its rename, so a crash at any time
-// leaves each target's old file or its new one, never part of one; what waits
-// for the flush is only that a rename outlives a crash. One at a time.
+// and each folder is flushed once at each Flush on the thread that committed
+// (a batch calls it after each group of commits) and when it ends, instead of once per file. Every file's
+// contents are still flushed before it is put at its name, so a crash at any
+// time leaves each target's old file or its new one, never part of one; what
+// waits for the flush is only that the link or rename outlives a crash. One at
+// a time.
 class FolderFlushes {
 public:
     FolderFlushes();

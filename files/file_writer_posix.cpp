@@ -1,6 +1,8 @@
-// FileWriter on POSIX: openat(O_CREAT|O_EXCL|O_NOFOLLOW), write, fsync,
-// renameat (renameat2 with RENAME_NOREPLACE when nothing may be replaced),
-// each relative to the target's folder opened once.
+// FileWriter on POSIX: a file made without a name (O_TMPFILE) where nothing
+// is at the target, written, flushed and linked there; otherwise
+// openat(O_CREAT|O_EXCL|O_NOFOLLOW), write, fsync, renameat (renameat2 with
+// RENAME_NOREPLACE when nothing may be replaced). Each step is relative to
+// the target's folder, opened once.
 #include <fcntl.h>
 #include <stdio.h>  // renameat2 (_GNU_SOURCE)
 #include <signal.h>
@@ -11,8 +13,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
-#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,51 +20,27 @@
 #include "files/file_path.h"
 #include "files/file_writer.h"
 #include "files/temporary_registry.h"
+#include "files/unnamed_file_posix.h"
+#include "files/write_folder_posix.h"
 
 namespace tarnwell {
 
-struct WriteFolder::Handle {
-    int fd = -1;
-};
-
 namespace {
-
-// The folders whose flush waits for the live FolderFlushes: one descriptor
-// of each, told apart by device and inode.
-struct DeferredFolders {
-    std::mutex lock;
-    bool active = false;
-    std::map<std::pair<dev_t, ino_t>, int> folders;
-};
-
-DeferredFolders& Deferred() {
-    static DeferredFolders deferred;
-    return deferred;
-}
-
-// Records the folder `fd` for the live FolderFlushes; false when there is none.
-bool DeferFolderFlush(int fd) {
-    DeferredFolders& d = Deferred();
-    std::lock_guard<std::mutex> hold(d.lock);
-    if (!d.active) return false;
-    struct stat seen {};
-    if (fstat(fd, &seen) != 0) return false;
-    const auto key = std::make_pair(seen.st_dev, seen.st_ino);
-    if (d.folders.count(key) != 0) return true;
-    const int copy = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (copy < 0) return false;
-    d.folders.emplace(key, copy);
-    return true;
-}
 
 // strerror_r comes in two shapes (XSI returns int, GNU returns the text).
 [[maybe_unused]] const char* ErrorText(int result, const char* buffer) { return result == 0 ? buffer : "unknown error"; }
 [[maybe_unused]] const char* ErrorText(const char* text, const char*) { return text; }
 
-WriteStatus Failure(int error) {
+}  // namespace
+
+WriteStatus SystemFailure(int error) {
     char buffer[256] = "";
     return {false, ErrorText(strerror_r(error, buffer, sizeof buffer), buffer)};
 }
+
+namespace {
+
+WriteStatus Failure(int error) { return SystemFailure(error); }
 
 WriteStatus Failure(const char* reason) { return {false, reason}; }
 
@@ -110,7 +86,8 @@ WriteStatus TargetExists() {
 const char* const kLoop = "it is a loop of symbolic links (they lead back to themselves)";
 const char* const kDangling = "it is a symbolic link to a file that does not exist";
 
-// A descriptor closed when it goes.
+// A descriptor closed when it goes, unless it was only borrowed (a
+// WriteFolder's, which outlives the writers given it).
 class Descriptor {
 public:
     explicit Descriptor(int fd = -1) : fd_(fd) {}
@@ -119,12 +96,18 @@ public:
     Descriptor& operator=(const Descriptor&) = delete;
     int get() const { return fd_; }
     void reset(int fd = -1) {
-        if (fd_ >= 0) close(fd_);
+        if (fd_ >= 0 && owned_) close(fd_);
         fd_ = fd;
+        owned_ = true;
+    }
+    void borrow(int fd) {
+        reset(fd);
+        owned_ = false;
     }
 
 private:
     int fd_;
+    bool owned_ = true;
 };
 
 // Whether the link `name` in `folder` (whose lstat is `link`) may be
@@ -149,7 +132,19 @@ struct Place {
     std::string path;  // the folder's path, "" or ending in '/'
     bool exists = false;
     struct stat seen {};
+    bool folderKnown = false;  // folderKey holds the folder's device and inode
+    FolderKey folderKey;
 };
+
+// The device and inode of the place's folder, looked at once.
+const FolderKey& KeyOfFolder(Place* place) {
+    struct stat seen {};
+    if (!place->folderKnown && fstat(place->folder.get(), &seen) == 0) {
+        place->folderKey = FolderKey{seen.st_dev, seen.st_ino};
+        place->folderKnown = true;
+    }
+    return place->folderKey;
+}
 
 // Follows the chain of links from `place`'s name, each by the rule above and
 // each relative to the folder it lies in, to the first name that is not a
@@ -175,6 +170,7 @@ WriteStatus FollowLinks(Place* place, bool follow) {
             const int next = openat(place->folder.get(), parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (next < 0) return Failure(errno == ELOOP ? kLoop : errno == ENOENT ? kDangling : nullptr, errno);
             place->folder.reset(next);
+            place->folderKnown = false;
             place->path = text[0] == '/' ? parts.folder : place->path + parts.folder;
         }
         place->name = parts.name;
@@ -189,12 +185,19 @@ WriteStatus Locate(const std::string& path, const WriteOptions& options, Place* 
     if (parts.name == "." || parts.name == "..") return Failure(EISDIR);
     place->name = parts.name;
     place->path = parts.folder;
-    const int folder = options.folder != nullptr && options.folder->isOpen()
-                           ? fcntl(options.folder->handle()->fd, F_DUPFD_CLOEXEC, 0)
-                           : open(parts.folder.empty() ? "." : parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0) return Failure(errno);
-    place->folder.reset(folder);
-    return FollowLinks(place, options.replace);
+    if (options.folder != nullptr && options.folder->isOpen()) {
+        place->folder.borrow(options.folder->handle()->fd);
+        place->folderKey = options.folder->handle()->key;
+        place->folderKnown = true;
+    } else {
+        const int folder = open(parts.folder.empty() ? "." : parts.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder < 0) return Failure(errno);
+        place->folder.reset(folder);
+    }
+    // A write that replaces nothing needs no look now: the commit puts the
+    // file there only if the name is free (and follows no link) then.
+    if (!options.replace) return {};
+    return FollowLinks(place, true);
 }
 
 // Why the file `seen` may not be replaced: it is one of the kept files.
@@ -222,31 +225,18 @@ void FlushFolder(int folder) { fsync(folder); }
 
 }  // namespace
 
-WriteFolder::WriteFolder() = default;
-
-WriteFolder::~WriteFolder() {
-    if (handle_) close(handle_->fd);
-}
-
-WriteStatus WriteFolder::Open(const std::string& path) {
-    const int fd = open(path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return Failure(errno);
-    if (handle_) close(handle_->fd);
-    handle_ = std::make_unique<Handle>();
-    handle_->fd = fd;
-    return {};
-}
-
 struct FileWriter::State {
     Place place;            // the target: its folder and its name there
     std::string temporary;  // the temporary file's path; empty once committed or abandoned
     std::string temporaryName;  // its name in the target's folder
     int fd = -1;
     int slot = -1;
+    bool unnamed = false;  // made without a name, to be linked at the target
     bool flush = true;
     bool replace = true;
     bool contentsOnDisk = false;  // made durable by FlushTogether
     const KeptFiles* keep = nullptr;
+    std::string (*names)(unsigned) = nullptr;  // WriteOptions::temporaryName
     WriteStatus failed;     // the first failure of a Write
 };
 
@@ -261,8 +251,8 @@ const std::string& FileWriter::TemporaryPath() const {
 
 namespace {
 
-// Creates the temporary file in the target's folder, exclusively and under
-// a name recorded for the signal handler.
+// The temporary file in the target's folder, under a name recorded for the
+// signal handler.
 struct Temporary {
     int fd = -1;
     int slot = -1;
@@ -270,15 +260,19 @@ struct Temporary {
     std::string path;
 };
 
-WriteStatus CreateTemporary(const Place& place, const WriteOptions& options, Temporary* made) {
+// Takes a free temporary name in the target's folder: `make(name)` puts a
+// file there exclusively (creates one, or names an unnamed one) and returns
+// its descriptor, or -1 with errno set (EEXIST: the name is taken).
+template <typename Make>
+WriteStatus TakeTemporaryName(const Place& place, std::string (*names)(unsigned), Make make, Temporary* made) {
     // Signals are held on this thread, so the handler runs on another one,
     // which waits for the name to be recorded.
     HoldCleanupSignals hold;
     const TemporaryCreation creation;
     if (!creation.started()) return Failure(EINTR);
     for (unsigned attempt = 0; attempt < 100 && made->fd < 0; ++attempt) {
-        const std::string name = options.temporaryName ? options.temporaryName(attempt) : RandomTemporaryName();
-        made->fd = openat(place.folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        const std::string name = names != nullptr ? names(attempt) : RandomTemporaryName();
+        made->fd = make(name.c_str());
         if (made->fd >= 0) {
             made->name = name;
             made->path = place.path + name;
@@ -291,19 +285,53 @@ WriteStatus CreateTemporary(const Place& place, const WriteOptions& options, Tem
     return {};
 }
 
-// Whether what is at the target now is the kind of thing Open saw: nothing,
-// or (when replacing) a regular file that is not kept; another writer may
-// have replaced that file meanwhile. A link or anything else put there since
-// is never replaced.
-WriteStatus StillAsSeen(const Place& place, bool replace, const KeptFiles* keep) {
+// Creates the file to write: without a name where the system allows it and
+// nothing is at the target (so the commit links it there and renames
+// nothing), else under a temporary name. A test hook or a name chosen by the
+// test (WriteOptions) asks for the named file.
+WriteStatus CreateTemporary(const Place& place, const WriteOptions& options, Temporary* made, bool* unnamed) {
+    if (options.unnamedFile && options.temporaryName == nullptr && !place.exists) {
+        made->fd = CreateUnnamedFile(place.folder.get());
+        *unnamed = made->fd >= 0;
+        if (*unnamed) return {};
+    }
+    const int folder = place.folder.get();
+    return TakeTemporaryName(place, options.temporaryName, [folder](const char* name) {
+        return openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    }, made);
+}
+
+// Whether what is at the target now, for a write that replaces, is the
+// kind of thing Open saw: nothing, or a regular file that is not kept;
+// another writer may have replaced that file meanwhile. A link or anything
+// else put there since is never replaced.
+WriteStatus StillAsSeen(const Place& place, const KeptFiles* keep) {
     struct stat now {};
     if (fstatat(place.folder.get(), place.name.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? WriteStatus{} : Failure(errno);
     }
-    if (!replace) return TargetExists();
     const char* const changed = "what is at the name changed while the file was written; it is left as it is";
     if (!S_ISREG(now.st_mode)) return Failure(changed);
     return Kept(WriteOptions{.keep = keep}, now);
+}
+
+// Puts the unnamed file `fd` at the target (`*placed`). A name taken
+// meanwhile is kept when nothing may be replaced; when replacing, the file
+// takes a temporary name (`named`) instead, to be renamed over the target as
+// a named file is.
+WriteStatus PlaceUnnamed(int fd, const Place& place, bool replace, std::string (*names)(unsigned), Temporary* named,
+                         bool* placed) {
+    const int error = NameUnnamedFile(fd, place.folder.get(), place.name.c_str());
+    *placed = error == 0;
+    if (error == 0) return {};
+    if (error != EEXIST) return Failure(error);
+    if (!replace) return TargetExists();
+    const int folder = place.folder.get();
+    return TakeTemporaryName(place, names, [fd, folder](const char* name) {
+        const int failure = NameUnnamedFile(fd, folder, name);
+        errno = failure;
+        return failure == 0 ? fd : -1;
+    }, named);
 }
 
 }  // namespace
@@ -316,17 +344,19 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
     state->flush = options.flushToDisk;
     state->replace = options.replace;
     state->keep = options.keep;
+    state->names = options.temporaryName;
     if (const WriteStatus status = Locate(path, options, &state->place); !status.ok) return status;
     const struct stat& seen = state->place.seen;
     const bool exists = state->place.exists;
     if (exists) {
-        if (!options.replace) return TargetExists();
         if (S_ISDIR(seen.st_mode)) return Failure(EISDIR);
         if (!S_ISREG(seen.st_mode)) return Failure(KindOf(seen.st_mode));
         if (const WriteStatus status = Kept(options, seen); !status.ok) return status;
     }
     Temporary made;
-    if (const WriteStatus status = CreateTemporary(state->place, options, &made); !status.ok) return status;
+    if (const WriteStatus status = CreateTemporary(state->place, options, &made, &state->unnamed); !status.ok) {
+        return status;
+    }
     state->fd = made.fd;
     state->slot = made.slot;
     state->temporaryName = made.name;
@@ -373,38 +403,50 @@ WriteStatus FileWriter::Write(const void* data, size_t count) {
 
 WriteStatus FileWriter::Commit() {
     if (!state_ || state_->fd < 0) return Failure("no file is open for writing");
-    WriteStatus status = state_->failed;
-    if (status.ok && state_->flush && !state_->contentsOnDisk && fsync(state_->fd) != 0) status = Failure(errno);
-    // close reports errors that some file systems keep until then.
-    if (close(state_->fd) != 0 && status.ok) status = Failure(errno);
-    state_->fd = -1;
+    State& state = *state_;
+    WriteStatus status = state.failed;
+    if (status.ok && state.flush && !state.contentsOnDisk && fsync(state.fd) != 0) status = Failure(errno);
+    bool placed = false;  // an unnamed file linked at the target
+    if (status.ok && state.unnamed) {
+        Temporary named;
+        status = PlaceUnnamed(state.fd, state.place, state.replace, state.names, &named, &placed);
+        state.slot = named.slot;
+        state.temporaryName = named.name;
+        state.temporary = named.path;
+    }
+    // close reports errors that some file systems keep until then. A file
+    // linked at the target already stays: its flush, which tells the errors
+    // of its contents, came before the link.
+    if (close(state.fd) != 0 && status.ok && !placed) status = Failure(errno);
+    state.fd = -1;
     // Looked at again now, in the folder opened at Open: the rename replaces
-    // the name's entry there and follows no link.
-    const int folder = state_->place.folder.get();
-    const char* const name = state_->place.name.c_str();
-    if (status.ok) status = StillAsSeen(state_->place, state_->replace, state_->keep);
-    if (status.ok && state_->replace && renameat(folder, state_->temporaryName.c_str(), folder, name) != 0) {
-        status = Failure(errno);
-    } else if (status.ok && !state_->replace) {
-        status = RenameWithoutReplacing(folder, state_->temporaryName.c_str(), name);
+    // the name's entry there and follows no link; without replacing, the
+    // rename (or the link) itself fails if anything is at the name.
+    const int folder = state.place.folder.get();
+    const char* const name = state.place.name.c_str();
+    if (status.ok && !placed && state.replace) {
+        status = StillAsSeen(state.place, state.keep);
+        if (status.ok && renameat(folder, state.temporaryName.c_str(), folder, name) != 0) status = Failure(errno);
+    } else if (status.ok && !placed) {
+        status = RenameWithoutReplacing(folder, state.temporaryName.c_str(), name);
     }
     if (!status.ok) {
         Abandon();
         return status;
     }
-    UnregisterTemporary(state_->slot);
-    // The rename itself lasts once the folder is on disk too.
-    if (state_->flush && !DeferFolderFlush(folder)) FlushFolder(folder);
+    UnregisterTemporary(state.slot);
+    // The rename (or link) itself lasts once the folder is on disk too.
+    if (state.flush && !DeferFolderFlush(folder, KeyOfFolder(&state.place))) FlushFolder(folder);
     state_.reset();
     return status;
 }
 
 void FileWriter::Abandon() {
     if (!state_) return;
-    if (state_->fd >= 0) close(state_->fd);
-    {
+    if (state_->fd >= 0) close(state_->fd);  // an unnamed file goes with it
+    if (!state_->temporaryName.empty()) {
         HoldCleanupSignals hold;
-        if (!state_->temporaryName.empty()) unlinkat(state_->place.folder.get(), state_->temporaryName.c_str(), 0);
+        unlinkat(state_->place.folder.get(), state_->temporaryName.c_str(), 0);
         UnregisterTemporary(state_->slot);
     }
     state_.reset();
@@ -417,12 +459,13 @@ void FileWriter::FlushTogether(std::span<FileWriter* const> writers) {
     for (FileWriter* writer : writers) {
         State* state = writer != nullptr ? writer->state_.get() : nullptr;
         if (state == nullptr || state->fd < 0 || !state->flush || !state->failed.ok) continue;
-        struct stat seen {};
-        if (fstat(state->fd, &seen) != 0) continue;  // flushed by its own Commit
+        // A file lies on its folder's file system.
+        const dev_t device = KeyOfFolder(&state->place).device;
+        if (!state->place.folderKnown) continue;  // flushed by its own Commit
         states.push_back(state);
         bool known = false;
-        for (const auto& system : systems) known = known || system.first == seen.st_dev;
-        if (!known) systems.emplace_back(seen.st_dev, state->fd);
+        for (const auto& system : systems) known = known || system.first == device;
+        if (!known) systems.emplace_back(device, state->fd);
     }
     if (states.size() < 2) return;  // one file: its own flush costs no more
     for (const auto& system : systems) {
@@ -438,33 +481,6 @@ void RemoveTemporariesInProgress() {
         const timespec millisecond{0, 1000000};
         nanosleep(&millisecond, nullptr);
     });
-}
-
-FolderFlushes::FolderFlushes() {
-    DeferredFolders& d = Deferred();
-    std::lock_guard<std::mutex> hold(d.lock);
-    d.active = true;
-}
-
-FolderFlushes::~FolderFlushes() {
-    Flush();
-    DeferredFolders& d = Deferred();
-    std::lock_guard<std::mutex> hold(d.lock);
-    d.active = false;
-}
-
-size_t FolderFlushes::Flush() {
-    std::map<std::pair<dev_t, ino_t>, int> folders;
-    {
-        DeferredFolders& d = Deferred();
-        std::lock_guard<std::mutex> hold(d.lock);
-        folders.swap(d.folders);
-    }
-    for (const auto& folder : folders) {
-        fsync(folder.second);
-        close(folder.second);
-    }
-    return folders.size();
 }
 
 }  // namespace tarnwell

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -50,6 +51,15 @@ TEST(Batch, WorkerCountFollowsTheRequestAndTheJobs) {
     EXPECT_EQ(WorkerCount(1), 1u);
 }
 
+// A writer that has written `bytes` for `path` whole, to be committed.
+std::unique_ptr<FileWriter> WrittenFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                                        const WriteOptions& options = {}) {
+    auto writer = std::make_unique<FileWriter>();
+    EXPECT_TRUE(writer->Open(path, options).ok) << path;
+    EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok) << path;
+    return writer;
+}
+
 // Jobs that leave their files to the batch's commit: more jobs than one
 // group holds, on several threads. Guards against a report delivered before
 // its file is in place, a commit failure reported as a success or told for
@@ -75,10 +85,7 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
         kJobs,
         [&](size_t i) {
             JobReport report;
-            auto writer = std::make_unique<FileWriter>();
-            const std::vector<uint8_t> bytes = contents(i);
-            EXPECT_TRUE(writer->Open(name(i), WriteOptions{.replace = i != kPlanted}).ok);
-            EXPECT_TRUE(writer->Write(bytes.data(), bytes.size()).ok);
+            auto writer = WrittenFile(name(i), contents(i), WriteOptions{.replace = i != kPlanted});
             if (i == kBlocked) std::filesystem::create_directory(name(i));
             if (i == kPlanted) test::WriteFile(name(i), planted);
             report.out = "written";
@@ -116,6 +123,46 @@ TEST(Batch, CommitsFilesTogetherAndReportsEachOnceItIsInPlace) {
     for (const auto& [file, entry] : files) EXPECT_EQ(file.rfind("f", 0), 0u) << "left behind: " << file;
     EXPECT_TRUE(std::filesystem::is_directory(name(kBlocked)));
     EXPECT_EQ(test::ReadFile(name(kPlanted)), planted);  // kept: it may not be replaced
+}
+
+// Regression guard for the last jobs' commit: once no job is left to start,
+// one thread commits what waits while the others end and leave their files
+// to it. Jobs that all end at once (each waits for the others after its
+// write) must each have their file committed and their report delivered, in
+// order; a file left waiting when the committer stops would never be.
+TEST(Batch, FilesOfJobsThatEndTogetherAreAllCommitted) {
+    for (const unsigned workers : {3u, 12u}) {
+        SCOPED_TRACE(workers);
+        test::TempDir dir;
+        constexpr size_t kJobs = 12;
+        std::latch ended(workers);
+        std::vector<size_t> delivered;
+        auto name = [&](size_t i) {
+            std::string file = "g";  // piece by piece: GCC 12 warns falsely on a chain of string sums
+            file += std::to_string(i);
+            file += ".jpg";
+            return dir.File(file);
+        };
+        RunBatch(
+            kJobs,
+            [&](size_t i) {
+                JobReport report;
+                auto writer = WrittenFile(name(i), std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
+                if (i < workers) ended.arrive_and_wait();  // the first round ends together
+                report.pending = std::move(writer);
+                return report;
+            },
+            workers,
+            [&](size_t i, const JobReport& report) {
+                delivered.push_back(i);
+                EXPECT_TRUE(report.ok) << report.err;
+                EXPECT_EQ(test::ReadFile(name(i)), std::vector<uint8_t>(500 + i, static_cast<uint8_t>(i)));
+            },
+            nullptr, "test");
+        ASSERT_EQ(delivered.size(), kJobs);
+        for (size_t i = 0; i < kJobs; ++i) EXPECT_EQ(delivered[i], i);
+        EXPECT_EQ(test::SnapshotOf(dir.path()).size(), kJobs) << "a temporary file stayed";
+    }
 }
 
 }  // namespace

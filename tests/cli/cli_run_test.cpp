@@ -143,8 +143,8 @@ TEST_F(CliRunTest, NeverReplacesAnInputOrAnExistingFileWithoutForce) {
 // Regression: the "already exists" check ran only when the batch was
 // planned, so a file made at an output name afterwards was replaced without
 // --force. Here b.jpg appears once a's file is being written (its temporary
-// file is there: a batch commits its files together at the end), while b is
-// still coded.
+// file is there, or on Linux an unnamed file in the folder is open: a batch
+// commits its files together at the end), while b is still coded.
 TEST_F(CliRunTest, AFileThatAppearsDuringTheBatchIsKeptWithoutForce) {
     std::vector<std::string> inputs;
     for (const char* name : {"a.bmp", "b.bmp"}) {
@@ -159,6 +159,14 @@ TEST_F(CliRunTest, AFileThatAppearsDuringTheBatchIsKeptWithoutForce) {
             for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
                 if (entry.path().extension() == ".tmp" || entry.path().filename() == "a.jpg") return true;
             }
+#ifdef __linux__
+            // An unnamed file shows in /proc as "FOLDER/#INODE (deleted)".
+            std::error_code error;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+                const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+                if (target.rfind(dir.path() + "/#", 0) == 0) return true;
+            }
+#endif
             return false;
         };
         for (int i = 0; i < 20000 && !writing(); ++i) {

@@ -41,7 +41,9 @@ namespace fs = std::filesystem;
 
 // Regression: a signal during the write left OUT.tarnwell-part behind (and
 // SIGQUIT and SIGPIPE, from Ctrl+\ and a reader of the output that went
-// away, still did).
+// away, still did). Both kinds of file in progress are there: under a
+// temporary name (replacing out.jpg, and new.jpg with the unnamed file
+// turned off) and, where the system makes them, without a name (newer.jpg).
 TEST(Interrupt, RemovesTemporaryFilesAndEndsByTheSignal) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
         SCOPED_TRACE(strsignal(signal));
@@ -57,11 +59,13 @@ TEST(Interrupt, RemovesTemporaryFilesAndEndsByTheSignal) {
             const rlimit noCore{0, 0};
             setrlimit(RLIMIT_CORE, &noCore);  // SIGQUIT's default action would write one
             InstallInterruptCleanup();
-            FileWriter first, second;
+            FileWriter first, second, third;
             const Bytes chunk(100000, 0x77);
             bool ok = WriteFileAtomically(dir.File("done.jpg"), chunk).ok;
             ok = ok && first.Open(dir.File("out.jpg")).ok && first.Write(chunk.data(), chunk.size()).ok;
-            ok = ok && second.Open(dir.File("new.jpg")).ok && second.Write(chunk.data(), chunk.size()).ok;
+            ok = ok && second.Open(dir.File("new.jpg"), WriteOptions{.unnamedFile = false}).ok &&
+                 second.Write(chunk.data(), chunk.size()).ok;
+            ok = ok && third.Open(dir.File("newer.jpg")).ok && third.Write(chunk.data(), chunk.size()).ok;
             const char state = ok ? 'y' : 'n';
             if (write(ready[1], &state, 1) != 1) _exit(3);
             for (;;) pause();
@@ -71,7 +75,8 @@ TEST(Interrupt, RemovesTemporaryFilesAndEndsByTheSignal) {
         ASSERT_EQ(read(ready[0], &state, 1), 1);
         close(ready[0]);
         ASSERT_EQ(state, 'y');
-        EXPECT_EQ(SnapshotOf(dir.path()).size(), 4u);  // out.jpg, done.jpg and two temporary files
+        // out.jpg, done.jpg and two temporary files, and a third unless it has no name.
+        EXPECT_EQ(SnapshotOf(dir.path()).size(), test::MakesUnnamedFiles(dir.path()) ? 4u : 5u);
         ASSERT_EQ(kill(child, signal), 0);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -180,7 +185,9 @@ TEST(Interrupt, FilesWaitingForTheirGroupAreRemoved) {
                 }
                 auto writer = std::make_unique<FileWriter>();
                 const Bytes chunk(50000, static_cast<uint8_t>(i));
-                if (!writer->Open(dir.File("f" + std::to_string(i) + ".jpg")).ok ||
+                // Every other file without a name, where the system makes them.
+                const WriteOptions options{.unnamedFile = i % 2 == 1};
+                if (!writer->Open(dir.File("f" + std::to_string(i) + ".jpg"), options).ok ||
                     !writer->Write(chunk.data(), chunk.size()).ok) {
                     _exit(4);
                 }
@@ -195,7 +202,8 @@ TEST(Interrupt, FilesWaitingForTheirGroupAreRemoved) {
     ASSERT_EQ(read(ready[0], &state, 1), 1);
     close(ready[0]);
     ASSERT_EQ(state, 'y');
-    EXPECT_EQ(SnapshotOf(dir.path()).size(), 8u);  // f0.jpg and seven temporary files
+    // f0.jpg and seven temporary files, of which three may have no name.
+    EXPECT_EQ(SnapshotOf(dir.path()).size(), test::MakesUnnamedFiles(dir.path()) ? 5u : 8u);
     ASSERT_EQ(kill(child, SIGTERM), 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);

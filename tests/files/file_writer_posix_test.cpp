@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "files/file_writer.h"
@@ -262,9 +263,12 @@ TEST(FileWriterPosix, AFullDiskKeepsTheEarlierFileByteForByte) {
     const Bytes old(1000, 0x42);
     WriteFile(out, old);
     const DiskSnapshot before = SnapshotOf(dir.File("small"));
-    const WriteStatus status = WriteFileAtomically(out, PatternBytes(200000));
-    EXPECT_FALSE(status.ok);
-    EXPECT_EQ(status.reason, "No space left on device");
+    // The file that replaces one, and a new one (on Linux made without a name).
+    for (const std::string& path : {out, dir.File("small/new.jpg")}) {
+        const WriteStatus status = WriteFileAtomically(path, PatternBytes(200000));
+        EXPECT_FALSE(status.ok) << path;
+        EXPECT_EQ(status.reason, "No space left on device") << path;
+    }
     const DiskSnapshot after = SnapshotOf(dir.File("small"));
     EXPECT_TRUE(after == before) << SnapshotDifference(before, after);
 }
@@ -296,6 +300,50 @@ TEST(FileWriterPosix, AReadOnlyFolderIsRefusedWithTheSystemsReason) {
     chmod(folder.c_str(), 0755);
 }
 
+// Guards against an unnamed file that shows in the folder before its commit,
+// or a fallback that is never taken: on Linux a new name is written without
+// a name of its own until the commit links it there, and with the unnamed
+// file turned off (as on a file system without O_TMPFILE) under a temporary
+// name; both end as the same file with the mode a new file gets. A name that
+// is taken is never written unnamed (it is replaced by a rename).
+TEST(FileWriterPosix, ANewFileHasNoNameUntilItsCommitWhereTheSystemAllows) {
+    const mode_t mask = umask(0);
+    umask(mask);
+    const bool unnamedMade = test::MakesUnnamedFiles(TempDir().path());
+    const Bytes contents = PatternBytes(70000), old = {1, 2};
+    struct Case {
+        const char* name;
+        bool unnamedFile;
+        bool taken;  // a file is at the name before Open
+        bool named;  // a temporary name is in the folder while the file is written
+    };
+    const Case cases[] = {
+        {"a new name", true, false, !unnamedMade},
+        {"a new name, unnamed file turned off", false, false, true},
+        {"a name taken", true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        if (c.taken) MakeFile(dir.File("out.jpg"), old, 0600);
+        FileWriter writer;
+        ASSERT_TRUE(writer.Open(dir.File("out.jpg"), WriteOptions{.unnamedFile = c.unnamedFile}).ok);
+        ASSERT_TRUE(writer.Write(contents.data(), contents.size()).ok);
+        EXPECT_EQ(writer.TemporaryPath().empty(), !c.named) << writer.TemporaryPath();
+        DiskSnapshot during = SnapshotOf(dir.path());
+        EXPECT_EQ(during.size(), (c.taken ? 1u : 0u) + (c.named ? 1u : 0u));
+        if (c.taken) {
+            EXPECT_EQ(during["out.jpg"].bytes, old);
+        }
+        ASSERT_TRUE(writer.Commit().ok);
+        DiskSnapshot expected;
+        const unsigned mode = c.taken ? 0600u : 0666 & ~mask;
+        expected["out.jpg"] = DiskEntry{.kind = "file", .permissions = mode, .bytes = contents};
+        const DiskSnapshot actual = SnapshotOf(dir.path());
+        EXPECT_TRUE(actual == expected) << SnapshotDifference(expected, actual);
+    }
+}
+
 }  // namespace
 }  // namespace tarnwell
 
@@ -304,7 +352,7 @@ namespace {
 
 // Guards against a batch's deferred folder flush that loses a file or flushes
 // a folder per file: every file is whole and in place as soon as its commit
-// returns, and each folder is flushed once, at the end.
+// returns, and each folder is flushed once, at the end of its group.
 TEST(FolderFlushes, FlushEachFolderOnceAndLeaveEveryFileWhole) {
     test::TempDir dir;
     fs::create_directories(dir.File("a"));
@@ -320,10 +368,28 @@ TEST(FolderFlushes, FlushEachFolderOnceAndLeaveEveryFileWhole) {
         EXPECT_EQ(folders.Flush(), 2u);
         EXPECT_EQ(folders.Flush(), 0u);  // nothing left to flush
     }
+    // Groups committed on two threads at once: each thread's Flush flushes the
+    // folders of its own commits, so one never takes away (and flushes too
+    // early) the folder of a file the other is still putting in place.
+    {
+        FolderFlushes folders;
+        ASSERT_TRUE(WriteFileAtomically(dir.File("a/4.jpg"), bytes).ok);
+        size_t flushedThere = 0;
+        std::thread other([&] {
+            EXPECT_TRUE(WriteFileAtomically(dir.File("b/2.jpg"), bytes).ok);
+            EXPECT_TRUE(WriteFileAtomically(dir.File("a/5.jpg"), bytes).ok);
+            flushedThere = FolderFlushes::Flush();
+        });
+        other.join();
+        EXPECT_EQ(flushedThere, 2u);  // b and a, both of its own commits
+        EXPECT_EQ(folders.Flush(), 1u);  // a, of this thread's commit
+    }
     std::vector<std::string> names;
     for (const auto& entry : fs::recursive_directory_iterator(dir.File(""))) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"1.jpg", "1.jpg", "2.jpg", "3.jpg", "a", "b"}));  // no temporary left
+    // No temporary file left.
+    const std::vector<std::string> expected = {"1.jpg", "1.jpg", "2.jpg", "2.jpg", "3.jpg", "4.jpg", "5.jpg", "a", "b"};
+    EXPECT_EQ(names, expected);
 }
 
 }  // namespace

@@ -179,7 +179,9 @@ TEST(FileWriter, StreamsChunksAndAbandonsWithoutTouchingTheTarget) {
 
 // Regression: without --force, a file that appeared at the output name while
 // the picture was coded was replaced all the same. A write that may not
-// replace anything keeps whatever is at the name when it commits.
+// replace anything keeps whatever is at the name when it commits, whether the
+// file was written under a temporary name or (where the system makes them)
+// without one.
 TEST(FileWriter, AWriteThatMayNotReplaceKeepsAFileThatAppeared) {
     const Bytes contents = PatternBytes(), planted = {4, 5, 6};
     const WriteOptions keep{.replace = false};
@@ -196,23 +198,25 @@ TEST(FileWriter, AWriteThatMayNotReplaceKeepsAFileThatAppeared) {
         {"a file that appears while the file is written", false, true, false, false},
         {"replacing: the file that appeared is replaced", false, true, true, true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TempDir dir;
-        const std::string out = dir.File("out.jpg");
-        if (c.before) WriteFile(out, planted);
-        FileWriter writer;
-        WriteStatus status = writer.Open(out, WriteOptions{.replace = c.replace});
-        if (status.ok) status = writer.Write(contents.data(), contents.size());
-        if (c.during) WriteFile(out, planted);
-        if (status.ok) status = writer.Commit();
-        EXPECT_EQ(status.ok, c.written) << status.reason;
-        EXPECT_EQ(status.targetExists, !c.written);
-        if (!c.written) {
-            EXPECT_EQ(status.reason, "already exists");
+    for (const bool unnamed : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (unnamed ? "" : ", under a temporary name"));
+            TempDir dir;
+            const std::string out = dir.File("out.jpg");
+            if (c.before) WriteFile(out, planted);
+            FileWriter writer;
+            WriteStatus status = writer.Open(out, WriteOptions{.unnamedFile = unnamed, .replace = c.replace});
+            if (status.ok) status = writer.Write(contents.data(), contents.size());
+            if (c.during) WriteFile(out, planted);
+            if (status.ok) status = writer.Commit();
+            EXPECT_EQ(status.ok, c.written) << status.reason;
+            EXPECT_EQ(status.targetExists, !c.written);
+            if (!c.written) {
+                EXPECT_EQ(status.reason, "already exists");
+            }
+            EXPECT_EQ(ReadFile(out), c.written ? contents : planted);
+            EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u) << "a temporary file stayed";
         }
-        EXPECT_EQ(ReadFile(out), c.written ? contents : planted);
-        EXPECT_EQ(SnapshotOf(dir.path()).size(), 1u) << "a temporary file stayed";
     }
     TempDir dir;
     EXPECT_TRUE(WriteFileAtomically(dir.File("new.jpg"), contents, keep).ok);

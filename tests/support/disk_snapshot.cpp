@@ -1,5 +1,10 @@
 #include "tests/support/disk_snapshot.h"
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -77,6 +82,18 @@ std::string SnapshotDifference(const DiskSnapshot& expected, const DiskSnapshot&
         }
     }
     return out;
+}
+
+bool MakesUnnamedFiles(const std::string& folder) {
+#if defined(__linux__) && defined(O_TMPFILE)
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    close(fd);
+    return access("/proc/self/fd", X_OK) == 0;
+#else
+    (void)folder;
+    return false;
+#endif
 }
 
 }  // namespace tarnwell::test

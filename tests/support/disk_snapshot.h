@@ -36,4 +36,10 @@ DiskSnapshot SnapshotOf(const std::string& folder);
 // One line per entry that differs, for a failure message.
 std::string SnapshotDifference(const DiskSnapshot& expected, const DiskSnapshot& actual);
 
+// Whether the system makes a file without a name in `folder` (Linux:
+// O_TMPFILE on its file system, named later through its descriptor or
+// /proc), asked of the system itself: the writer's new files then show in no
+// snapshot until their commit.
+bool MakesUnnamedFiles(const std::string& folder);
+
 }  // namespace tarnwell::test
