@@ -61,10 +61,12 @@ bool ShapeImage(const OutputShape& shape, DecodedImage* image, std::string* why,
     }
     const bool resized = target.width != upright.width || target.height != upright.height;
     // A picture whose orientation no kept EXIF segment carries (a TIFF's own
-    // tag, an EXIF segment the reader could not keep) loses it in the JPEG file.
-    const bool carried = std::any_of(image->segments.begin(), image->segments.end(), [](const std::vector<uint8_t>& s) {
-        return KindOfSegment(s) == MetadataKind::kExif;
-    });
+    // tag, an EXIF segment the reader could not keep, or one that says
+    // another orientation) loses it in the JPEG file.
+    const bool carried =
+        std::any_of(image->segments.begin(), image->segments.end(), [orientation](const std::vector<uint8_t>& s) {
+            return KindOfSegment(s) == MetadataKind::kExif && ExifOrientation(s) == orientation;
+        });
     const bool turn =
         orientation >= 2 && (shape.autoOrient || shape.stripAll || shape.strip.exif || resized || !carried);
     if (turn && !OrientImage(image, orientation)) {
