@@ -130,7 +130,9 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     }
     DecodedImage image;
     ReadRequest request = ReadRequestFor(options);
-    if (reduced != nullptr && reduced->ask) request.size = SizeRequest{.percent = 50};
+    if (reduced != nullptr && reduced->ask) {
+        request.size = reduced->side > 0 ? SizeRequest{.maxSide = reduced->side} : SizeRequest{.percent = 50};
+    }
     ReadResult read = ReadImage(*stream, request, &image);
     // A stream that could not be read to where its picture ends.
     if (!read.ok && stream->IsStream() && stream->Failed()) {
