@@ -203,6 +203,8 @@ public:
         tasks.clear();  // each waited for
         if (!firstOk) return false;
         for (size_t i = 1; i < run.size(); ++i) {
+            // Past a side that fits and the next one up that does not, the run tells no more.
+            if (SizeAt(run[i - 1]) > maxBytes_ && i >= 2 && SizeAt(run[i - 2]) <= maxBytes_) break;
             if (!madeOk[i]) c[i].pixels = nullptr;
             if (Measure(run[i], &c[i], true) < 0) return false;
         }
@@ -344,7 +346,7 @@ int SearchFrom(ShrinkSearch& search, int first, int floor, int64_t maxBytes, dou
     const auto tryRun = [&](int k, int count) {
         if (!search.MeasureRun(k, count)) return false;
         for (int i = k; i < k + count && i <= search.made(); ++i) {
-            if (i > lo && i < hi) (search.SizeAt(i) <= maxBytes ? lo : hi) = i;
+            if (i > lo && i < hi && search.SizeAt(i) >= 0) (search.SizeAt(i) <= maxBytes ? lo : hi) = i;
         }
         return true;
     };
