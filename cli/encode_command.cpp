@@ -88,9 +88,9 @@ struct OpenInput {
     PredictedSizes predicted;
 };
 
-// --min-quality on a JPEG file: read first at half its sides, which is all
-// that a limit well below the file's own size needs (standard input cannot
-// be read twice).
+// --min-quality on a JPEG file: read first at half its sides, which places
+// the search's first candidates, each then read at its own scale (standard
+// input cannot be read twice).
 bool ReadsReducedFirst(const CliOptions& options, const std::string& input) {
     return options.mode == EncodeMode::kMaxSize && options.minQuality && !options.size.Any() &&
            input != kStandardStream;
