@@ -11,6 +11,7 @@
 #include "cli/json_text.h"
 #include "cli/open_picture.h"
 #include "cli/report_messages.h"
+#include "cli/scaled_decodes.h"
 #include "cli/stopwatch.h"
 #include "files/file_writer.h"
 #include "files/grouped_digits.h"
@@ -87,21 +88,30 @@ struct OpenInput {
     PredictedSizes predicted;
 };
 
-// --min-quality on a JPEG file: read first at half its sides, which is all
-// that a limit well below the file's own size needs (standard input cannot
-// be read twice).
+// --min-quality on a JPEG file: read first at half its sides, which places
+// the search's first candidates, each then read at its own scale (standard
+// input cannot be read twice).
 bool ReadsReducedFirst(const CliOptions& options, const std::string& input) {
     return options.mode == EncodeMode::kMaxSize && options.minQuality && !options.size.Any() &&
            input != kStandardStream;
 }
 
-// The plan's coding of `in`. When the picture was read reduced and its
-// largest candidate fits, the file is read again at its own size (the
-// report takes what that reading says) and only the candidates above it are
-// tried there; the reduced copy's answer stands when none of them fits.
+// The plan's coding of `in`. When the picture was read reduced, each
+// candidate is made from the file decoded at the scale its side asks for;
+// when the largest candidate fits, the file is read again at its own size
+// (the report takes what that reading says), whose own size may fit too;
+// the candidate stands when it does not.
 CodedEncode CodeInput(const JobContext& context, const std::string& input, OpenInput* in, JobReport* report) {
     const CliOptions& options = context.options;
-    CodedEncode coded = CodeEncode(*in->picture, AskFor(options, *in->picture, in->reduced), in->predicted);
+    EncodeAsk first = AskFor(options, *in->picture, in->reduced);
+    std::optional<ScaledDecodes> decodes;
+    if (in->reduced.ownWidth > 0) {
+        decodes.emplace(input, context.standardInput, options, *in->display, report, in->reduced.ownWidth,
+                        in->reduced.ownHeight, *in->picture);
+        first.shrinkSource = &*decodes;
+    }
+    CodedEncode coded = CodeEncode(*in->picture, first, in->predicted);
+    decodes.reset();
     if (!coded.needsLarger) return coded;
     in->reduced = ReducedRead{};
     in->picture.reset();  // its pixels go before the whole picture's come

@@ -168,7 +168,9 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
     }
     DecodedImage image;
     ReadRequest request = ReadRequestFor(options);
-    if (reduced != nullptr && reduced->ask) request.size = SizeRequest{.percent = 50};
+    if (reduced != nullptr && reduced->ask) {
+        request.size = reduced->side > 0 ? SizeRequest{.maxSide = reduced->side} : SizeRequest{.percent = 50};
+    }
     ReadResult read = ReadImage(*stream, request, &image);
     // A mapped file cut shorter while it was read gave zeros for what it lost.
     if (read.ok && BytesCut(file.bytes)) read = ReadResult{false, kChangedWhileRead, ReadFault::kNone};

@@ -25,10 +25,13 @@ enum class Needs {
 };
 
 // What --min-quality reads of a JPEG first: its pixels decoded at half its
-// sides, a reduced copy among whose candidates the search looks first; the
-// file is read again at its own size when a larger candidate may fit.
+// sides, a reduced copy from which the search predicts its first candidate;
+// each candidate is then made from the file decoded at the scale its side
+// asks for (`side`), and the file is read at its own size when the largest
+// candidate fits.
 struct ReducedRead {
-    bool ask = false;                     // decode at half scale where the reader can
+    bool ask = false;                     // decode at a reduced scale where the reader can
+    int32_t side = 0;                     // with ask: the scale --max-side of this side decodes at (0: half)
     int32_t ownWidth = 0, ownHeight = 0;  // when it did: the file's picture's sides, upright
 };
 

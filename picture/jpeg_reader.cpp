@@ -353,8 +353,7 @@ Density JfifDensity(const jpeg_decompress_struct& cinfo) {
     return density;
 }
 
-// Asks the decoder for the smallest of its scales (n/8, n from 1 to 8) whose
-// sides are still at least those `request` wants of the picture upright
+// Asks the decoder for the scale JpegScaleEighths gives the picture upright
 // (its stored sides swapped for orientations 5 to 8); the resampler does
 // the rest. Nothing changes when no size is asked for.
 bool ChooseScale(Decoder* d, const SizeRequest& request, int orientation) {
@@ -362,20 +361,24 @@ bool ChooseScale(Decoder* d, const SizeRequest& request, int orientation) {
     jpeg_decompress_struct* cinfo = &d->cinfo;
     const bool turned = orientation >= 5 && orientation <= 8;
     const int32_t w = static_cast<int32_t>(cinfo->image_width), h = static_cast<int32_t>(cinfo->image_height);
-    const Sides upright = TargetSides(request, turned ? h : w, turned ? w : h);
-    const int64_t wantW = turned ? upright.height : upright.width, wantH = turned ? upright.width : upright.height;
-    for (unsigned n = 1; n < 8 && request.Any(); ++n) {
-        if ((int64_t{w} * n + 7) / 8 >= wantW && (int64_t{h} * n + 7) / 8 >= wantH) {
-            cinfo->scale_num = n;
-            cinfo->scale_denom = 8;
-            break;
-        }
+    const int n = JpegScaleEighths(request, turned ? h : w, turned ? w : h);
+    if (n < 8) {
+        cinfo->scale_num = static_cast<unsigned>(n);
+        cinfo->scale_denom = 8;
     }
     jpeg_calc_output_dimensions(cinfo);
     return true;
 }
 
 }  // namespace
+
+int JpegScaleEighths(const SizeRequest& request, int32_t width, int32_t height) {
+    const Sides wanted = TargetSides(request, width, height);
+    for (int n = 1; n < 8 && request.Any(); ++n) {
+        if ((int64_t{width} * n + 7) / 8 >= wanted.width && (int64_t{height} * n + 7) / 8 >= wanted.height) return n;
+    }
+    return 8;
+}
 
 ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& request, DecodedImage* image) {
     ByteInput input(data, size);

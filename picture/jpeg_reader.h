@@ -19,5 +19,9 @@ ReadResult ReadJpegImage(const uint8_t* data, size_t size, const ReadRequest& re
 // the rest of the chunk that holds it).
 ReadResult ReadJpegImage(ByteInput& input, const ReadRequest& request, DecodedImage* image);
 
+// The scale n/8 (n from 1 to 8) at which a JPEG picture whose sides upright
+// are `width` x `height` is decoded for `request`: the smallest whose sides
+// are still at least those the request gives it; 8 when it asks for none.
+int JpegScaleEighths(const SizeRequest& request, int32_t width, int32_t height);
 
 }  // namespace tarnwell

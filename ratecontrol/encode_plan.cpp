@@ -123,7 +123,7 @@ CodedEncode CodeShrunkWithinSize(Picture& picture, const EncodeAsk& ask, const P
     }
     const std::optional<double> predicted = PredictedAt(guide, minQuality);
     ShrunkFit fit = ShrinkToFit(picture.infoHeader, picture.pixels.get(), room, minQuality, ask.coding,
-                                predicted.value_or(0), ShrinkBounds{ask.ownWidth, ask.ownHeight, ask.shrinkAbove});
+                                predicted.value_or(0), ShrinkBounds{ask.ownWidth, ask.ownHeight, ask.shrinkAbove, ask.shrinkSource});
     if (fit.needsLarger && ask.ownWidth == 0) {
         CodedEncode whole = CodeWithinSize(picture, ask, guide);
         whole.codings += fit.codings;

@@ -20,6 +20,7 @@
 namespace tarnwell {
 
 class Picture;
+class ShrinkSource;
 
 enum class EncodeBy {
     kQuality,  // at `quality`
@@ -44,6 +45,9 @@ struct EncodeAsk {
     // With minQuality: only longest sides above this are tried (a reduced
     // decode's answer, which stands when none above it fits: kNoneFits).
     int32_t shrinkAbove = 0;
+    // With minQuality: what each candidate is resampled from, when not from
+    // the pixels (a JPEG decoded at the scale its side asks for); not owned.
+    ShrinkSource* shrinkSource = nullptr;
 };
 
 // File sizes at qualities 0..100 (101 values) as predicted, or empty.

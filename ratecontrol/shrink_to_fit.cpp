@@ -18,14 +18,14 @@ namespace {
 constexpr int32_t kStep = 16;
 // Tries placed by the measured bytes before the search halves its bracket.
 constexpr int kModelTries = 4;
-// Candidates tried at once from the first prediction: the one predicted, the
-// next one up, which tells it is the largest, and the one above that, which
-// a near miss of the one before asks for.
+// Candidates tried at once: the one placed, the next one up, which tells it
+// is the largest, and the one above that, for a placement a little low.
 constexpr int kRun = 3;
-// How close above the limit a longest side's file must come for the search
-// to look at the next side up too: a resampled picture's file does not
-// always grow with its side.
-int64_t NearMiss(int64_t maxBytes) { return maxBytes / 100 + 64; }
+// The most the first run holds when each candidate is made from a decode at
+// its scale: the prediction from decodes lands a few candidates low (a
+// resampled picture has fewer bytes than a decode at its side), and a run
+// costs one resampling in time however many it holds.
+constexpr int kWideRun = 6;
 
 // The exact size of a picture's file at one quality: counted where the
 // coding can be (and, for colour, where threads make a count cheaper than
@@ -52,10 +52,16 @@ private:
 };
 
 // One candidate size of the picture: its header and its pixels, resampled
-// (or the picture's own, when the candidate has its sides).
+// (or those it is made from, when the candidate has their sides).
 struct Candidate {
     BITMAPINFOHEADER header{};
     std::vector<uint8_t> resized;
+    const uint8_t* pixels = nullptr;
+};
+
+// The pixels a candidate is resampled from.
+struct Origin {
+    BITMAPINFOHEADER header{};
     const uint8_t* pixels = nullptr;
 };
 
@@ -94,11 +100,11 @@ bool Halved(const BITMAPINFOHEADER& header, const uint8_t* pixels, Candidate* ou
 class ShrinkSearch {
 public:
     ShrinkSearch(const BITMAPINFOHEADER& header, const uint8_t* pixels, int32_t ownWidth, int32_t ownHeight,
-                 int64_t maxBytes, int minQuality, const JpegCoding& coding)
+                 int64_t maxBytes, int minQuality, const JpegCoding& coding, ShrinkSource* source)
         : picture_(header), pixels_(pixels), ownWidth_(ownWidth), ownHeight_(ownHeight), maxBytes_(maxBytes),
-          minQuality_(minQuality), size_(minQuality, coding, header.biBitCount) {
+          minQuality_(minQuality), size_(minQuality, coding, header.biBitCount), source_(source) {
         most_ = (std::max(ownWidth, ownHeight) - 1) / kStep;
-        made_ = std::min(most_, std::max(header.biWidth, header.biHeight) / kStep);
+        made_ = source != nullptr ? most_ : std::min(most_, std::max(header.biWidth, header.biHeight) / kStep);
         sizes_.assign(static_cast<size_t>(most_) + 2, -1);
     }
 
@@ -114,19 +120,37 @@ public:
         ShrunkSides(ownWidth_, ownHeight_, k * kStep, &header->biWidth, &header->biHeight);
         header->biSizeImage = 0;
     }
-    // Candidate `k`'s pixels; false when memory runs out.
-    bool Make(int k, Candidate* c) const {
-        SidesOf(k, &c->header);
-        if (c->header.biWidth == picture_.biWidth && c->header.biHeight == picture_.biHeight) {
-            c->pixels = pixels_;
+    // What candidate `k` is made from: the source's pixels for its side, or
+    // the pixels given; false, with `failure`, when the source has none.
+    bool OriginOf(int k, Origin* origin) {
+        if (source_ == nullptr) {
+            *origin = Origin{picture_, pixels_};
             return true;
         }
-        if (!ResamplePixels(pixels_, picture_.biWidth, picture_.biHeight, picture_.biBitCount / 8, c->header.biWidth,
-                            c->header.biHeight, &c->resized)) {
+        origin->pixels = source_->PixelsFor(k * kStep, &origin->header, &failure);
+        return origin->pixels != nullptr;
+    }
+    // Candidate `k`'s pixels made from `origin`; false when memory runs out.
+    bool Make(int k, const Origin& origin, Candidate* c) const {
+        SidesOf(k, &c->header);
+        if (c->header.biWidth == origin.header.biWidth && c->header.biHeight == origin.header.biHeight) {
+            c->pixels = origin.pixels;
+            return true;
+        }
+        if (!ResamplePixels(origin.pixels, origin.header.biWidth, origin.header.biHeight, origin.header.biBitCount / 8,
+                            c->header.biWidth, c->header.biHeight, &c->resized)) {
             return false;
         }
         c->pixels = c->resized.data();
         return true;
+    }
+    // Candidate `k` made here; false, with `failure`, when it cannot be.
+    bool Make(int k, Candidate* c) {
+        Origin origin;
+        if (!OriginOf(k, &origin)) return false;
+        if (Make(k, origin, c)) return true;
+        failure = "not enough memory to resize it";
+        return false;
     }
     // The exact size of probe `c`'s file; negative, with `failure`, when it cannot be had.
     int64_t SizeOf(const Candidate& c) {
@@ -138,10 +162,7 @@ public:
     // Candidate `k` made (or its resampling run on a helper thread
     // meanwhile, `ready`) and measured: its size, negative on failure.
     int64_t Measure(int k, Candidate* c, bool ready = false) {
-        if (!ready && !Make(k, c)) {
-            failure = "not enough memory to resize it";
-            return -1;
-        }
+        if (!ready && !Make(k, c)) return -1;
         if (c->pixels == nullptr) {
             failure = "not enough memory to resize it";
             return -1;
@@ -151,37 +172,63 @@ public:
         if (bytes >= 0 && bytes <= maxBytes_ && k > bestK_) {
             bestK_ = k;
             best = std::move(*c);
-            if (best.pixels != pixels_) best.pixels = best.resized.data();
+            if (!best.resized.empty()) best.pixels = best.resized.data();
         }
         return bytes;
     }
-    // Candidates `k` to `k + kRun - 1` that can be made and are not yet
+    // Candidates `k` to `k + count - 1` (at most kWideRun) that can be made and are not yet
     // measured, all but the first resampled on helper threads while the
-    // first is resampled and measured; then each measured. False on a failure.
-    bool MeasureRun(int k) {
+    // first is resampled and measured (what each is made from had here
+    // first); then each measured. False on a failure.
+    bool MeasureRun(int k, int count = kRun) {
         std::vector<int> run;
-        for (int i = k; i < k + kRun && i <= made_; ++i) {
+        for (int i = k; i < k + std::min(count, kWideRun) && i <= made_; ++i) {
             if (SizeAt(i) < 0) run.push_back(i);
         }
         if (run.empty()) return true;
-        Candidate c[kRun];
-        bool madeOk[kRun] = {};
+        Candidate c[kWideRun];
+        Origin origins[kWideRun];
+        bool madeOk[kWideRun] = {};
+        for (size_t i = 0; i < run.size(); ++i) {
+            if (!OriginOf(run[i], &origins[i])) return false;
+        }
         std::vector<std::unique_ptr<BackgroundTask>> tasks;
         for (size_t i = 1; i < run.size(); ++i) {
             const int side = run[i];
-            tasks.push_back(
-                std::make_unique<BackgroundTask>([this, &c, &madeOk, side, i] { madeOk[i] = Make(side, &c[i]); }));
+            tasks.push_back(std::make_unique<BackgroundTask>(
+                [this, &c, &madeOk, &origins, side, i] { madeOk[i] = Make(side, origins[i], &c[i]); }));
         }
-        const bool firstOk = Measure(run[0], &c[0]) >= 0;
+        if (!Make(run[0], origins[0], &c[0])) c[0].pixels = nullptr;
+        const bool firstOk = Measure(run[0], &c[0], true) >= 0;
         tasks.clear();  // each waited for
         if (!firstOk) return false;
         for (size_t i = 1; i < run.size(); ++i) {
+            // Past a side that fits and the next one up that does not, the run tells no more.
+            if (SizeAt(run[i - 1]) > maxBytes_ && i >= 2 && SizeAt(run[i - 2]) <= maxBytes_) break;
             if (!madeOk[i]) c[i].pixels = nullptr;
             if (Measure(run[i], &c[i], true) < 0) return false;
         }
         return true;
     }
     int64_t SizeAt(int k) const { return sizes_[static_cast<size_t>(k)]; }
+    bool HasSource() const { return source_ != nullptr; }
+    // How many candidates the first run from `k` holds: kRun, or with a
+    // source up to kWideRun, the third and later only where the source
+    // holds their pixels already (a new decode is worth a try of its own).
+    int FirstRunFrom(int k) const {
+        if (source_ == nullptr) return kRun;
+        int count = 2;
+        while (count < kWideRun && k + count <= made_ && source_->Holds((k + count) * kStep)) ++count;
+        return count;
+    }
+    // The source's picture at its own sides fits (false also when it cannot be had).
+    bool OwnFits() {
+        Origin own;
+        if (!OriginOf(most_ + 1, &own)) return false;
+        if (std::max(own.header.biWidth, own.header.biHeight) != std::max(ownWidth_, ownHeight_)) return false;
+        const int64_t bytes = SizeOf(Candidate{own.header, {}, own.pixels});
+        return bytes >= 0 && bytes <= maxBytes_;
+    }
     int bestK() const { return bestK_; }
 
 private:
@@ -191,6 +238,7 @@ private:
     int64_t maxBytes_;
     int minQuality_;
     ExactSize size_;
+    ShrinkSource* source_;
     int most_ = 0, made_ = 0, bestK_ = 0;
     std::vector<int64_t> sizes_;
 };
@@ -199,6 +247,13 @@ private:
 // and the power `power` that bytes follow the side by.
 double SideFor(double s, double bytes, int64_t maxBytes, double power) {
     return s * std::pow(static_cast<double>(maxBytes) / bytes, 1.0 / power);
+}
+
+// The power by which bytes follow the side between side `s1` of `b1` bytes
+// and side `s2` of `b2` (within 1 to 3); `otherwise` when they tell none.
+double PowerBetween(double s1, double b1, double s2, double b2, double otherwise) {
+    if (b1 <= 0 || b2 <= 0 || s1 <= 0 || s2 <= 0 || s1 == s2 || b1 == b2) return otherwise;
+    return std::clamp(std::log(b2 / b1) / std::log(s2 / s1), 1.0, 3.0);
 }
 
 // The next side to try between `lo` (fits) and `hi` (does not), from the
@@ -229,11 +284,44 @@ int FirstTry(ShrinkSearch& search, const BITMAPINFOHEADER& header, const uint8_t
     *self = search.SizeOf(own);
     const int64_t halfBytes = search.SizeOf(half);
     if (*self <= 0 || halfBytes <= 0) return -1;
-    const double ratio = static_cast<double>(*self) / static_cast<double>(halfBytes);
-    const double sides = static_cast<double>(longest) / std::max(half.header.biWidth, half.header.biHeight);
-    *power = std::clamp(std::log(ratio) / std::log(sides), 1.0, 3.0);
+    *power = PowerBetween(std::max(half.header.biWidth, half.header.biHeight), static_cast<double>(halfBytes),
+                          longest, static_cast<double>(*self), 2.0);
     const double side = SideFor(longest, static_cast<double>(*self), maxBytes, *power);
     return std::clamp(static_cast<int>(side / kStep), 1, search.made());
+}
+
+// With a source, the first candidate placed again, before any is resampled,
+// from the decode its side asks for measured as it is (a count, cheap beside
+// a resampling): bytes taken to follow the side between the two measured
+// sides nearest the limit from either side, `seed` (the pixels given, of
+// longest side `seedSide`) among them; until the decode asked for is one
+// already measured, at most three. -1 on a failure.
+int RefinedFirst(ShrinkSearch& search, int first, int32_t seedSide, int64_t seed, int64_t maxBytes, double* power) {
+    if (!search.HasSource() || seed <= 0 || first < 0) return first;
+    struct Point {
+        double side, bytes;
+    };
+    std::vector<Point> points{{static_cast<double>(seedSide), static_cast<double>(seed)}};
+    for (int round = 0; round < 3; ++round) {
+        Origin origin;
+        if (!search.OriginOf(first, &origin)) return -1;
+        const double side = std::max(origin.header.biWidth, origin.header.biHeight);
+        if (std::any_of(points.begin(), points.end(), [side](const Point& p) { return p.side == side; })) break;
+        const int64_t bytes = search.SizeOf(Candidate{origin.header, {}, origin.pixels});
+        if (bytes <= 0) return -1;
+        points.push_back({side, static_cast<double>(bytes)});
+        // The nearest below the limit and the nearest above it, or the two nearest on one side.
+        std::sort(points.begin(), points.end(), [](const Point& a, const Point& b) { return a.bytes < b.bytes; });
+        const auto above = std::find_if(points.begin(), points.end(), [maxBytes](const Point& p) {
+            return p.bytes > static_cast<double>(maxBytes);
+        });
+        const size_t at = std::clamp<size_t>(static_cast<size_t>(above - points.begin()), 1, points.size() - 1);
+        const Point& a = points[at - 1];
+        const Point& b = points[at];
+        *power = PowerBetween(a.side, a.bytes, b.side, b.bytes, *power);
+        first = std::clamp(static_cast<int>(SideFor(a.side, a.bytes, maxBytes, *power) / kStep), 1, search.made());
+    }
+    return first;
 }
 
 }  // namespace
@@ -255,25 +343,25 @@ namespace {
 int SearchFrom(ShrinkSearch& search, int first, int floor, int64_t maxBytes, double power) {
     // Invariant: side lo * 16 fits (0: none known to), side hi * 16 does not.
     int lo = floor, hi = search.made() + 1;
-    const auto tryRun = [&](int k) {
-        if (!search.MeasureRun(k)) return false;
-        for (int i = k; i < k + kRun && i <= search.made(); ++i) {
-            if (i > lo && i < hi) (search.SizeAt(i) <= maxBytes ? lo : hi) = i;
+    const auto tryRun = [&](int k, int count) {
+        if (!search.MeasureRun(k, count)) return false;
+        for (int i = k; i < k + count && i <= search.made(); ++i) {
+            if (i > lo && i < hi && search.SizeAt(i) >= 0) (search.SizeAt(i) <= maxBytes ? lo : hi) = i;
         }
         return true;
     };
-    if (!tryRun(first)) return -1;
+    if (!tryRun(first, search.FirstRunFrom(first))) return -1;
     int tries = 0;
     while (hi - lo > 1) {
         const int from = lo > floor ? lo : hi;
-        if (!tryRun(NextTry(lo, hi, from, search.SizeAt(from), maxBytes, power, ++tries))) return -1;
-    }
-    // The sides just above a near miss may fit again.
-    for (int up = hi; up < search.made() && search.SizeAt(up) > maxBytes &&
-                      search.SizeAt(up) - maxBytes <= NearMiss(maxBytes);) {
-        ++up;
-        if (search.SizeAt(up) < 0 && !search.MeasureRun(up)) return -1;
-        if (search.SizeAt(up) <= maxBytes) lo = up;
+        // Between two measured sides, the power they measure.
+        const double local = lo > floor && hi <= search.made()
+                                 ? PowerBetween(lo, static_cast<double>(search.SizeAt(lo)), hi,
+                                                static_cast<double>(search.SizeAt(hi)), power)
+                                 : power;
+        // The run starts below the side placed, which then has its next one down and up measured.
+        const int next = NextTry(lo, hi, from, search.SizeAt(from), maxBytes, local, ++tries);
+        if (!tryRun(std::max(lo + 1, next - 1), kRun)) return -1;
     }
     return lo;
 }
@@ -284,7 +372,7 @@ void CodeCandidate(ShrinkSearch& search, int lo, int64_t maxBytes, const JpegCod
     Candidate remade;
     if (search.bestK() != lo && !search.Make(lo, &remade)) {
         fit->status = EncodeStatus::kFailed;
-        fit->failure = "not enough memory to resize it";
+        fit->failure = search.failure;
         return;
     }
     const Candidate& best = search.bestK() == lo ? search.best : remade;
@@ -311,7 +399,7 @@ ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
     }
     const bool given = bounds.ownWidth > 0 && bounds.ownHeight > 0;
     ShrinkSearch search(header, pixels, given ? bounds.ownWidth : header.biWidth,
-                        given ? bounds.ownHeight : header.biHeight, maxBytes, minQuality, coding);
+                        given ? bounds.ownHeight : header.biHeight, maxBytes, minQuality, coding, bounds.source);
     const int floor = std::max(0, bounds.above / kStep);
     const bool reduced =
         given && std::max(header.biWidth, header.biHeight) < std::max(bounds.ownWidth, bounds.ownHeight);
@@ -326,7 +414,7 @@ ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
     }
     double power = 2.0;
     int64_t self = -1;
-    const int first = FirstTry(search, header, pixels, maxBytes, fullBytes, &power, &self);
+    int first = FirstTry(search, header, pixels, maxBytes, fullBytes, &power, &self);
     // The picture's own pixels fit: its own size is no candidate, and its
     // highest quality that fits is at least the lowest one asked for.
     if (first >= 0 && !reduced && self >= 0 && self <= maxBytes) {
@@ -334,6 +422,7 @@ ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
         fit.needsLarger = true;
         return fit;
     }
+    if (reduced) first = RefinedFirst(search, first, std::max(header.biWidth, header.biHeight), self, maxBytes, &power);
     const int lo = first < 0 ? -1 : SearchFrom(search, std::max(first, floor + 1), floor, maxBytes, power);
     fit.codings = search.codings;
     if (lo < 0) {
@@ -343,8 +432,9 @@ ShrunkFit ShrinkToFit(const BITMAPINFOHEADER& header, const uint8_t* pixels, int
     }
     if (lo == floor) return fit;
     CodeCandidate(search, lo, maxBytes, coding, &fit);
-    // The largest candidate a reduced copy makes fits: a larger one may too.
-    fit.needsLarger = reduced && lo == search.made();
+    // The largest candidate a reduced copy makes fits: a larger one may too,
+    // and the picture at its own size may fit, which a source tells.
+    fit.needsLarger = reduced && lo == search.made() && (!search.HasSource() || search.OwnFits());
     return fit;
 }
 

@@ -28,20 +28,37 @@ struct ShrunkFit {
     std::string failure;            // kFailed: why
 };
 
+// Where candidates are resampled from when not all from the pixels given:
+// the picture read again for each candidate's longest side (a JPEG decoded
+// at the scale --max-side of that side decodes it at), each reading kept
+// for every candidate that asks for it. Called on the searching thread only.
+class ShrinkSource {
+public:
+    virtual ~ShrinkSource() = default;
+    // The pixels a candidate of longest side `side` is resampled from, their
+    // header in `header`; null, with `why`, when the picture cannot be read.
+    virtual const uint8_t* PixelsFor(int32_t side, BITMAPINFOHEADER* header, std::string* why) = 0;
+    // Whether PixelsFor(side) has its pixels without reading the picture again.
+    virtual bool Holds(int32_t side) const = 0;
+};
+
 // Where the candidates lie: the picture's own sides, when the pixels are a
 // reduced copy of it (0 x 0: the pixels' sides), and a longest side that
 // only candidates above are tried (0: all; a reduced copy's answer, which
-// is taken when none above it fits: kNoneFits).
+// is taken when none above it fits: kNoneFits). With a `source`, every
+// candidate is made from what it gives for its side, the pixels given
+// serving only the first prediction.
 struct ShrinkBounds {
     int32_t ownWidth = 0, ownHeight = 0;
     int32_t above = 0;
+    ShrinkSource* source = nullptr;
 };
 
 // Candidates are the longest sides that are multiples of 16 below the
 // picture's own (the other side rounded from its sides as --max-side
 // rounds it), each resampled from `pixels`, which may be a reduced copy of
 // the picture (a JPEG decoded at a smaller scale): then only candidates no
-// larger than it are made. The largest at which `minQuality` fits in
+// larger than it are made, unless the bounds give a source for them. The largest at which `minQuality` fits in
 // `maxBytes` is found by exact sizes (counted where the coding can be
 // counted, else coded) of the resampled candidates at that quality: the
 // first run of candidates placed by two probes, the pixels given and a copy

@@ -4,6 +4,7 @@
 // pixels themselves are held to ImageMagick's in tests/oracles.)
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,13 +13,12 @@
 #include "picture/decoded_image.h"
 #include "picture/image_reader.h"
 #include "picture/picture.h"
-#include "picture/resample.h"
 #include "ratecontrol/jpeg_encoder.h"
-#include "ratecontrol/shrink_to_fit.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/corpus_file.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/full_search.h"
+#include "tests/support/jpeg_full_search.h"
 
 namespace tarnwell::cli {
 namespace {
@@ -107,38 +107,11 @@ TEST(CliResize, MinQualityShrinksOnlyWhatCannotKeepItsQuality) {
     }
 }
 
-// The full search over a JPEG's candidates, as the tool defines them: each
-// longest side that is a multiple of 16 below the file's own, from the top
-// down, resampled from the file decoded at half its sides when the side is
-// no larger than that decode, else from the file decoded whole, and coded at
-// `minQuality`; the first that fits, at the highest quality that fits there.
-struct JpegAnswer {
-    int32_t width = 0, height = 0;
-    int quality = -1;
-};
-JpegAnswer FullSearchOfJpeg(const std::vector<uint8_t>& jpeg, int64_t limit, int minQuality) {
-    DecodedImage whole, half;
-    ReadRequest halfRequest;
-    halfRequest.size.percent = 50;
-    EXPECT_TRUE(ReadImage(jpeg.data(), jpeg.size(), ReadRequest{}, &whole).ok);
-    EXPECT_TRUE(ReadImage(jpeg.data(), jpeg.size(), halfRequest, &half).ok);
-    const int32_t longest = std::max(whole.width, whole.height);
-    for (int32_t side = (longest - 1) / 16 * 16; side >= 16; side -= 16) {
-        const DecodedImage& from = side <= std::max(half.width, half.height) ? half : whole;
-        BITMAPINFOHEADER header = CoderHeader(from);
-        ShrunkSides(whole.width, whole.height, side, &header.biWidth, &header.biHeight);
-        std::vector<uint8_t> resized, file;
-        EXPECT_TRUE(ResamplePixels(from.pixels.get(), from.width, from.height, from.components, header.biWidth,
-                                   header.biHeight, &resized));
-        if (EncodeBitmapToBuffer(header, resized.data(), minQuality, &file) > limit) continue;
-        return {header.biWidth, header.biHeight, test::FullSearchQuality(header, resized.data(), limit)};
-    }
-    return {};
-}
-
-// --min-quality on a JPEG: read at half its sides first, and again whole
-// only when a candidate above the half may fit; the answer in every case the
-// full search's, and a picture whose own size keeps the quality not shrunk.
+// --min-quality on a JPEG: each candidate made from the file decoded at the
+// scale --max-side of its side decodes it at; the answer in every case the
+// full search's, below half the sides and above, and its file the one that
+// --max-side and -q of its side and quality write; a picture whose own size
+// keeps the quality not shrunk.
 TEST(CliResize, MinQualityOnAJpegFindsWhatAFullSearchFinds) {
     test::TempDir dir;
     const std::string in = dir.File("photo.jpg"), out = dir.File("out.jpg");
@@ -152,7 +125,7 @@ TEST(CliResize, MinQualityOnAJpegFindsWhatAFullSearchFinds) {
     test::WriteFile(in, jpeg);
     const int64_t own = EncodeBitmapToBuffer(header, photo.pixels.get(), 70, &at70);
     // Below half the side, above it, and the photo's own size.
-    for (const int64_t limit : {own / 7, own / 5, own / 2, own * 2}) {
+    for (const int64_t limit : {own / 7, own / 5, own / 2, own * 3 / 4, own * 9 / 10, own * 2}) {
         SCOPED_TRACE("limit " + std::to_string(limit));
         const std::string kbytes = std::to_string(limit / 1024);
         const CliResult r = RunCliIn(dir, {"encode", in, "--max-size", kbytes, "--min-quality", "70", "--json",
@@ -171,11 +144,16 @@ TEST(CliResize, MinQualityOnAJpegFindsWhatAFullSearchFinds) {
             EXPECT_EQ(quality, test::FullSearchQuality(CoderHeader(whole), whole.pixels.get(), (limit / 1024) * 1024));
             continue;
         }
-        const JpegAnswer expected = FullSearchOfJpeg(jpeg, (limit / 1024) * 1024, 70);
+        const test::JpegAnswer expected = test::FullSearchOfJpeg(jpeg, (limit / 1024) * 1024, 70);
         EXPECT_EQ(image.width, expected.width);
         EXPECT_EQ(image.height, expected.height);
         EXPECT_EQ(quality, expected.quality);
         EXPECT_LE(file.size(), static_cast<size_t>(limit / 1024 * 1024));
+        const std::string direct = dir.File("direct.jpg");
+        const CliResult d = RunCliIn(dir, {"encode", in, "--max-side", std::to_string(std::max(image.width, image.height)),
+                                           "-q", std::to_string(quality), "--force", "-o", direct});
+        ASSERT_EQ(d.status, 0) << d.err;
+        EXPECT_EQ(ReadFile(direct), file);
     }
 }
 

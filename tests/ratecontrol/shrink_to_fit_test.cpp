@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <map>
+#include <memory>
+
+#include "picture/image_reader.h"
 #include "picture/picture.h"
 #include "picture/resample.h"
 #include "ratecontrol/jpeg_encoder.h"
@@ -16,6 +20,7 @@
 #include "tests/support/corpus_file.h"
 #include "tests/support/fake_display.h"
 #include "tests/support/full_search.h"
+#include "tests/support/jpeg_full_search.h"
 #include "tests/support/test_pictures.h"
 
 namespace tarnwell::test {
@@ -143,6 +148,70 @@ TEST(ShrinkToFit, AReducedCopyFindsWhatAFullSearchOverItsCandidatesFinds) {
             }
             ExpectFullSearchAnswer(fromAbove, above, 70, limit);
         }
+    }
+    SetMeasureThreads(1);
+    EndMeasureHelpers();
+}
+
+// The candidates' source for a JPEG file: its decode for each side asked,
+// kept by the sides the decoder gave it: how many it keeps tells how many
+// scales the search asked for.
+class JpegDecodes : public ShrinkSource {
+public:
+    explicit JpegDecodes(const std::vector<uint8_t>& jpeg) : jpeg_(jpeg) {}
+    const uint8_t* PixelsFor(int32_t side, BITMAPINFOHEADER* header, std::string*) override {
+        auto image = std::make_unique<DecodedImage>(DecodedFor(jpeg_, side));
+        const std::pair<int32_t, int32_t> sides{image->width, image->height};
+        if (kept_.count(sides) == 0) kept_[sides] = std::move(image);
+        *header = CoderHeader(*kept_[sides]);
+        return kept_[sides]->pixels.get();
+    }
+    // Which decode a side asks for is known only by decoding: as if none were held.
+    bool Holds(int32_t) const override { return false; }
+    size_t scales() const { return kept_.size(); }
+
+private:
+    const std::vector<uint8_t>& jpeg_;
+    std::map<std::pair<int32_t, int32_t>, std::unique_ptr<DecodedImage>> kept_;
+};
+
+// A JPEG's candidates made from its decodes at their own scales, first
+// predicted from its decode at half its sides: the full search's answer
+// below half the sides and above (from each scale up to the whole), with
+// few decodes; a limit its own size fits is told to the caller.
+TEST(ShrinkToFit, AJpegsCandidatesFromTheirOwnScalesFindWhatAFullSearchFinds) {
+    FakeDisplay display;
+    Picture p(CorpusFile("astronaut_512_c24.bmp").c_str(), 0, display);
+    ASSERT_TRUE(p.HasPixels());
+    BITMAPINFOHEADER header = p.infoHeader;
+    header.biHeight = 384;  // a 512 x 384 photo, its bottom rows
+    std::vector<uint8_t> jpeg, at70;
+    ASSERT_GT(EncodeBitmapToBuffer(header, p.pixels.get(), 92, &jpeg), 0);
+    DecodedImage whole;
+    ASSERT_TRUE(ReadImage(jpeg.data(), jpeg.size(), ReadRequest{}, &whole).ok);
+    // The file's bytes at quality 70 at its own size, which is no candidate.
+    const int64_t own = EncodeBitmapToBuffer(CoderHeader(whole), whole.pixels.get(), 70, &at70);
+    ReadRequest halfRequest;
+    halfRequest.size.percent = 50;
+    DecodedImage half;
+    ASSERT_TRUE(ReadImage(jpeg.data(), jpeg.size(), halfRequest, &half).ok);
+    ASSERT_EQ(half.width, 256);
+    for (const unsigned threads : {1u, 4u}) {
+        SetMeasureThreads(threads);
+        for (const int64_t limit : {own / 9, own / 5, own / 2, own * 3 / 4, own * 9 / 10, own * 99 / 100}) {
+            SCOPED_TRACE(std::to_string(threads) + " threads, limit " + std::to_string(limit));
+            const JpegAnswer answer = FullSearchOfJpeg(jpeg, limit, 70);
+            const Full expected{std::max(answer.width, answer.height), answer.quality, false};
+            JpegDecodes decodes(jpeg);
+            const ShrunkFit fit = ShrinkToFit(CoderHeader(half), half.pixels.get(), limit, 70, {}, 0,
+                                              ShrinkBounds{512, 384, 0, &decodes});
+            ExpectFullSearchAnswer(fit, expected, 70, limit);
+            EXPECT_LE(decodes.scales(), 4u);
+        }
+        JpegDecodes decodes(jpeg);
+        const ShrunkFit fits = ShrinkToFit(CoderHeader(half), half.pixels.get(), own, 70, {}, 0,
+                                           ShrinkBounds{512, 384, 0, &decodes});
+        EXPECT_TRUE(fits.needsLarger);
     }
     SetMeasureThreads(1);
     EndMeasureHelpers();
