@@ -478,12 +478,10 @@ ReadResult ReadTiffImage(ByteInput& input, const ReadRequest& request, DecodedIm
         image->pixels.reset();
         return read;
     }
-    // The page's own orientation tag: what the output shaping turns upright
+    // The page's own orientation tag, which the output shaping turns upright
     // (a JPEG output carries no TIFF tags to say it).
     uint16_t orientation = ORIENTATION_TOPLEFT;
-    if (TIFFGetField(h.tif, TIFFTAG_ORIENTATION, &orientation) && orientation >= 1 && orientation <= 8) {
-        image->orientation = orientation;
-    }
+    if (TIFFGetField(h.tif, TIFFTAG_ORIENTATION, &orientation) && orientation <= 8) image->orientation = orientation;
     uint32_t profileLength = 0;
     void* profile = nullptr;
     // A colour profile does not describe the grey a colour picture is made into.
