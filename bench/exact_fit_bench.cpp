@@ -13,7 +13,8 @@
 //      grey pictures, for several seeds, with the highest fitting quality
 //      checked against a full search of every quality;
 //   b: 60 colour pictures of 2048 and 1000 grey pictures of 128 in one call
-//      against `xargs -P<cores> cjpeg` of the same files, and the share of
+//      against `xargs -P<cores> cjpeg` of the same files, each run of either
+//      writing new files into a fresh folder, and the share of
 //      the small batch's time that flushing files to disk takes (the batch
 //      with the flushes made no-ops by a preloaded library).
 // Every row prints the 1-minute load beside it; the whole load is printed at
@@ -278,35 +279,49 @@ void CodingsTable(const Tools& tools, const std::vector<std::string>& inputs, co
                 atOracle == cases ? "met" : "MISSED", over, over == 0 ? "met" : "MISSED");
 }
 
-// The tool coding `inputs` in one call (-q 75 into `outDir`).
+// Each run of a batch writes into a folder of its own, made fresh below
+// `outRoot` by the timed command itself (mktemp is a few hundred
+// microseconds beside a batch), so that neither side replaces the files of
+// the run before: both make new files, as a first run does.
+std::vector<std::string> InFreshFolder(const std::string& outRoot, const std::string& command) {
+    return {"/bin/sh", "-c", "d=$(mktemp -d -p " + Quoted(outRoot) + ") && " + command};
+}
+
+// The tool coding `inputs` in one call (-q 75 into a fresh folder).
 std::vector<std::string> OneCall(const Tools& tools, const std::vector<std::string>& inputs,
-                                 const std::string& outDir) {
-    std::vector<std::string> args = {tools.tarnwell, "encode"};
-    args.insert(args.end(), inputs.begin(), inputs.end());
-    args.insert(args.end(), {"-q", "75", "--out-dir", outDir, "--force"});
-    return args;
+                                 const std::string& outRoot) {
+    std::string command = "exec ";
+    command += Quoted(tools.tarnwell);
+    command += " encode -q 75 --out-dir \"$d\"";
+    for (const std::string& input : inputs) {
+        command += ' ';
+        command += Quoted(input);
+    }
+    return InFreshFolder(outRoot, command);
 }
 
-// cjpeg of every name in the file `list`, as many at a time as there are
-// cores, each file written beside its input.
-std::vector<std::string> XargsCjpeg(const Tools& tools, const std::string& list, bool grey) {
-    std::vector<std::string> args = {tools.xargs, "-a", list, "-P", std::to_string(tools.cores), "-I{}",
-                                     tools.cjpeg, "-quality", "75"};
-    if (grey) args.push_back("-grayscale");
-    args.insert(args.end(), {"-outfile", "{}.jpg", "{}"});
-    return args;
+// cjpeg of every name in the file `list` (names in `folder`), as many at a
+// time as there are cores, each file written into a fresh folder.
+std::vector<std::string> XargsCjpeg(const Tools& tools, const std::string& folder, const std::string& list,
+                                    bool grey, const std::string& outRoot) {
+    return InFreshFolder(outRoot, "cd " + Quoted(folder) + " && exec " + Quoted(tools.xargs) + " -a " +
+                                      Quoted(list) + " -P " + std::to_string(tools.cores) + " -I{} " +
+                                      Quoted(tools.cjpeg) + " -quality 75" + (grey ? " -grayscale" : "") +
+                                      " -outfile \"$d/{}.jpg\" {}");
 }
 
-// `count` copies of `source` in `folder`, and the file listing them one a line.
+// `count` copies of `source` in `folder`, and the file listing their names
+// (without the folder) one a line.
 std::vector<std::string> Copies(const BenchFolder& folder, const std::string& source, int count,
                                 const std::string& list) {
     std::vector<std::string> copies;
     std::ofstream names(list);
     for (int k = 0; k < count; ++k) {
-        copies.push_back(folder.File("copy-" + std::to_string(k) + ".bmp"));
+        const std::string name = "copy-" + std::to_string(k) + ".bmp";
+        copies.push_back(folder.File(name));
         std::error_code error;
         fs::copy_file(source, copies.back(), fs::copy_options::overwrite_existing, error);
-        names << copies.back() << "\n";
+        names << name << "\n";
     }
     return copies;
 }
@@ -319,27 +334,29 @@ void BatchTable(const Tools& tools, const std::vector<BenchPicture>& pictures, i
     for (const BenchPicture& p : pictures) {
         if (p.side != 2048 || p.bits != 24) continue;
         const BenchFolder big("tarnwell-big-batch");
-        const std::string list = big.File("list.txt"), outDir = big.File("out");
-        fs::create_directories(outDir);
+        const std::string list = big.File("list.txt"), outRoot = big.File("out");
+        fs::create_directories(outRoot);
         const std::vector<std::string> inputs = Copies(big, p.path, 60, list);
         RatioRow("60 colour pictures of 2048 in one call",
-                 SideBySide(OneCall(tools, inputs, outDir), XargsCjpeg(tools, list, false), runs), 0.7);
+                 SideBySide(OneCall(tools, inputs, outRoot), XargsCjpeg(tools, big.Path(), list, false, outRoot), runs),
+                 0.7);
     }
     const BenchFolder small("tarnwell-small-batch");
     const std::string grey = MakeBitmap(small, "camera_512_g8.bmp", 128, 8);
-    const std::string list = small.File("list.txt"), outDir = small.File("out");
-    fs::create_directories(outDir);
+    const std::string list = small.File("list.txt"), outRoot = small.File("out");
+    fs::create_directories(outRoot);
     const std::vector<std::string> inputs = Copies(small, grey, 1000, list);
     RatioRow("1000 grey pictures of 128 in one call",
-             SideBySide(OneCall(tools, inputs, outDir), XargsCjpeg(tools, list, true), runs), 0.3);
+             SideBySide(OneCall(tools, inputs, outRoot), XargsCjpeg(tools, small.Path(), list, true, outRoot), runs),
+             0.3);
     if (tools.noFlush.empty()) {
         std::printf("1000 grey pictures of 128: no flush shim, the share of flushing not measured\n");
         return;
     }
     std::vector<double> flushed, unflushed;
     for (int r = 0; r < runs; ++r) {
-        const Run with = Measure(OneCall(tools, inputs, outDir));
-        const Run without = Measure(OneCall(tools, inputs, outDir), "/dev/null", {"LD_PRELOAD=" + tools.noFlush});
+        const Run with = Measure(OneCall(tools, inputs, outRoot));
+        const Run without = Measure(OneCall(tools, inputs, outRoot), "/dev/null", {"LD_PRELOAD=" + tools.noFlush});
         if (with.status != 0 || without.status != 0) return;
         flushed.push_back(with.seconds);
         unflushed.push_back(without.seconds);
