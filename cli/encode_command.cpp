@@ -19,6 +19,7 @@
 #include "ratecontrol/coding_ratio.h"
 #include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_metadata.h"
+#include "ratecontrol/prediction_aside.h"
 
 namespace tarnwell::cli {
 
@@ -75,6 +76,16 @@ PredictedSizes CurvePrediction(const CliOptions& options, Picture& picture) {
 
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
 bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
+
+// What the picture is opened with: --max-size's search of a large picture
+// goes without the curve, which is measured aside for predictedBytes; with
+// --min-quality the prediction decides whether the picture shrinks, and a
+// dry run reports the plan the prediction makes, so both wait for it.
+Needs PictureNeeds(const CliOptions& options) {
+    if (!NeedsCurve(options)) return Needs::kPixels;
+    if (options.mode == EncodeMode::kMaxSize && !options.minQuality && !options.dryRun) return Needs::kSizeSearch;
+    return Needs::kRateCurve;
+}
 
 // Why `output` was not written, as the report says it.
 std::string WriteFailure(const std::string& output, const WriteStatus& status) {
@@ -283,8 +294,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     if (!refusal.empty()) {
         Fail(&report, refusal);
     } else {
-        picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
-                              options, display, &report);
+        picture = OpenPicture(input, context.standardInput, PictureNeeds(options), options, display, &report);
     }
     if (picture && picture->bytesPerPixel != 1 && picture->bytesPerPixel != 3) {
         Fail(&report, picture->path + ": a " + std::to_string(picture->infoHeader.biBitCount) +
@@ -305,8 +315,17 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     }
     Outcome outcome;
     if (report.ok) {
-        const PredictedSizes predicted = NeedsCurve(options) ? CurvePrediction(options, *picture) : PredictedSizes();
-        if (Encode(context, *picture, output, predicted, &outcome, &report)) {
+        // Sampled aside, the picture is searched without a prediction, and
+        // the curve's, measured meanwhile, is the one reported.
+        std::optional<PredictionAside> aside;
+        if (SamplesAside(PictureNeeds(options), options, picture->infoHeader)) {
+            aside.emplace(*picture, options.samplePercent, options.coding);
+        }
+        PredictedSizes predicted;
+        if (!aside && NeedsCurve(options)) predicted = CurvePrediction(options, *picture);
+        const bool encoded = Encode(context, *picture, output, predicted, &outcome, &report);
+        if (aside) predicted = aside->Take();
+        if (encoded) {
             const std::optional<double> at = PredictedAt(predicted, static_cast<int>(outcome.quality.value_or(-1)));
             if (at) outcome.predictedBytes = std::llround(*at);
         }

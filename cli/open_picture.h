@@ -22,7 +22,15 @@ class ConsoleDisplay;
 enum class Needs {
     kPixels,     // coding by quality, the headers: no sample, no worker
     kRateCurve,  // a sample and, for grey pictures, the rate-curve worker
+    // The search by max size: where it places its probes without a
+    // prediction (EstimatesFirst), pixels only, the caller sampling the
+    // picture aside (PredictionAside); otherwise as kRateCurve.
+    kSizeSearch,
 };
+
+// Whether OpenPicture leaves the sample of a picture of `header` to the
+// caller for `needs`.
+bool SamplesAside(Needs needs, const CliOptions& options, const BITMAPINFOHEADER& header);
 
 // The picture of `input` ("-": read from `standardInput`, its first bytes
 // first, so that a stream that is no picture is refused there), of any

@@ -140,7 +140,11 @@ CodedEncode CodeWithinSize(Picture& picture, const EncodeAsk& ask, const Predict
 PredictedSizes CurvePredictedFileBytes(Picture& picture) {
     if (picture.infoHeader.biBitCount != 8) return {};
     picture.WaitForWorker();
-    if (!picture.curveBitsPerPixel || !picture.curveQuality) return {};
+    return MeasuredCurveFileBytes(picture);
+}
+
+PredictedSizes MeasuredCurveFileBytes(const Picture& picture) {
+    if (picture.infoHeader.biBitCount != 8 || !picture.curveBitsPerPixel || !picture.curveQuality) return {};
     return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
                               PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
 }

@@ -46,6 +46,9 @@ using PredictedSizes = std::vector<double>;
 // worker); empty for a colour picture, which keeps no curve, or a curve
 // that cannot be used.
 PredictedSizes CurvePredictedFileBytes(Picture& picture);
+// The same from the curve the picture holds, without waiting: for the thread
+// that measured it (ComputeRateCurve) or one that waited for it.
+PredictedSizes MeasuredCurveFileBytes(const Picture& picture);
 // A picture's predicted sizes from a rate curve measured now, on the calling
 // thread, from its sample, as the worker measures an 8-bit picture's: how a
 // colour picture is predicted. Empty when `stop` is set between two

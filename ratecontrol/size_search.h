@@ -50,9 +50,17 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
 SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
                               const std::function<int32_t(int)>& code);
 
+// Whether a search on this picture places its first probes from sizes
+// estimated from a share of its own rows, needing no prediction: counts of
+// `coding` that are exact, helper threads to count on while a helper codes
+// the likely answer, and a picture large enough that the estimates cost
+// little beside a pass.
+bool EstimatesFirst(const BITMAPINFOHEADER& header, const JpegCoding& coding);
+
 // Searches qualities 0..100 for the file of `coding`. `predicted` (101
-// values or empty) guides the first probes; without it a generic shape is
-// used. Files whose size can be counted (CountableCoding) are counted, and
+// values or empty) guides the first probes; without it the model is made
+// from estimates at a few qualities where EstimatesFirst, else a generic
+// shape is used. Files whose size can be counted (CountableCoding) are counted, and
 // only the file of the answer is coded: one coding where the counts are
 // exact (CountsAreExact), and for optimized files one more for each quality
 // below the answer that has to be tried. Others are coded at each probe.

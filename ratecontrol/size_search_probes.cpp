@@ -12,9 +12,6 @@ namespace tarnwell {
 namespace {
 
 constexpr int kQualities = 101;
-// Pixels from which an estimate from a share of the rows pays: below, a
-// whole pass costs little more.
-constexpr int64_t kSpeculatePixels = int64_t{1} << 20;
 // About one MCU row in this many makes the estimate.
 constexpr size_t kEstimateShare = 8;
 
@@ -84,7 +81,7 @@ std::vector<uint8_t> PictureProbes::FileAt(int* quality) {
 }
 
 bool PictureProbes::MaySpeculate() const {
-    return countable_ && CountsAreExact(coding_) && MeasureThreads() >= 3 && PixelCount(header_) >= kSpeculatePixels;
+    return countable_ && EstimatesFirst(header_, coding_);
 }
 
 bool PictureProbes::Estimate(const int* qualities, int count, double* bytes) const {

@@ -48,9 +48,8 @@ public:
     // told why, when the coder fails.
     std::vector<uint8_t> FileAt(int* quality);
 
-    // Whether an answer estimated before the counts is worth coding ahead:
-    // exact counts, helper threads to count on while a helper codes, and a
-    // picture large enough that the estimate costs little beside a pass.
+    // Whether an answer estimated before the counts is worth coding ahead
+    // (EstimatesFirst), the counts still to be had (a pass found memory).
     bool MaySpeculate() const;
     // The whole file's sizes at `count` qualities estimated from a share of
     // the picture's rows (EstimatedEntropyBytes); false when they cannot be.

@@ -159,6 +159,47 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
     SetMeasureThreads(1);
 }
 
+// Guards against a search without a prediction that, on a large picture
+// with threads to spare, trusts the sizes estimated from a share of its rows
+// (which place its first probes and the file coded ahead) for the answer:
+// from the lowest qualities to the highest, limits on either side of a
+// size, the answer is the full search's and the file the coder's own, with
+// at most the one extra coding of an estimate that missed, and the probes
+// few, the bracket placed about the answer.
+TEST(HighestQualityWithinSize, WithoutAPredictionALargePictureIsPlacedByItsEstimates) {
+    const int32_t side = 1024;
+    SetMeasureThreads(4);
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        const BITMAPINFOHEADER header = SquareHeader(side, bits);
+        ASSERT_TRUE(EstimatesFirst(header, {}));
+        const std::vector<uint8_t> pixels = WavePixels(side, bits, false);
+        const std::vector<int32_t> sizes = SizesAtEveryQuality(header, pixels.data());
+        int once = 0, searches = 0;
+        for (const int q : {0, 8, 25, 50, 75, 88, 95, 99, 100}) {
+            const int64_t at = sizes[static_cast<size_t>(q)];
+            const int64_t next = q < 100 ? sizes[static_cast<size_t>(q + 1)] : at * 2;
+            for (const int64_t limit : {at - 1, at, (at + next) / 2}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, limit " << limit);
+                const SizeSearchResult found = HighestQualityWithinSize(header, pixels.data(), limit, {});
+                const int expected = HighestFittingQuality(sizes, limit);
+                ASSERT_EQ(Answer(found), expected);
+                if (expected < 0) continue;
+                std::vector<uint8_t> coded;
+                EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
+                EXPECT_TRUE(found.file == coded);
+                EXPECT_GE(found.codings, 1);
+                EXPECT_LE(found.codings, 2);
+                EXPECT_LE(found.probes, 4);
+                once += found.codings == 1;
+                ++searches;
+            }
+        }
+        // The estimates place most answers exactly enough to be coded ahead.
+        EXPECT_GE(once * 4, searches * 3) << bits << " bits: " << once << " of " << searches << " coded once";
+    }
+    SetMeasureThreads(1);
+}
+
 TEST(HighestQualityWithinSize, EqualsTheFullSearchAtEveryMeasuredSize) {
     BitmapRecipe recipe{.width = 64, .height = 64};
     recipe.pixel = [](size_t k) { return static_cast<uint8_t>((k * 131) ^ (k >> 3)); };
