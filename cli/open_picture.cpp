@@ -14,7 +14,7 @@
 #include "files/file_bytes.h"
 #include "picture/image_reader.h"
 #include "picture/output_shape.h"
-#include "ratecontrol/size_search.h"
+#include "ratecontrol/prediction_aside.h"
 
 namespace tarnwell::cli {
 
@@ -99,7 +99,7 @@ ReadRequest ReadRequestFor(const CliOptions& options) {
 }
 
 bool SamplesAside(Needs needs, const CliOptions& options, const BITMAPINFOHEADER& header) {
-    return needs == Needs::kSizeSearch && EstimatesFirst(header, options.coding);
+    return needs == Needs::kSizeSearch && SearchesWithoutPrediction(header, options.coding);
 }
 
 std::optional<int64_t> SideOf(const Picture& picture) {

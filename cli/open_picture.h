@@ -23,7 +23,7 @@ enum class Needs {
     kPixels,     // coding by quality, the headers: no sample, no worker
     kRateCurve,  // a sample and, for grey pictures, the rate-curve worker
     // The search by max size: where it places its probes without a
-    // prediction (EstimatesFirst), pixels only, the caller sampling the
+    // prediction (SearchesWithoutPrediction), pixels only, the caller sampling the
     // picture aside (PredictionAside); otherwise as kRateCurve.
     kSizeSearch,
 };

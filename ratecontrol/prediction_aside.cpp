@@ -3,8 +3,13 @@
 #include "picture/picture.h"
 #include "ratecontrol/coding_ratio.h"
 #include "ratecontrol/measure_threads.h"
+#include "ratecontrol/size_search.h"
 
 namespace tarnwell {
+
+bool SearchesWithoutPrediction(const BITMAPINFOHEADER& header, const JpegCoding& coding) {
+    return EstimatesFirst(header, coding);
+}
 
 PredictionAside::PredictionAside(Picture& picture, int samplePercent, const JpegCoding& coding)
     : picture_(picture), coding_(coding) {

@@ -7,11 +7,17 @@
 
 #include <memory>
 
+#include "picture/bitmap_headers.h"
 #include "ratecontrol/encode_plan.h"
 
 namespace tarnwell {
 
 class BackgroundTask;
+
+// Whether the search by max size of a picture of `header` in `coding` goes
+// without a prediction (the size search's EstimatesFirst), so that the
+// picture's sample and curve are better measured aside.
+bool SearchesWithoutPrediction(const BITMAPINFOHEADER& header, const JpegCoding& coding);
 
 class PredictionAside {
 public:
