@@ -287,6 +287,9 @@ constexpr double kEstimateMargin = 0.01;
 // which the logarithm of the size is close to straight, so that the spline
 // through them is near the sizes between them.
 constexpr double kModelQualities[kMostQualities] = {25, 60, 85, 100};
+// The model's estimates take about one MCU row in this many: the estimates
+// about its first probe correct what they miss, at a quarter of the cost.
+constexpr size_t kModelShare = 4 * kEstimateShare;
 
 // The model of a picture searched without a prediction: the spline through
 // sizes estimated at kModelQualities, as the kFirstRatio of the model that
@@ -297,7 +300,7 @@ std::vector<double> EstimatedModel(const PictureProbes& probes, const BITMAPINFO
     const int32_t overhead = FileOverheadBytes(header.biBitCount);
     const double pixelCount = static_cast<double>(PixelCount(header));
     for (int i = 0; i < kMostQualities; ++i) qualities[i] = static_cast<int>(kModelQualities[i]);
-    if (overhead < 0 || !probes.Estimate(qualities, kMostQualities, estimate)) return {};
+    if (overhead < 0 || !probes.Estimate(qualities, kMostQualities, kModelShare, estimate)) return {};
     for (int i = 0; i < kMostQualities; ++i) {
         bitsPerPixel[i] = (estimate[i] - overhead) / kFirstRatio * 8 / pixelCount;
     }
@@ -315,7 +318,7 @@ bool EstimateAboutFirstProbe(const PictureProbes& probes, int64_t maxBytes, std:
     const int first = ModelGuess(*model, none, -1, kQualities, maxBytes);
     int n = 0;
     for (int q = std::max(0, first - 1); q < kQualities && n < kMostQualities; ++q) qualities[n++] = q;
-    if (n < 2 || !probes.Estimate(qualities, n, estimate)) return false;
+    if (n < 2 || !probes.Estimate(qualities, n, kEstimateShare, estimate)) return false;
     const double limit = static_cast<double>(maxBytes);
     *within = 0;  // the highest estimated within the limit, else the lowest
     while (*within + 1 < n && estimate[*within + 1] <= limit) ++*within;

@@ -12,8 +12,6 @@ namespace tarnwell {
 namespace {
 
 constexpr int kQualities = 101;
-// About one MCU row in this many makes the estimate.
-constexpr size_t kEstimateShare = 8;
 
 }  // namespace
 
@@ -84,14 +82,14 @@ bool PictureProbes::MaySpeculate() const {
     return countable_ && EstimatesFirst(header_, coding_);
 }
 
-bool PictureProbes::Estimate(const int* qualities, int count, double* bytes) const {
+bool PictureProbes::Estimate(const int* qualities, int count, size_t share, double* bytes) const {
     const QualityTables* tables[kMostQualities] = {};
     if (count < 1 || count > kMostQualities) return false;
     for (int i = 0; i < count; ++i) {
         tables[i] = CodingTables(qualities[i]);
         if (tables[i] == nullptr) return false;
     }
-    if (!EstimatedEntropyBytes(header_, pixels_, tables, count, kEstimateShare, bytes)) return false;
+    if (!EstimatedEntropyBytes(header_, pixels_, tables, count, share, bytes)) return false;
     for (int i = 0; i < count; ++i) bytes[i] += overhead_;
     return true;
 }

@@ -25,6 +25,11 @@ namespace tarnwell {
 // tables their count made). Where no pass can be had (no memory for one)
 // each probe is coded instead, and the file of the best fitting quality so
 // far is kept.
+// About one MCU row in this many makes the estimates that place a search's
+// first probe and the file coded ahead: such estimates of whole photographs
+// miss by about a hundredth.
+constexpr size_t kEstimateShare = 8;
+
 class PictureProbes {
 public:
     PictureProbes(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, const JpegCoding& coding);
@@ -51,9 +56,9 @@ public:
     // Whether an answer estimated before the counts is worth coding ahead
     // (EstimatesFirst), the counts still to be had (a pass found memory).
     bool MaySpeculate() const;
-    // The whole file's sizes at `count` qualities estimated from a share of
-    // the picture's rows (EstimatedEntropyBytes); false when they cannot be.
-    bool Estimate(const int* qualities, int count, double* bytes) const;
+    // The whole file's sizes at `count` qualities estimated from about one
+    // MCU row in `share` (EstimatedEntropyBytes); false when they cannot be.
+    bool Estimate(const int* qualities, int count, size_t share, double* bytes) const;
     // Codes the file at `quality` on a helper thread while the search
     // counts: FileAt takes it when the search ends there. `expectedBytes`
     // sizes its buffer.
