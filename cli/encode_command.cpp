@@ -2,6 +2,7 @@
 // curve's prediction for a size (-s, as the window's By Size does), or at the
 // highest quality whose whole file fits a size (--max-size).
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -135,9 +136,11 @@ std::string NoneFits(const CliOptions& options, const Picture& picture, int64_t 
 // Codes the picture as asked, puts the input's metadata behind the JFIF
 // header and delivers the file.
 bool Encode(const JobContext& context, Picture& picture, const std::string& output,
-            const PredictedSizes& predicted, Outcome* outcome, JobReport* report) {
+            const PredictedSizes& predicted, Outcome* outcome, JobReport* report,
+            std::function<void()> searchPlaced = {}) {
     const CliOptions& options = context.options;
-    const EncodeAsk ask = AskFor(options, picture);
+    EncodeAsk ask = AskFor(options, picture);
+    ask.searchPlaced = std::move(searchPlaced);
     if (ask.by != EncodeBy::kQuality) outcome->target = KBytesToBytes(options.kbytes);
     if (ask.by == EncodeBy::kMaxSize) {
         if (const std::string why = MetadataOverLimit(picture.segments, KBytesToBytes(options.kbytes)); !why.empty()) {
@@ -172,6 +175,32 @@ bool Encode(const JobContext& context, Picture& picture, const std::string& outp
     InsertSegments(picture.segments, picture.density, &file);
     outcome->bytes = static_cast<int64_t>(file.size());
     return Deliver(context, output, file.data(), file.size(), report);
+}
+
+// Codes the picture as asked and notes the size the rate curve predicts at
+// the quality coded. A picture sampled aside is searched without a
+// prediction, and the curve's, measured meanwhile, is the one noted; the
+// sample waits for the search's estimates, which would otherwise share the
+// cores with it.
+void EncodeWithPrediction(const JobContext& context, Picture& picture, const std::string& output, Outcome* outcome,
+                          JobReport* report) {
+    const CliOptions& options = context.options;
+    const bool sampledAside = SamplesAside(PictureNeeds(options), options, picture.infoHeader);
+    std::optional<PredictionAside> aside;
+    const auto sampleAside = [&] {
+        if (!aside) aside.emplace(picture, options.samplePercent, options.coding);
+    };
+    PredictedSizes predicted;
+    if (!sampledAside && NeedsCurve(options)) predicted = CurvePrediction(options, picture);
+    const bool encoded = Encode(context, picture, output, predicted, outcome, report,
+                                sampledAside ? std::function<void()>(sampleAside) : std::function<void()>());
+    if (sampledAside) {
+        sampleAside();  // when the search ended before it placed a probe
+        predicted = aside->Take();
+    }
+    if (!encoded) return;
+    const std::optional<double> at = PredictedAt(predicted, static_cast<int>(outcome->quality.value_or(-1)));
+    if (at) outcome->predictedBytes = std::llround(*at);
 }
 
 // The chroma sampling coded, as a JSON value: null for a grey picture.
@@ -315,20 +344,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     }
     Outcome outcome;
     if (report.ok) {
-        // Sampled aside, the picture is searched without a prediction, and
-        // the curve's, measured meanwhile, is the one reported.
-        std::optional<PredictionAside> aside;
-        if (SamplesAside(PictureNeeds(options), options, picture->infoHeader)) {
-            aside.emplace(*picture, options.samplePercent, options.coding);
-        }
-        PredictedSizes predicted;
-        if (!aside && NeedsCurve(options)) predicted = CurvePrediction(options, *picture);
-        const bool encoded = Encode(context, *picture, output, predicted, &outcome, &report);
-        if (aside) predicted = aside->Take();
-        if (encoded) {
-            const std::optional<double> at = PredictedAt(predicted, static_cast<int>(outcome.quality.value_or(-1)));
-            if (at) outcome.predictedBytes = std::llround(*at);
-        }
+        EncodeWithPrediction(context, *picture, output, &outcome, &report);
     }
     if (!report.ok) {
         if (options.json) reportStream += ErrorJson(input, report) + "\n";

@@ -122,7 +122,7 @@ CodedEncode CodeWithinSize(Picture& picture, const EncodeAsk& ask, const Predict
     // The metadata goes into the file too: the coded picture gets what it leaves.
     if (target > ask.metadataBytes) {
         found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - ask.metadataBytes, guide,
-                                         ask.coding);
+                                         ask.coding, ask.searchPlaced);
     }
     coded.status = found.status;
     coded.codings = found.codings;

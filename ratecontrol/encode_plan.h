@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -37,6 +38,9 @@ struct EncodeAsk {
     // that fits the picture is lower, the picture is shrunk to the largest
     // size at which this one fits (ShrinkToFit).
     std::optional<int> minQuality;
+    // kMaxSize: called once the search has placed its first probes (see
+    // HighestQualityWithinSize), when given.
+    std::function<void()> searchPlaced;
 };
 
 // File sizes at qualities 0..100 (101 values) as predicted, or empty.

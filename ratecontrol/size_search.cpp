@@ -355,7 +355,8 @@ void SpeculateOnEstimate(PictureProbes* probes, int64_t maxBytes, std::vector<do
 }  // namespace
 
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted, const JpegCoding& coding) {
+                                          const std::vector<double>& predicted, const JpegCoding& coding,
+                                          const std::function<void()>& placed) {
     PictureProbes probes(header, pixels, maxBytes, coding);
     std::vector<double> model = predicted;
     if (model.size() != kQualities && probes.MaySpeculate()) model = EstimatedModel(probes, header);
@@ -363,6 +364,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, PixelCount(header), header.biBitCount);
     }
     SpeculateOnEstimate(&probes, maxBytes, &model);
+    if (placed) placed();
     SizeSearchResult result = SearchQualities(maxBytes, model, [&](int q) { return probes.Size(q); });
     const auto tally = [&] {
         result.codings = probes.codings;

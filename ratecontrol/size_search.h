@@ -64,7 +64,11 @@ bool EstimatesFirst(const BITMAPINFOHEADER& header, const JpegCoding& coding);
 // only the file of the answer is coded: one coding where the counts are
 // exact (CountsAreExact), and for optimized files one more for each quality
 // below the answer that has to be tried. Others are coded at each probe.
+// `placed`, when given, is called once the first probes are placed and the
+// file coded ahead (if any) is started, before the counts: for work that is
+// to keep out of the way of the estimates.
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted, const JpegCoding& coding = {});
+                                          const std::vector<double>& predicted, const JpegCoding& coding = {},
+                                          const std::function<void()>& placed = {});
 
 }  // namespace tarnwell
