@@ -310,13 +310,15 @@ std::vector<double> EstimatedModel(const PictureProbes& probes, const BITMAPINFO
 // Estimates the sizes at the model's first probe and its neighbours (from
 // the one below to two above) and scales `model` to the estimate nearest the
 // limit; true when the limit falls between two of them, with `*within` the
-// index of the highest within it in `qualities` and `estimate`.
+// index of the highest within it in `qualities` and `estimate` (qualities
+// past the last one estimated are -1).
 bool EstimateAboutFirstProbe(const PictureProbes& probes, int64_t maxBytes, std::vector<double>* model,
                              int* qualities, double* estimate, int* within) {
     std::array<int32_t, kQualities> none;
     none.fill(-1);
     const int first = ModelGuess(*model, none, -1, kQualities, maxBytes);
     int n = 0;
+    std::fill(qualities, qualities + kMostQualities, -1);  // -1 past the last one estimated
     for (int q = std::max(0, first - 1); q < kQualities && n < kMostQualities; ++q) qualities[n++] = q;
     if (n < 2 || !probes.Estimate(qualities, n, kEstimateShare, estimate)) return false;
     const double limit = static_cast<double>(maxBytes);
@@ -336,7 +338,10 @@ bool EstimateAboutFirstProbe(const PictureProbes& probes, int64_t maxBytes, std:
 // them, once more about the scaled model's first probe. Where the estimate
 // puts one of them clearly within the limit and the next clearly over it,
 // that one's file is coded on a helper while the search counts
-// (PictureProbes::Speculate).
+// (PictureProbes::Speculate); where one quality between those is too near
+// the limit to tell, both its file and the one below are, on two helpers,
+// and the counts keep the answer's (a limit set at a file's own size lands
+// there).
 void SpeculateOnEstimate(PictureProbes* probes, int64_t maxBytes, std::vector<double>* model) {
     if (!probes->MaySpeculate() || model->size() != kQualities) return;
     int qualities[kMostQualities], within = 0;
@@ -345,11 +350,14 @@ void SpeculateOnEstimate(PictureProbes* probes, int64_t maxBytes, std::vector<do
     for (int attempt = 0; attempt < 2 && !bracketed; ++attempt) {
         bracketed = EstimateAboutFirstProbe(*probes, maxBytes, model, qualities, estimate, &within);
     }
+    if (!bracketed) return;
     const double limit = static_cast<double>(maxBytes);
-    if (bracketed && estimate[within] <= limit * (1 - kEstimateMargin) &&
-        estimate[within + 1] >= limit * (1 + kEstimateMargin)) {
-        probes->Speculate(qualities[within], estimate[within]);
-    }
+    int clear = within, over = within + 1;  // clearly within the limit, clearly over it
+    while (clear >= 0 && estimate[clear] > limit * (1 - kEstimateMargin)) --clear;
+    auto estimated = [&](int i) { return i < kMostQualities && qualities[i] >= 0; };
+    while (estimated(over) && estimate[over] < limit * (1 + kEstimateMargin)) ++over;
+    if (clear < 0 || !estimated(over) || over - clear > PictureProbes::kMostAhead) return;
+    for (int i = clear; i < over; ++i) probes->Speculate(qualities[i], estimate[i]);
 }
 
 }  // namespace
@@ -368,6 +376,7 @@ SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const 
     SizeSearchResult result = SearchQualities(maxBytes, model, [&](int q) { return probes.Size(q); });
     const auto tally = [&] {
         result.codings = probes.codings;
+        result.codedAhead = probes.codedAhead;
         result.countPasses = probes.countPasses;
     };
     if (result.status == EncodeStatus::kOk) {

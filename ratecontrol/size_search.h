@@ -27,6 +27,7 @@ struct SizeSearchResult {
     int quality = 0;
     int probes = 0;             // sizes the search asked for, each counted or coded
     int codings = 0;            // whole-picture codings by the coder, each a complete file
+    int codedAhead = 0;         // of those, the files coded ahead of the counts, kept or not
     int countPasses = 0;        // passes over the picture that counted sizes without coding
     std::vector<uint8_t> file;  // kOk: the file at `quality`
     std::string failure;        // kFailed: why

@@ -95,16 +95,22 @@ bool PictureProbes::Estimate(const int* qualities, int count, size_t share, doub
 }
 
 void PictureProbes::Speculate(int quality, double expectedBytes) {
-    if (speculation_) return;
+    Ahead* free = nullptr;
+    for (Ahead& ahead : ahead_) {
+        if (ahead.quality == quality) return;
+        if (free == nullptr && !ahead.task) free = &ahead;
+    }
+    if (free == nullptr) return;
     ++codings;
-    speculated_ = quality;
+    ++codedAhead;
+    free->quality = quality;
     try {
-        early_.reserve(static_cast<size_t>(expectedBytes * 1.05) + 4096);
+        free->file.reserve(static_cast<size_t>(expectedBytes * 1.05) + 4096);
     } catch (const std::bad_alloc&) {
         // the coder grows the buffer as it needs
     }
-    speculation_ = std::make_unique<BackgroundTask>(
-        [this, quality] { earlyBytes_ = EncodeBitmapToBuffer(header_, pixels_, quality, &early_, coding_); });
+    free->task = std::make_unique<BackgroundTask>(
+        [this, free, quality] { free->bytes = EncodeBitmapToBuffer(header_, pixels_, quality, &free->file, coding_); });
 }
 
 // The coder's file at `quality` into `file`, its buffer first made as large
@@ -127,10 +133,11 @@ int32_t PictureProbes::Code(int quality, std::vector<uint8_t>* file) {
         file->swap(bestFile_);
         return static_cast<int32_t>(file->size());
     }
-    if (speculation_ && quality == speculated_) {
-        speculation_->Wait();
-        file->swap(early_);
-        return earlyBytes_;
+    for (Ahead& ahead : ahead_) {
+        if (!ahead.task || ahead.quality != quality) continue;
+        ahead.task->Wait();
+        file->swap(ahead.file);
+        return ahead.bytes;
     }
     return Coded(quality, file);
 }

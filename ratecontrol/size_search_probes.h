@@ -61,11 +61,14 @@ public:
     bool Estimate(const int* qualities, int count, size_t share, double* bytes) const;
     // Codes the file at `quality` on a helper thread while the search
     // counts: FileAt takes it when the search ends there. `expectedBytes`
-    // sizes its buffer.
+    // sizes its buffer. Up to kMostAhead files may be coded ahead so, each
+    // on a helper of its own.
+    static constexpr int kMostAhead = 2;
     void Speculate(int quality, double expectedBytes);
 
     std::string failure;
     int codings = 0;      // whole-picture codings by the coder, a speculation's included
+    int codedAhead = 0;   // the speculations' among them
     int countPasses = 0;  // passes that counted
 
 private:
@@ -82,12 +85,17 @@ private:
     std::array<int64_t, 101> counted_;
     bool countable_ = false;
     std::vector<MadeHuffmanTables> made_;
-    std::vector<uint8_t> buffer_, bestFile_, early_;
+    std::vector<uint8_t> buffer_, bestFile_;
     int best_ = -1;
-    int speculated_ = -1;
-    int32_t earlyBytes_ = -1;
-    // Last, so that it goes first: the speculation never outlives what it writes.
-    std::unique_ptr<BackgroundTask> speculation_;
+    // A file coded ahead (Speculate).
+    struct Ahead {
+        int quality = -1;
+        int32_t bytes = -1;
+        std::vector<uint8_t> file;
+        // Last, so that it goes first: the coding never outlives what it writes.
+        std::unique_ptr<BackgroundTask> task;
+    };
+    std::array<Ahead, kMostAhead> ahead_;
 };
 
 }  // namespace tarnwell

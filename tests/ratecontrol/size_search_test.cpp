@@ -115,7 +115,8 @@ std::vector<uint8_t> WavePixels(int32_t side, uint16_t bits, bool uneven) {
 // threads to spare, its answer estimated from a share of its rows) that is
 // kept when the search ends elsewhere, or kept with the wrong bytes: the
 // answer is the full search's and the file the coder's own at it, with at
-// most the one extra coding of an estimate that missed.
+// most two files coded ahead and the one extra coding of an estimate that
+// missed.
 TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
     const int32_t side = 1024;  // large enough to be estimated first
     SetMeasureThreads(4);
@@ -131,7 +132,7 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
                 close.push_back(size * 1.06);
                 far.push_back(size * 0.5);
             }
-            int missed = 0;  // searches that coded twice
+            int missed = 0;  // searches that coded again after coding ahead
             for (const int q : {30, 70, 90, 97}) {
                 // Limits just above the size at q, midway to the next one, just below.
                 const int64_t at = sizes[static_cast<size_t>(q)], next = sizes[static_cast<size_t>(q + 1)];
@@ -145,8 +146,9 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
                         EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
                         EXPECT_TRUE(found.file == coded);
                         EXPECT_GE(found.codings, 1);
-                        EXPECT_LE(found.codings, 2);
-                        missed += found.codings == 2;
+                        EXPECT_LE(found.codedAhead, 2);
+                        EXPECT_LE(found.codings - found.codedAhead, 1);
+                        missed += found.codings > found.codedAhead && found.codedAhead > 0;
                     }
                 }
             }
@@ -164,8 +166,10 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
 // (which place its first probes and the file coded ahead) for the answer:
 // from the lowest qualities to the highest, limits on either side of a
 // size, the answer is the full search's and the file the coder's own, with
-// at most the one extra coding of an estimate that missed, and the probes
-// few, the bracket placed about the answer.
+// at most two files coded ahead (a limit at a file's own size is too near
+// for the estimates to tell whether that file fits) and the one extra coding
+// of an estimate that missed, and the probes few, the bracket placed about
+// the answer.
 TEST(HighestQualityWithinSize, WithoutAPredictionALargePictureIsPlacedByItsEstimates) {
     const int32_t side = 1024;
     SetMeasureThreads(4);
@@ -174,7 +178,7 @@ TEST(HighestQualityWithinSize, WithoutAPredictionALargePictureIsPlacedByItsEstim
         ASSERT_TRUE(EstimatesFirst(header, {}));
         const std::vector<uint8_t> pixels = WavePixels(side, bits, false);
         const std::vector<int32_t> sizes = SizesAtEveryQuality(header, pixels.data());
-        int once = 0, searches = 0;
+        int keptAhead = 0, missedAhead = 0, searches = 0;  // searches whose file was coded ahead, or coded again
         for (const int q : {0, 8, 25, 50, 75, 88, 95, 99, 100}) {
             const int64_t at = sizes[static_cast<size_t>(q)];
             const int64_t next = q < 100 ? sizes[static_cast<size_t>(q + 1)] : at * 2;
@@ -188,14 +192,20 @@ TEST(HighestQualityWithinSize, WithoutAPredictionALargePictureIsPlacedByItsEstim
                 EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
                 EXPECT_TRUE(found.file == coded);
                 EXPECT_GE(found.codings, 1);
-                EXPECT_LE(found.codings, 2);
+                EXPECT_LE(found.codedAhead, 2);
+                EXPECT_LE(found.codings - found.codedAhead, 1);
                 EXPECT_LE(found.probes, 4);
-                once += found.codings == 1;
+                keptAhead += found.codings - found.codedAhead == 0;
+                missedAhead += found.codedAhead > 0 && found.codings > found.codedAhead;
                 ++searches;
             }
         }
-        // The estimates place most answers exactly enough to be coded ahead.
-        EXPECT_GE(once * 4, searches * 3) << bits << " bits: " << once << " of " << searches << " coded once";
+        // The estimates place most answers exactly enough to be coded ahead
+        // (not where sizes are within a percent of the next quality's, as
+        // this picture's are from 50 to 75, nor at 100, which has none
+        // above), and seldom miss.
+        EXPECT_GE(keptAhead * 2, searches) << bits << " bits: " << keptAhead << " of " << searches << " coded ahead";
+        EXPECT_LE(missedAhead * 8, searches) << bits << " bits: " << missedAhead << " of " << searches << " missed";
     }
     SetMeasureThreads(1);
 }
