@@ -132,13 +132,14 @@ void ExactFitRows(const Tools& tools, const std::vector<BenchPicture>& pictures,
                                       Cjpeg(tools, p.path, p.bits == 8, peer), runs);
             RatioRow(Label("encode --max-size (1 bpp)", p), t, side >= 4096 ? 1.0 : 1.2);
             if (side != 4096) continue;
-            // Like for like: the limit is cjpeg's own file at quality 75 (in
-            // whole KBytes, rounded up), so that the answer is about 75 too.
+            // Like for like ("q75 size"): the limit is cjpeg's own file at
+            // quality 75 (in whole KBytes, rounded up), so that the answer is
+            // about 75 too.
             if (Measure(Cjpeg(tools, p.path, p.bits == 8, peer)).status == 0) {
                 std::error_code error;
                 const auto cjpegBytes = fs::file_size(peer, error);
                 const std::string cjpegKbytes = std::to_string(error ? 0 : (cjpegBytes + 1023) / 1024);
-                RatioRow(Label("encode --max-size (cjpeg q75's size)", p),
+                RatioRow(Label("encode --max-size (q75 size)", p),
                          SideBySide({tools.tarnwell, "encode", p.path, "--max-size", cjpegKbytes, "-o", out, "--force"},
                                     Cjpeg(tools, p.path, p.bits == 8, peer), runs),
                          1.0);
