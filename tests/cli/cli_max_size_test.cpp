@@ -25,14 +25,6 @@
 namespace tarnwell::cli {
 namespace {
 
-// The member `key` of a JSON line, as its text ("67", "null").
-std::string Member(const std::string& json, const std::string& key) {
-    const size_t at = json.find("\"" + key + "\": ");
-    if (at == std::string::npos) return "";
-    const size_t start = at + key.size() + 4;
-    return json.substr(start, json.find_first_of(",}", start) - start);
-}
-
 // Guards against a predictedBytes taken from the estimates that placed the
 // search, from a curve not yet measured, or from a sample other than the one
 // the tool draws: it is the prediction that the picture's rate curve makes

@@ -111,6 +111,18 @@ std::vector<uint8_t> WavePixels(int32_t side, uint16_t bits, bool uneven) {
     return pixels;
 }
 
+// A search's file is the coder's own at its quality, coded ahead (at most
+// two files) or after the counts, and at most once after them.
+void ExpectTheCodersFileCodedAheadOrOnce(const BITMAPINFOHEADER& header, const std::vector<uint8_t>& pixels,
+                                         const SizeSearchResult& found) {
+    std::vector<uint8_t> coded;
+    EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
+    EXPECT_TRUE(found.file == coded);
+    EXPECT_GE(found.codings, 1);
+    EXPECT_LE(found.codedAhead, 2);
+    EXPECT_LE(found.codings - found.codedAhead, 1);
+}
+
 // Guards against a file coded ahead on a helper (a large picture with
 // threads to spare, its answer estimated from a share of its rows) that is
 // kept when the search ends elsewhere, or kept with the wrong bytes: the
@@ -142,12 +154,7 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
                                                         << limit << (model == &far ? ", far model" : ""));
                         const SizeSearchResult found = HighestQualityWithinSize(header, pixels.data(), limit, *model);
                         ASSERT_EQ(Answer(found), HighestFittingQuality(sizes, limit));
-                        std::vector<uint8_t> coded;
-                        EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
-                        EXPECT_TRUE(found.file == coded);
-                        EXPECT_GE(found.codings, 1);
-                        EXPECT_LE(found.codedAhead, 2);
-                        EXPECT_LE(found.codings - found.codedAhead, 1);
+                        ExpectTheCodersFileCodedAheadOrOnce(header, pixels, found);
                         missed += found.codings > found.codedAhead && found.codedAhead > 0;
                     }
                 }
@@ -188,12 +195,7 @@ TEST(HighestQualityWithinSize, WithoutAPredictionALargePictureIsPlacedByItsEstim
                 const int expected = HighestFittingQuality(sizes, limit);
                 ASSERT_EQ(Answer(found), expected);
                 if (expected < 0) continue;
-                std::vector<uint8_t> coded;
-                EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
-                EXPECT_TRUE(found.file == coded);
-                EXPECT_GE(found.codings, 1);
-                EXPECT_LE(found.codedAhead, 2);
-                EXPECT_LE(found.codings - found.codedAhead, 1);
+                ExpectTheCodersFileCodedAheadOrOnce(header, pixels, found);
                 EXPECT_LE(found.probes, 4);
                 keptAhead += found.codings - found.codedAhead == 0;
                 missedAhead += found.codedAhead > 0 && found.codings > found.codedAhead;
