@@ -3,7 +3,7 @@
 // so a busy machine slows both alike), and each with its goal:
 //   c: `encode --max-size` at about 1 bit per pixel against one
 //      `cjpeg -quality 75` of the same picture, 4096 and 2048, grey and
-//      colour; `curve` (15 %) of a 4096 grey picture against one cjpeg;
+//      colour, and at 4096 with the limit at the size of cjpeg's own file; `curve` (15 %) of a 4096 grey picture against one cjpeg;
 //      `encode -q 75` at 512 against cjpeg (the start-up of the tool);
 //      `encode -q 75` of a 4001 x 2667 PPM and PGM against cjpeg of the same
 //      file; the peak memory of `--max-size` at 4096 in bytes per pixel, the
@@ -132,7 +132,20 @@ void ExactFitRows(const Tools& tools, const std::vector<BenchPicture>& pictures,
                                        out, "--force"},
                                       Cjpeg(tools, p.path, p.bits == 8, peer), runs);
             RatioRow(Label("encode --max-size (1 bpp)", p), t, side >= 4096 ? 1.0 : 1.2);
-            if (side != 4096 || t.ours < 0) continue;
+            if (side != 4096) continue;
+            // Like for like ("q75 size"): the limit is cjpeg's own file at
+            // quality 75 (in whole KBytes, rounded up), so that the answer is
+            // about 75 too.
+            if (Measure(Cjpeg(tools, p.path, p.bits == 8, peer)).status == 0) {
+                std::error_code error;
+                const auto cjpegBytes = fs::file_size(peer, error);
+                const std::string cjpegKbytes = std::to_string(error ? 0 : (cjpegBytes + 1023) / 1024);
+                RatioRow(Label("encode --max-size (q75 size)", p),
+                         SideBySide({tools.tarnwell, "encode", p.path, "--max-size", cjpegKbytes, "-o", out, "--force"},
+                                    Cjpeg(tools, p.path, p.bits == 8, peer), runs),
+                         1.0);
+            }
+            if (t.ours < 0) continue;
             const double perPixel = t.oursPeakMiB * 1048576.0 / (double(p.side) * p.side), goal = p.bits == 8 ? 1.5 : 3.5;
             char row[200];
             std::snprintf(row, sizeof row, "%-40s | %6.1f MiB = %.2f bytes per pixel | goal <= %.1f %-6s | %s",

@@ -3,6 +3,7 @@
 // highest quality whose whole file fits a size (--max-size).
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -21,6 +22,7 @@
 #include "ratecontrol/coding_ratio.h"
 #include "ratecontrol/encode_plan.h"
 #include "ratecontrol/jpeg_metadata.h"
+#include "ratecontrol/prediction_aside.h"
 
 namespace tarnwell::cli {
 
@@ -80,6 +82,16 @@ PredictedSizes CurvePrediction(const CliOptions& options, Picture& picture) {
 // -q needs neither sample nor curve unless --predict asks for predictedBytes.
 bool NeedsCurve(const CliOptions& options) { return options.mode != EncodeMode::kQuality || options.predict; }
 
+// What the picture is opened with: --max-size's search of a large picture
+// goes without the curve, which is measured aside for predictedBytes; with
+// --min-quality the prediction decides whether the picture shrinks, and a
+// dry run reports the plan the prediction makes, so both wait for it.
+Needs PictureNeeds(const CliOptions& options) {
+    if (!NeedsCurve(options)) return Needs::kPixels;
+    if (options.mode == EncodeMode::kMaxSize && !options.minQuality && !options.dryRun) return Needs::kSizeSearch;
+    return Needs::kRateCurve;
+}
+
 // An input being coded: the picture, how it was read and its prediction.
 struct OpenInput {
     ConsoleDisplay* display = nullptr;  // the job's, which the picture reports to
@@ -101,9 +113,11 @@ bool ReadsReducedFirst(const CliOptions& options, const std::string& input) {
 // when the largest candidate fits, the file is read again at its own size
 // (the report takes what that reading says), whose own size may fit too;
 // the candidate stands when it does not.
-CodedEncode CodeInput(const JobContext& context, const std::string& input, OpenInput* in, JobReport* report) {
+CodedEncode CodeInput(const JobContext& context, const std::string& input, OpenInput* in, JobReport* report,
+                      std::function<void()> searchPlaced = {}) {
     const CliOptions& options = context.options;
     EncodeAsk first = AskFor(options, *in->picture, in->reduced);
+    first.searchPlaced = std::move(searchPlaced);
     std::optional<ScaledDecodes> decodes;
     if (in->reduced.ownWidth > 0) {
         decodes.emplace(input, context.standardInput, options, *in->display, report, in->reduced.ownWidth,
@@ -176,7 +190,7 @@ std::string NoneFits(const CliOptions& options, const Picture& picture, int64_t 
 // Codes the picture as asked, puts the input's metadata behind the JFIF
 // header and delivers the file.
 bool Encode(const JobContext& context, const std::string& input, OpenInput* in, const std::string& output,
-            Outcome* outcome, JobReport* report) {
+            Outcome* outcome, JobReport* report, std::function<void()> searchPlaced = {}) {
     const CliOptions& options = context.options;
     const EncodeAsk ask = AskFor(options, *in->picture, in->reduced);
     if (ask.by != EncodeBy::kQuality) outcome->target = KBytesToBytes(options.kbytes);
@@ -187,7 +201,7 @@ bool Encode(const JobContext& context, const std::string& input, OpenInput* in, 
             return false;
         }
     }
-    CodedEncode coded = CodeInput(context, input, in, report);
+    CodedEncode coded = CodeInput(context, input, in, report, std::move(searchPlaced));
     if (!in->picture) return false;
     Picture& picture = *in->picture;
     if (!PixelsStillHeld(picture, report, "; nothing written")) return false;
@@ -217,6 +231,32 @@ bool Encode(const JobContext& context, const std::string& input, OpenInput* in, 
     InsertSegments(picture.segments, picture.density, &file);
     outcome->bytes = static_cast<int64_t>(file.size());
     return Deliver(context, output, file.data(), file.size(), report);
+}
+
+// Codes the picture as asked and notes the size the rate curve predicts at
+// the quality coded. A picture sampled aside is searched without a
+// prediction, and the curve's, measured meanwhile, is the one noted; the
+// sample waits for the search's estimates, which would otherwise share the
+// cores with it.
+void EncodeWithPrediction(const JobContext& context, const std::string& input, OpenInput* in,
+                          const std::string& output, Outcome* outcome, JobReport* report) {
+    const CliOptions& options = context.options;
+    Picture& picture = *in->picture;
+    const bool sampledAside = SamplesAside(PictureNeeds(options), options, picture.infoHeader);
+    std::optional<PredictionAside> aside;
+    const auto sampleAside = [&] {
+        if (!aside) aside.emplace(picture, options.samplePercent, options.coding);
+    };
+    if (!sampledAside && NeedsCurve(options)) in->predicted = CurvePrediction(options, picture);
+    const bool encoded = Encode(context, input, in, output, outcome, report,
+                                sampledAside ? std::function<void()>(sampleAside) : std::function<void()>());
+    if (sampledAside) {
+        sampleAside();  // when the search ended before it placed a probe
+        in->predicted = aside->Take();
+    }
+    if (!encoded) return;
+    const std::optional<double> at = PredictedAt(in->predicted, static_cast<int>(outcome->quality.value_or(-1)));
+    if (at) outcome->predictedBytes = std::llround(*at);
 }
 
 // The chroma sampling coded, as a JSON value: null for a grey picture.
@@ -351,8 +391,8 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     if (!refusal.empty()) {
         Fail(&report, refusal);
     } else {
-        in.picture = OpenPicture(input, context.standardInput, NeedsCurve(options) ? Needs::kRateCurve : Needs::kPixels,
-                                 options, display, &report, nullptr, &in.reduced);
+        in.picture = OpenPicture(input, context.standardInput, PictureNeeds(options), options, display, &report, nullptr,
+                                 &in.reduced);
     }
     if (in.picture && in.picture->bytesPerPixel != 1 && in.picture->bytesPerPixel != 3) {
         Fail(&report, in.picture->path + ": a " + std::to_string(in.picture->infoHeader.biBitCount) +
@@ -374,11 +414,7 @@ JobReport EncodeJob(const JobContext& context, const std::string& input, const s
     }
     Outcome outcome;
     if (report.ok) {
-        if (NeedsCurve(options)) in.predicted = CurvePrediction(options, *in.picture);
-        if (Encode(context, input, &in, output, &outcome, &report)) {
-            const std::optional<double> at = PredictedAt(in.predicted, static_cast<int>(outcome.quality.value_or(-1)));
-            if (at) outcome.predictedBytes = std::llround(*at);
-        }
+        EncodeWithPrediction(context, input, &in, output, &outcome, &report);
     }
     if (!report.ok) {
         if (options.json) reportStream += ErrorJson(input, report) + "\n";

@@ -15,6 +15,7 @@
 #include "files/mapped_file.h"
 #include "picture/image_reader.h"
 #include "picture/output_shape.h"
+#include "ratecontrol/prediction_aside.h"
 
 namespace tarnwell::cli {
 
@@ -143,6 +144,10 @@ ReadRequest ReadRequestFor(const CliOptions& options) {
     return request;
 }
 
+bool SamplesAside(Needs needs, const CliOptions& options, const BITMAPINFOHEADER& header) {
+    return needs == Needs::kSizeSearch && SearchesWithoutPrediction(header, options.coding);
+}
+
 std::optional<int64_t> SideOf(const Picture& picture) {
     if (picture.infoHeader.biWidth != picture.infoHeader.biHeight) return std::nullopt;
     return int64_t{picture.infoHeader.biWidth};
@@ -193,8 +198,9 @@ std::unique_ptr<Picture> OpenPicture(const std::string& input, std::FILE* standa
         for (const std::string& warning : image.warnings) Say(report, name + ": " + warning);
     }
     if (source != nullptr) *source = image.source;
-    auto picture = std::make_unique<Picture>(std::move(image), name.c_str(),
-                                             needs == Needs::kPixels ? 0 : options.samplePercent, display);
+    const bool sampled = needs != Needs::kPixels && !SamplesAside(needs, options, CoderHeader(image));
+    auto picture = std::make_unique<Picture>(std::move(image), name.c_str(), sampled ? options.samplePercent : 0,
+                                             display);
     display.messages.clear();
     if (!picture->HasPixels()) {
         Fail(report, name + ": the picture could not be loaded (not enough memory)");

@@ -22,6 +22,10 @@ class ConsoleDisplay;
 enum class Needs {
     kPixels,     // coding by quality, the headers: no sample, no worker
     kRateCurve,  // a sample and, for grey pictures, the rate-curve worker
+    // The search by max size: where it places its probes without a
+    // prediction (SearchesWithoutPrediction), pixels only, the caller sampling the
+    // picture aside (PredictionAside); otherwise as kRateCurve.
+    kSizeSearch,
 };
 
 // What --min-quality reads of a JPEG first: its pixels decoded at half its
@@ -34,6 +38,10 @@ struct ReducedRead {
     int32_t side = 0;                     // with ask: the scale --max-side of this side decodes at (0: half)
     int32_t ownWidth = 0, ownHeight = 0;  // when it did: the file's picture's sides, upright
 };
+
+// Whether OpenPicture leaves the sample of a picture of `header` to the
+// caller for `needs`.
+bool SamplesAside(Needs needs, const CliOptions& options, const BITMAPINFOHEADER& header);
 
 // The picture of `input` ("-": read from `standardInput`, its first bytes
 // first, so that a stream that is no picture is refused there), of any

@@ -93,7 +93,7 @@ CodedEncode CodeWithinSize(Picture& picture, const EncodeAsk& ask, const Predict
     // The metadata goes into the file too: the coded picture gets what it leaves.
     if (target > ask.metadataBytes) {
         found = HighestQualityWithinSize(picture.infoHeader, picture.pixels.get(), target - ask.metadataBytes, guide,
-                                         ask.coding);
+                                         ask.coding, ask.searchPlaced);
     }
     coded.status = found.status;
     coded.codings = found.codings;
@@ -146,7 +146,11 @@ CodedEncode CodeShrunkWithinSize(Picture& picture, const EncodeAsk& ask, const P
 PredictedSizes CurvePredictedFileBytes(Picture& picture) {
     if (picture.infoHeader.biBitCount != 8) return {};
     picture.WaitForWorker();
-    if (!picture.curveBitsPerPixel || !picture.curveQuality) return {};
+    return MeasuredCurveFileBytes(picture);
+}
+
+PredictedSizes MeasuredCurveFileBytes(const Picture& picture) {
+    if (picture.infoHeader.biBitCount != 8 || !picture.curveBitsPerPixel || !picture.curveQuality) return {};
     return PredictedFileBytes(picture.curveLength, picture.curveQuality.get(), picture.curveBitsPerPixel.get(),
                               PixelCount(picture.infoHeader), picture.infoHeader.biBitCount);
 }

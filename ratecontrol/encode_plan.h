@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -48,6 +49,10 @@ struct EncodeAsk {
     // With minQuality: what each candidate is resampled from, when not from
     // the pixels (a JPEG decoded at the scale its side asks for); not owned.
     ShrinkSource* shrinkSource = nullptr;
+
+    // kMaxSize: called once the search has placed its first probes (see
+    // HighestQualityWithinSize), when given.
+    std::function<void()> searchPlaced;
 };
 
 // File sizes at qualities 0..100 (101 values) as predicted, or empty.
@@ -57,6 +62,9 @@ using PredictedSizes = std::vector<double>;
 // worker); empty for a colour picture, which keeps no curve, or a curve
 // that cannot be used.
 PredictedSizes CurvePredictedFileBytes(Picture& picture);
+// The same from the curve the picture holds, without waiting: for the thread
+// that measured it (ComputeRateCurve) or one that waited for it.
+PredictedSizes MeasuredCurveFileBytes(const Picture& picture);
 // A picture's predicted sizes from a rate curve measured now, on the calling
 // thread, from its sample, as the worker measures an 8-bit picture's: how a
 // colour picture is predicted. Empty when `stop` is set between two

@@ -8,6 +8,7 @@
 
 #include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 #include "ratecontrol/size_search_probes.h"
 #include "ratecontrol/spline.h"
 
@@ -16,6 +17,10 @@ namespace tarnwell {
 namespace {
 
 constexpr int kQualities = 101;
+// Pixels from which estimates from a share of the rows pay: below, a whole
+// pass costs little more.
+constexpr int64_t kEstimatePixels = int64_t{1} << 20;
+
 // Probes chosen by the model before the search falls back to bisection; a
 // model that misses this often is not worth following.
 constexpr int kModelProbes = 5;
@@ -168,6 +173,12 @@ int WithinBudget(int guess, int lo, int hi, int codingsDone) {
 
 }  // namespace
 
+bool EstimatesFirst(const BITMAPINFOHEADER& header, const JpegCoding& coding) {
+    return FileOverheadBytes(header.biBitCount) >= 0 && CodingTables(0) != nullptr &&
+           CountableCoding(coding, header.biBitCount) && CountsAreExact(coding) && MeasureThreads() >= 3 &&
+           PixelCount(header) >= kEstimatePixels;
+}
+
 int32_t FileOverheadBytes(uint16_t bitCount) {
     static const int32_t grey = MeasureOverhead(8);
     static const int32_t colour = MeasureOverhead(24);
@@ -271,48 +282,101 @@ namespace {
 // misses by more costs a second coding, never a wrong answer.
 constexpr double kEstimateMargin = 0.01;
 
-// With helper threads and a large picture, the sizes at the model's first
-// probe and its neighbours are estimated from a share of the picture's rows,
-// and `model` is scaled to the estimate nearest the limit, so that the
-// search's first pass counts about the answer. Where the estimate puts one
-// of them clearly within the limit and the next clearly over it, that one's
-// file is coded on a helper while the search counts (PictureProbes::Speculate).
-void SpeculateOnEstimate(PictureProbes* probes, int64_t maxBytes, std::vector<double>* model) {
-    if (!probes->MaySpeculate() || model->size() != kQualities) return;
+// Qualities estimated for the model of a picture searched without a
+// prediction: spread over the quantiser's scale axis (from -5.3 to 0), on
+// which the logarithm of the size is close to straight, so that the spline
+// through them is near the sizes between them.
+constexpr double kModelQualities[kMostQualities] = {25, 60, 85, 100};
+// The model's estimates take about one MCU row in this many: the estimates
+// about its first probe correct what they miss, at a quarter of the cost.
+constexpr size_t kModelShare = 4 * kEstimateShare;
+
+// The model of a picture searched without a prediction: the spline through
+// sizes estimated at kModelQualities, as the kFirstRatio of the model that
+// the first probe assumes; empty when they cannot be estimated.
+std::vector<double> EstimatedModel(const PictureProbes& probes, const BITMAPINFOHEADER& header) {
+    int qualities[kMostQualities];
+    double estimate[kMostQualities], bitsPerPixel[kMostQualities];
+    const int32_t overhead = FileOverheadBytes(header.biBitCount);
+    const double pixelCount = static_cast<double>(PixelCount(header));
+    for (int i = 0; i < kMostQualities; ++i) qualities[i] = static_cast<int>(kModelQualities[i]);
+    if (overhead < 0 || !probes.Estimate(qualities, kMostQualities, kModelShare, estimate)) return {};
+    for (int i = 0; i < kMostQualities; ++i) {
+        bitsPerPixel[i] = (estimate[i] - overhead) / kFirstRatio * 8 / pixelCount;
+    }
+    return PredictedFileBytes(kMostQualities, kModelQualities, bitsPerPixel, PixelCount(header), header.biBitCount);
+}
+
+// Estimates the sizes at the model's first probe and its neighbours (from
+// the one below to two above) and scales `model` to the estimate nearest the
+// limit; true when the limit falls between two of them, with `*within` the
+// index of the highest within it in `qualities` and `estimate` (qualities
+// past the last one estimated are -1).
+bool EstimateAboutFirstProbe(const PictureProbes& probes, int64_t maxBytes, std::vector<double>* model,
+                             int* qualities, double* estimate, int* within) {
     std::array<int32_t, kQualities> none;
     none.fill(-1);
     const int first = ModelGuess(*model, none, -1, kQualities, maxBytes);
-    int qualities[kMostQualities];
     int n = 0;
+    std::fill(qualities, qualities + kMostQualities, -1);  // -1 past the last one estimated
     for (int q = std::max(0, first - 1); q < kQualities && n < kMostQualities; ++q) qualities[n++] = q;
-    double estimate[kMostQualities];
-    if (n < 2 || !probes->Estimate(qualities, n, estimate)) return;
+    if (n < 2 || !probes.Estimate(qualities, n, kEstimateShare, estimate)) return false;
     const double limit = static_cast<double>(maxBytes);
-    int within = 0;  // the highest estimated within the limit, else the lowest
-    while (within + 1 < n && estimate[within + 1] <= limit) ++within;
-    const double modelBytes = (*model)[static_cast<size_t>(qualities[within])];
-    if (!(modelBytes > 0) || !(estimate[within] > 0)) return;
-    const double scale = estimate[within] / modelBytes / kFirstRatio;
+    *within = 0;  // the highest estimated within the limit, else the lowest
+    while (*within + 1 < n && estimate[*within + 1] <= limit) ++*within;
+    const double modelBytes = (*model)[static_cast<size_t>(qualities[*within])];
+    if (!(modelBytes > 0) || !(estimate[*within] > 0)) return false;
+    const double scale = estimate[*within] / modelBytes / kFirstRatio;
     for (double& bytes : *model) bytes *= scale;
-    if (within + 1 < n && estimate[within] <= limit * (1 - kEstimateMargin) &&
-        estimate[within + 1] >= limit * (1 + kEstimateMargin)) {
-        probes->Speculate(qualities[within], estimate[within]);
+    return *within + 1 < n && estimate[*within] <= limit;
+}
+
+// With helper threads and a large picture, the sizes at the model's first
+// probe and its neighbours are estimated from a share of the picture's rows,
+// and `model` is scaled to the estimate nearest the limit, so that the
+// search's first pass counts about the answer; when the limit falls outside
+// them, once more about the scaled model's first probe. Where the estimate
+// puts one of them clearly within the limit and the next clearly over it,
+// that one's file is coded on a helper while the search counts
+// (PictureProbes::Speculate); where one quality between those is too near
+// the limit to tell, both its file and the one below are, on two helpers,
+// and the counts keep the answer's (a limit set at a file's own size lands
+// there).
+void SpeculateOnEstimate(PictureProbes* probes, int64_t maxBytes, std::vector<double>* model) {
+    if (!probes->MaySpeculate() || model->size() != kQualities) return;
+    int qualities[kMostQualities], within = 0;
+    double estimate[kMostQualities];
+    bool bracketed = false;
+    for (int attempt = 0; attempt < 2 && !bracketed; ++attempt) {
+        bracketed = EstimateAboutFirstProbe(*probes, maxBytes, model, qualities, estimate, &within);
     }
+    if (!bracketed) return;
+    const double limit = static_cast<double>(maxBytes);
+    int clear = within, over = within + 1;  // clearly within the limit, clearly over it
+    while (clear >= 0 && estimate[clear] > limit * (1 - kEstimateMargin)) --clear;
+    auto estimated = [&](int i) { return i < kMostQualities && qualities[i] >= 0; };
+    while (estimated(over) && estimate[over] < limit * (1 + kEstimateMargin)) ++over;
+    if (clear < 0 || !estimated(over) || over - clear > PictureProbes::kMostAhead) return;
+    for (int i = clear; i < over; ++i) probes->Speculate(qualities[i], estimate[i]);
 }
 
 }  // namespace
 
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted, const JpegCoding& coding) {
+                                          const std::vector<double>& predicted, const JpegCoding& coding,
+                                          const std::function<void()>& placed) {
+    PictureProbes probes(header, pixels, maxBytes, coding);
     std::vector<double> model = predicted;
+    if (model.size() != kQualities && probes.MaySpeculate()) model = EstimatedModel(probes, header);
     if (model.size() != kQualities) {
         model = PredictedFileBytes(10, kGenericQuality, kGenericBitsPerPixel, PixelCount(header), header.biBitCount);
     }
-    PictureProbes probes(header, pixels, maxBytes, coding);
     SpeculateOnEstimate(&probes, maxBytes, &model);
+    if (placed) placed();
     SizeSearchResult result = SearchQualities(maxBytes, model, [&](int q) { return probes.Size(q); });
     const auto tally = [&] {
         result.codings = probes.codings;
+        result.codedAhead = probes.codedAhead;
         result.countPasses = probes.countPasses;
     };
     if (result.status == EncodeStatus::kOk) {

@@ -27,6 +27,7 @@ struct SizeSearchResult {
     int quality = 0;
     int probes = 0;             // sizes the search asked for, each counted or coded
     int codings = 0;            // whole-picture codings by the coder, each a complete file
+    int codedAhead = 0;         // of those, the files coded ahead of the counts, kept or not
     int countPasses = 0;        // passes over the picture that counted sizes without coding
     std::vector<uint8_t> file;  // kOk: the file at `quality`
     std::string failure;        // kFailed: why
@@ -50,13 +51,25 @@ std::vector<double> PredictedFileBytes(int n, const double* quality, const doubl
 SizeSearchResult SearchQualities(int64_t maxBytes, const std::vector<double>& predicted,
                               const std::function<int32_t(int)>& code);
 
+// Whether a search on this picture places its first probes from sizes
+// estimated from a share of its own rows, needing no prediction: counts of
+// `coding` that are exact, helper threads to count on while a helper codes
+// the likely answer, and a picture large enough that the estimates cost
+// little beside a pass.
+bool EstimatesFirst(const BITMAPINFOHEADER& header, const JpegCoding& coding);
+
 // Searches qualities 0..100 for the file of `coding`. `predicted` (101
-// values or empty) guides the first probes; without it a generic shape is
-// used. Files whose size can be counted (CountableCoding) are counted, and
+// values or empty) guides the first probes; without it the model is made
+// from estimates at a few qualities where EstimatesFirst, else a generic
+// shape is used. Files whose size can be counted (CountableCoding) are counted, and
 // only the file of the answer is coded: one coding where the counts are
 // exact (CountsAreExact), and for optimized files one more for each quality
 // below the answer that has to be tried. Others are coded at each probe.
+// `placed`, when given, is called once the first probes are placed and the
+// file coded ahead (if any) is started, before the counts: for work that is
+// to keep out of the way of the estimates.
 SizeSearchResult HighestQualityWithinSize(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes,
-                                          const std::vector<double>& predicted, const JpegCoding& coding = {});
+                                          const std::vector<double>& predicted, const JpegCoding& coding = {},
+                                          const std::function<void()>& placed = {});
 
 }  // namespace tarnwell

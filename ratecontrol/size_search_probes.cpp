@@ -12,11 +12,6 @@ namespace tarnwell {
 namespace {
 
 constexpr int kQualities = 101;
-// Pixels from which an estimate from a share of the rows pays: below, a
-// whole pass costs little more.
-constexpr int64_t kSpeculatePixels = int64_t{1} << 20;
-// About one MCU row in this many makes the estimate.
-constexpr size_t kEstimateShare = 8;
 
 }  // namespace
 
@@ -84,32 +79,38 @@ std::vector<uint8_t> PictureProbes::FileAt(int* quality) {
 }
 
 bool PictureProbes::MaySpeculate() const {
-    return countable_ && CountsAreExact(coding_) && MeasureThreads() >= 3 && PixelCount(header_) >= kSpeculatePixels;
+    return countable_ && EstimatesFirst(header_, coding_);
 }
 
-bool PictureProbes::Estimate(const int* qualities, int count, double* bytes) const {
+bool PictureProbes::Estimate(const int* qualities, int count, size_t share, double* bytes) const {
     const QualityTables* tables[kMostQualities] = {};
     if (count < 1 || count > kMostQualities) return false;
     for (int i = 0; i < count; ++i) {
         tables[i] = CodingTables(qualities[i]);
         if (tables[i] == nullptr) return false;
     }
-    if (!EstimatedEntropyBytes(header_, pixels_, tables, count, kEstimateShare, bytes)) return false;
+    if (!EstimatedEntropyBytes(header_, pixels_, tables, count, share, bytes)) return false;
     for (int i = 0; i < count; ++i) bytes[i] += overhead_;
     return true;
 }
 
 void PictureProbes::Speculate(int quality, double expectedBytes) {
-    if (speculation_) return;
+    Ahead* free = nullptr;
+    for (Ahead& ahead : ahead_) {
+        if (ahead.quality == quality) return;
+        if (free == nullptr && !ahead.task) free = &ahead;
+    }
+    if (free == nullptr) return;
     ++codings;
-    speculated_ = quality;
+    ++codedAhead;
+    free->quality = quality;
     try {
-        early_.reserve(static_cast<size_t>(expectedBytes * 1.05) + 4096);
+        free->file.reserve(static_cast<size_t>(expectedBytes * 1.05) + 4096);
     } catch (const std::bad_alloc&) {
         // the coder grows the buffer as it needs
     }
-    speculation_ = std::make_unique<BackgroundTask>(
-        [this, quality] { earlyBytes_ = EncodeBitmapToBuffer(header_, pixels_, quality, &early_, coding_); });
+    free->task = std::make_unique<BackgroundTask>(
+        [this, free, quality] { free->bytes = EncodeBitmapToBuffer(header_, pixels_, quality, &free->file, coding_); });
 }
 
 // The coder's file at `quality` into `file`, its buffer first made as large
@@ -132,10 +133,11 @@ int32_t PictureProbes::Code(int quality, std::vector<uint8_t>* file) {
         file->swap(bestFile_);
         return static_cast<int32_t>(file->size());
     }
-    if (speculation_ && quality == speculated_) {
-        speculation_->Wait();
-        file->swap(early_);
-        return earlyBytes_;
+    for (Ahead& ahead : ahead_) {
+        if (!ahead.task || ahead.quality != quality) continue;
+        ahead.task->Wait();
+        file->swap(ahead.file);
+        return ahead.bytes;
     }
     return Coded(quality, file);
 }

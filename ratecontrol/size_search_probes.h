@@ -25,6 +25,11 @@ namespace tarnwell {
 // tables their count made). Where no pass can be had (no memory for one)
 // each probe is coded instead, and the file of the best fitting quality so
 // far is kept.
+// About one MCU row in this many makes the estimates that place a search's
+// first probe and the file coded ahead: such estimates of whole photographs
+// miss by about a hundredth.
+constexpr size_t kEstimateShare = 8;
+
 class PictureProbes {
 public:
     PictureProbes(const BITMAPINFOHEADER& header, const uint8_t* pixels, int64_t maxBytes, const JpegCoding& coding);
@@ -48,20 +53,22 @@ public:
     // told why, when the coder fails.
     std::vector<uint8_t> FileAt(int* quality);
 
-    // Whether an answer estimated before the counts is worth coding ahead:
-    // exact counts, helper threads to count on while a helper codes, and a
-    // picture large enough that the estimate costs little beside a pass.
+    // Whether an answer estimated before the counts is worth coding ahead
+    // (EstimatesFirst), the counts still to be had (a pass found memory).
     bool MaySpeculate() const;
-    // The whole file's sizes at `count` qualities estimated from a share of
-    // the picture's rows (EstimatedEntropyBytes); false when they cannot be.
-    bool Estimate(const int* qualities, int count, double* bytes) const;
+    // The whole file's sizes at `count` qualities estimated from about one
+    // MCU row in `share` (EstimatedEntropyBytes); false when they cannot be.
+    bool Estimate(const int* qualities, int count, size_t share, double* bytes) const;
     // Codes the file at `quality` on a helper thread while the search
     // counts: FileAt takes it when the search ends there. `expectedBytes`
-    // sizes its buffer.
+    // sizes its buffer. Up to kMostAhead files may be coded ahead so, each
+    // on a helper of its own.
+    static constexpr int kMostAhead = 2;
     void Speculate(int quality, double expectedBytes);
 
     std::string failure;
     int codings = 0;      // whole-picture codings by the coder, a speculation's included
+    int codedAhead = 0;   // the speculations' among them
     int countPasses = 0;  // passes that counted
 
 private:
@@ -78,12 +85,17 @@ private:
     std::array<int64_t, 101> counted_;
     bool countable_ = false;
     std::vector<MadeHuffmanTables> made_;
-    std::vector<uint8_t> buffer_, bestFile_, early_;
+    std::vector<uint8_t> buffer_, bestFile_;
     int best_ = -1;
-    int speculated_ = -1;
-    int32_t earlyBytes_ = -1;
-    // Last, so that it goes first: the speculation never outlives what it writes.
-    std::unique_ptr<BackgroundTask> speculation_;
+    // A file coded ahead (Speculate).
+    struct Ahead {
+        int quality = -1;
+        int32_t bytes = -1;
+        std::vector<uint8_t> file;
+        // Last, so that it goes first: the coding never outlives what it writes.
+        std::unique_ptr<BackgroundTask> task;
+    };
+    std::array<Ahead, kMostAhead> ahead_;
 };
 
 }  // namespace tarnwell

@@ -22,6 +22,7 @@
 #include "files/file_path.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "resources/version.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/seed_clock.h"
 #include "tests/support/test_pictures.h"
@@ -530,14 +531,6 @@ TEST_F(CliRunTest, FilesFromTakesTheNamesOfAListThroughTheSameChecks) {
         EXPECT_EQ(r.out, "");
     }
     EXPECT_FALSE(FileExists(dir.File("a.jpg")));
-}
-
-// The member `key` of a JSON line, as its text ("67", "null").
-std::string Member(const std::string& json, const std::string& key) {
-    const size_t at = json.find("\"" + key + "\": ");
-    if (at == std::string::npos) return "";
-    const size_t start = at + key.size() + 4;
-    return json.substr(start, json.find_first_of(",}", start) - start);
 }
 
 // --dry-run plans as the run does, writes nothing and fails where the run

@@ -27,4 +27,12 @@ inline CliResult RunCliIn(const test::TempDir& dir, const std::vector<std::strin
     return {status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
 }
 
+// The member `key` of a JSON line, as its text ("67", "null").
+inline std::string Member(const std::string& json, const std::string& key) {
+    const size_t at = json.find("\"" + key + "\": ");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 4;
+    return json.substr(start, json.find_first_of(",}", start) - start);
+}
+
 }  // namespace tarnwell::cli

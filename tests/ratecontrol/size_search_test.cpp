@@ -111,11 +111,24 @@ std::vector<uint8_t> WavePixels(int32_t side, uint16_t bits, bool uneven) {
     return pixels;
 }
 
+// A search's file is the coder's own at its quality, coded ahead (at most
+// two files) or after the counts, and at most once after them.
+void ExpectTheCodersFileCodedAheadOrOnce(const BITMAPINFOHEADER& header, const std::vector<uint8_t>& pixels,
+                                         const SizeSearchResult& found) {
+    std::vector<uint8_t> coded;
+    EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
+    EXPECT_TRUE(found.file == coded);
+    EXPECT_GE(found.codings, 1);
+    EXPECT_LE(found.codedAhead, 2);
+    EXPECT_LE(found.codings - found.codedAhead, 1);
+}
+
 // Guards against a file coded ahead on a helper (a large picture with
 // threads to spare, its answer estimated from a share of its rows) that is
 // kept when the search ends elsewhere, or kept with the wrong bytes: the
 // answer is the full search's and the file the coder's own at it, with at
-// most the one extra coding of an estimate that missed.
+// most two files coded ahead and the one extra coding of an estimate that
+// missed.
 TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
     const int32_t side = 1024;  // large enough to be estimated first
     SetMeasureThreads(4);
@@ -131,7 +144,7 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
                 close.push_back(size * 1.06);
                 far.push_back(size * 0.5);
             }
-            int missed = 0;  // searches that coded twice
+            int missed = 0;  // searches that coded again after coding ahead
             for (const int q : {30, 70, 90, 97}) {
                 // Limits just above the size at q, midway to the next one, just below.
                 const int64_t at = sizes[static_cast<size_t>(q)], next = sizes[static_cast<size_t>(q + 1)];
@@ -141,12 +154,8 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
                                                         << limit << (model == &far ? ", far model" : ""));
                         const SizeSearchResult found = HighestQualityWithinSize(header, pixels.data(), limit, *model);
                         ASSERT_EQ(Answer(found), HighestFittingQuality(sizes, limit));
-                        std::vector<uint8_t> coded;
-                        EncodeBitmapToBuffer(header, pixels.data(), found.quality, &coded);
-                        EXPECT_TRUE(found.file == coded);
-                        EXPECT_GE(found.codings, 1);
-                        EXPECT_LE(found.codings, 2);
-                        missed += found.codings == 2;
+                        ExpectTheCodersFileCodedAheadOrOnce(header, pixels, found);
+                        missed += found.codings > found.codedAhead && found.codedAhead > 0;
                     }
                 }
             }
@@ -155,6 +164,50 @@ TEST(HighestQualityWithinSize, AFileCodedAheadIsKeptOnlyWhereTheSearchEnds) {
                 EXPECT_GT(missed, 0) << bits << " bits: no file coded ahead at a quality the search did not end at";
             }
         }
+    }
+    SetMeasureThreads(1);
+}
+
+// Guards against a search without a prediction that, on a large picture
+// with threads to spare, trusts the sizes estimated from a share of its rows
+// (which place its first probes and the file coded ahead) for the answer:
+// from the lowest qualities to the highest, limits on either side of a
+// size, the answer is the full search's and the file the coder's own, with
+// at most two files coded ahead (a limit at a file's own size is too near
+// for the estimates to tell whether that file fits) and the one extra coding
+// of an estimate that missed, and the probes few, the bracket placed about
+// the answer.
+TEST(HighestQualityWithinSize, WithoutAPredictionALargePictureIsPlacedByItsEstimates) {
+    const int32_t side = 1024;
+    SetMeasureThreads(4);
+    for (const uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+        const BITMAPINFOHEADER header = SquareHeader(side, bits);
+        ASSERT_TRUE(EstimatesFirst(header, {}));
+        const std::vector<uint8_t> pixels = WavePixels(side, bits, false);
+        const std::vector<int32_t> sizes = SizesAtEveryQuality(header, pixels.data());
+        int keptAhead = 0, missedAhead = 0, searches = 0;  // searches whose file was coded ahead, or coded again
+        for (const int q : {0, 8, 25, 50, 75, 88, 95, 99, 100}) {
+            const int64_t at = sizes[static_cast<size_t>(q)];
+            const int64_t next = q < 100 ? sizes[static_cast<size_t>(q + 1)] : at * 2;
+            for (const int64_t limit : {at - 1, at, (at + next) / 2}) {
+                SCOPED_TRACE(testing::Message() << bits << " bits, limit " << limit);
+                const SizeSearchResult found = HighestQualityWithinSize(header, pixels.data(), limit, {});
+                const int expected = HighestFittingQuality(sizes, limit);
+                ASSERT_EQ(Answer(found), expected);
+                if (expected < 0) continue;
+                ExpectTheCodersFileCodedAheadOrOnce(header, pixels, found);
+                EXPECT_LE(found.probes, 4);
+                keptAhead += found.codings - found.codedAhead == 0;
+                missedAhead += found.codedAhead > 0 && found.codings > found.codedAhead;
+                ++searches;
+            }
+        }
+        // The estimates place most answers exactly enough to be coded ahead
+        // (not where sizes are within a percent of the next quality's, as
+        // this picture's are from 50 to 75, nor at 100, which has none
+        // above), and seldom miss.
+        EXPECT_GE(keptAhead * 2, searches) << bits << " bits: " << keptAhead << " of " << searches << " coded ahead";
+        EXPECT_LE(missedAhead * 8, searches) << bits << " bits: " << missedAhead << " of " << searches << " missed";
     }
     SetMeasureThreads(1);
 }
