@@ -36,23 +36,23 @@ constexpr CommandText kCommandTexts[] = {
     "                [--max-side N | --resize WxH | --scale P%] [--upscale]\n"
     "                [--auto-orient] [--sample-percent P] [--seed N] [--json]\n",
     "each picture as a JPEG file: by quality (-q), by the rate curve's\n"
-    "          prediction for a size (-s), or the highest quality that fits (--max-size)\n",
+    "          prediction for a size (-s), or the highest quality that\n"
+    "          fits (--max-size)\n",
     "Writes each picture as a JPEG file, grey or colour as it reads. A JPEG input\n"
     "is decoded and coded anew, never copied: JPEG in, JPEG out is always a new\n"
     "coding (for lossless work on a JPEG file use jpegtran or jpegoptim).\n"
     "An output is named with -o, not after the inputs: 'encode in.bmp out.jpg'\n"
     "with no out.jpg there is a usage error that says so.\n",
      "--json members: path, output, side (null unless square), width, height,\n"
-     "scaled (true when resized), bitCount, mode (quality, size or max-size), quality, bytes, target (bytes),\n"
-     "ratio (bytes / target), predictedBytes (the rate curve's: grey with -s,\n"
-     "--max-size or -q --predict, colour with --max-size), codings (--max-size:\n"
-     "the whole-picture codings of the call, each a complete JPEG file; sizes\n"
-     "counted without coding are not among them),\n"
-     "coding (baseline, optimized or progressive), sampling (2x2, 2x1 or 1x1;\n"
-     "null for grey);\n"
-     "null where a member does not apply; --dry-run adds dryRun (true) and gives\n"
-     "bytes null. A failed input: path, error. A skipped one (--skip-existing):\n"
-     "path, output, skipped (true).\n"},
+     "scaled (true when resized), bitCount, mode (quality, size or max-size),\n"
+     "quality, bytes, target (bytes), ratio (bytes / target), predictedBytes\n"
+     "(the rate curve's: grey with -s, --max-size or -q --predict, colour with\n"
+     "--max-size), codings (--max-size: the whole-picture codings of the call,\n"
+     "each a complete JPEG file; sizes counted without coding are not among\n"
+     "them), coding (baseline, optimized or progressive), sampling (2x2, 2x1 or\n"
+     "1x1; null for grey); null where a member does not apply; --dry-run adds\n"
+     "dryRun (true) and gives bytes null. A failed input: path, error. A skipped\n"
+     "one (--skip-existing): path, output, skipped (true).\n"},
     {Command::kNone, "help [COMMAND] | --help | --version | -V\n", "", "", ""},
 };
 

@@ -80,22 +80,23 @@ constexpr OptionRow kRows[] = {
      "quality whose file fits the size, and quality 0 when none does"},
     {kMaxSize, "--max-size", nullptr, "SIZE", kKBytes, kEncodeBit, kMode, 1, kMaxKBytes, kNoDefault,
      "the highest quality whose whole file fits in the size;\n"
-     "nothing is written (exit status 1) when not even quality 0 fits.\n"
-     "The rate curve (for colour pictures one of their own, measured\n"
-     "the same way) picks the first quality to try; each try finds\n"
-     "the exact size of the whole file, counted without coding it,\n"
-     "so that only the file of the quality found is coded (codings\n"
-     "in --json: 1; 2 where a large picture's file coded ahead on a\n"
-     "spare core was not the one found). The file fits as it is coded:\n"
-     "with --optimize its tables are counted too; with\n"
-     "--progressive, or colour with --sample 2x1 or 1x1, each try\n"
-     "codes the picture"},
+     "nothing is written (exit status 1) when not even quality 0\n"
+     "fits. The rate curve (for colour pictures one of their own;\n"
+     "for a large picture, estimates from a share of its rows)\n"
+     "picks the first quality to try; each try counts the exact\n"
+     "size of the whole file without coding it, and only the file\n"
+     "of the quality found is coded (codings in --json: 1, or 2\n"
+     "where a large picture's spare cores coded a second file\n"
+     "ahead). The file fits as it is coded: with --optimize its\n"
+     "tables are counted too; with --progressive, or colour with\n"
+     "--sample 2x1 or 1x1, each try codes the picture"},
     {kMinQuality, "--min-quality", nullptr, "Q", kNumber, kEncodeBit, kMode, 0, 100, kNoDefault,
      "with --max-size: when the highest quality that fits is below\n"
      "Q, shrink the picture instead, to the largest longest side, a\n"
-     "multiple of 16, at which quality Q fits (the other side rounded\n"
-     "to the nearest pixel), coded at the highest quality that fits\n"
-     "there; the picture is turned upright first, as when resized"},
+     "multiple of 16, at which quality Q fits (the other side\n"
+     "rounded to the nearest pixel), coded at the highest quality\n"
+     "that fits there; the picture is turned upright first, as when\n"
+     "resized"},
 
     {kNote, "(default)", nullptr, nullptr, kSwitch, kEncodeBit, kCoding, 0, 0, kNoDefault,
      "a baseline file with the standard Huffman tables, colour\n"
