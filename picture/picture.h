@@ -18,8 +18,8 @@
 
 namespace tarnwell {
 
-// A sampled rectangle's pixels: kSampleBlockBytes inside the picture's one
-// buffer of sample blocks, which is allocated once per sampling rather than
+// A sampled rectangle's pixels: SampleBlockBytes(bytesPerPixel) inside the
+// picture's one buffer of sample blocks, which is allocated once per sampling rather than
 // once per rectangle (thousands of small allocations per picture made every
 // thread's heap grow page by page).
 struct SampleBlock {
@@ -35,6 +35,9 @@ struct RectSample {
     SampleBlock block;  // in the picture's sampleBlocks
 };
 
+// The bytes of one sampled 16x16 block at `bytesPerPixel`: a grey picture's
+// blocks take a third of a colour one's. kSampleBlockBytes is the largest.
+constexpr size_t SampleBlockBytes(int32_t bytesPerPixel) { return 16 * 16 * static_cast<size_t>(bytesPerPixel); }
 constexpr int kSampleBlockBytes = 16 * 16 * 3;
 constexpr int kCurveLength = 10;
 

@@ -430,32 +430,44 @@ bool EstimatedEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels
     return true;
 }
 
+void TransformRectangle(bool grey, const uint8_t* block, Plane planes[3], int16_t* out) {
+    if (grey) {
+        // A block's rows are stored bottom-up, 16 bytes each.
+        for (int b = 0; b < 4; ++b) TransformBlock(block + (15 - (b / 2) * 8) * 16 + (b % 2) * 8, -16, out + b * 64);
+        return;
+    }
+    ColourPlanes(block, 16, 16, planes);
+    for (int b = 0; b < 4; ++b) {
+        TransformBlock(planes[0].samples.data() + (b / 2) * 8 * 16 + (b % 2) * 8, 16, out + b * 64);
+    }
+    TransformBlock(planes[1].samples.data(), 8, out + 4 * 64);
+    TransformBlock(planes[2].samples.data(), 8, out + 5 * 64);
+}
+
+int32_t TransformedRectangleBytes(bool grey, const int16_t* dct, const QualityTables& tables) {
+    ByteCounter out;
+    int32_t lastDc = 0;
+    for (int b = 0; b < 4; ++b) lastDc = CodeBlock(dct + b * 64, tables.table[0], lastDc, &out);
+    if (!grey) {
+        CodeBlock(dct + 4 * 64, tables.table[1], 0, &out);
+        CodeBlock(dct + 5 * 64, tables.table[1], 0, &out);
+    }
+    return static_cast<int32_t>(out.Finish());
+}
+
 bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_t count,
                          TransformedRectangles* rectangles) {
     if ((bitCount != 8 && bitCount != 24) || count < 0) return false;
     rectangles->grey = bitCount == 8;
     rectangles->count = count;
-    const size_t perRectangle = rectangles->grey ? 4 * 64 : 6 * 64;
+    const size_t perRectangle = RectangleCoefficients(rectangles->grey);
     try {
         rectangles->dct.reset(new (std::nothrow) int16_t[perRectangle * static_cast<size_t>(count)]);
         if (!rectangles->dct) return false;
         SplitAcrossThreads(static_cast<size_t>(count), 256, [&](size_t, size_t begin, size_t end) {
             Plane planes[3];
             for (size_t i = begin; i < end; ++i) {
-                int16_t* out = rectangles->dct.get() + perRectangle * i;
-                if (rectangles->grey) {
-                    // A block's rows are stored bottom-up, 16 bytes each.
-                    for (int b = 0; b < 4; ++b) {
-                        TransformBlock(blocks[i] + (15 - (b / 2) * 8) * 16 + (b % 2) * 8, -16, out + b * 64);
-                    }
-                    continue;
-                }
-                ColourPlanes(blocks[i], 16, 16, planes);
-                for (int b = 0; b < 4; ++b) {
-                    TransformBlock(planes[0].samples.data() + (b / 2) * 8 * 16 + (b % 2) * 8, 16, out + b * 64);
-                }
-                TransformBlock(planes[1].samples.data(), 8, out + 4 * 64);
-                TransformBlock(planes[2].samples.data(), 8, out + 5 * 64);
+                TransformRectangle(rectangles->grey, blocks[i], planes, rectangles->dct.get() + perRectangle * i);
             }
         });
     } catch (const std::bad_alloc&) {
@@ -465,16 +477,9 @@ bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_
 }
 
 int32_t RectangleEntropyBytes(const TransformedRectangles& rectangles, int32_t index, const QualityTables& tables) {
-    ByteCounter out;
-    const size_t perRectangle = rectangles.grey ? 4 * 64 : 6 * 64;
-    const int16_t* block = rectangles.dct.get() + perRectangle * static_cast<size_t>(index);
-    int32_t lastDc = 0;
-    for (int b = 0; b < 4; ++b) lastDc = CodeBlock(block + b * 64, tables.table[0], lastDc, &out);
-    if (!rectangles.grey) {
-        CodeBlock(block + 4 * 64, tables.table[1], 0, &out);
-        CodeBlock(block + 5 * 64, tables.table[1], 0, &out);
-    }
-    return static_cast<int32_t>(out.Finish());
+    const size_t perRectangle = RectangleCoefficients(rectangles.grey);
+    return TransformedRectangleBytes(rectangles.grey, rectangles.dct.get() + perRectangle * static_cast<size_t>(index),
+                                     tables);
 }
 
 void AllRectangleEntropyBytes(const TransformedRectangles& rectangles, const QualityTables& tables, int32_t* bytes) {

@@ -18,6 +18,8 @@
 
 namespace tarnwell {
 
+struct Plane;  // block_convert.h
+
 // The quantiser and the Huffman codes of one table (luminance or chrominance)
 // at one quality, in zigzag order for the quantiser.
 struct ComponentTables {
@@ -98,6 +100,17 @@ struct TransformedRectangles {
     int32_t count = 0;
     std::unique_ptr<int16_t[]> dct;  // written by the transform only: no pass of zeros before it
 };
+
+// The coefficients of one transformed rectangle: 4 blocks of 64 for grey, 6 for colour.
+constexpr size_t RectangleCoefficients(bool grey) { return grey ? 4 * 64 : 6 * 64; }
+
+// Transforms one bottom-up 16x16 rectangle, grey or 24-bit colour, into
+// out[0..RectangleCoefficients), in the order TransformedRectangles holds
+// them; `planes` is the colour conversion's room, kept across calls.
+void TransformRectangle(bool grey, const uint8_t* block, Plane planes[3], int16_t* out);
+
+// Bytes of entropy-coded data of one transformed rectangle coded as an image of its own.
+int32_t TransformedRectangleBytes(bool grey, const int16_t* dct, const QualityTables& tables);
 
 // Transforms `count` bottom-up 16x16 rectangles of `bitCount` 8 or 24.
 bool TransformRectangles(uint16_t bitCount, const uint8_t* const* blocks, int32_t count,

@@ -2,13 +2,16 @@
 // 10, 20, ..., 100, measured on a worker thread of the picture's own.
 #include "ratecontrol/rate_curve.h"
 
+#include <algorithm>
 #include <atomic>
 #include <new>
 #include <vector>
 
 #include "picture/picture.h"
+#include "ratecontrol/block_convert.h"
 #include "ratecontrol/block_transform.h"
 #include "ratecontrol/jpeg_encoder.h"
+#include "ratecontrol/measure_threads.h"
 
 namespace tarnwell {
 
@@ -33,24 +36,43 @@ std::vector<double> CurveQualities() {
 
 namespace {
 
-// The sample's rectangles transformed once, for counting at every quality;
-// false when the coder's tables or the memory cannot be had.
-bool TransformSample(const Picture& picture, TransformedRectangles* transformed) {
-    std::vector<const uint8_t*> blocks;
-    blocks.reserve(picture.samples.size());
-    for (const RectSample& sample : picture.samples) blocks.push_back(sample.block.get());
-    if (picture.sampleHeader.biWidth != 16 || picture.sampleHeader.biHeight != 16) return false;
-    return CodingTables(0) != nullptr &&
-           TransformRectangles(picture.sampleHeader.biBitCount, blocks.data(), static_cast<int32_t>(blocks.size()),
-                               transformed);
+// The sample's rectangles' bytes at each of CurveQualities(): bytes[q * n + i]
+// for rectangle i of n at the q-th quality, the counts the coder's memory
+// measurement gives. Each rectangle is transformed and counted at every
+// quality while its coefficients are at hand, so the sample's transform is
+// never held whole (it took as many bytes as the blocks, beside them). False
+// when the coder's tables or the memory cannot be had, the rectangles are not
+// 16x16 grey or 24-bit colour, or `stop` is set before the end.
+bool CountSample(const Picture& picture, const std::atomic<bool>* stop, std::vector<int32_t>* bytes) {
+    const BITMAPINFOHEADER& header = picture.sampleHeader;
+    if (header.biWidth != 16 || header.biHeight != 16 || (header.biBitCount != 8 && header.biBitCount != 24)) return false;
+    std::vector<const QualityTables*> tables;
+    for (const double q : CurveQualities()) tables.push_back(CodingTables(static_cast<int>(q)));
+    if (std::find(tables.begin(), tables.end(), nullptr) != tables.end()) return false;
+    const bool grey = header.biBitCount == 8;
+    const size_t n = picture.samples.size();
+    try {
+        bytes->assign(tables.size() * n, 0);
+        SplitAcrossThreads(n, 256, [&](size_t, size_t begin, size_t end) {
+            int16_t dct[RectangleCoefficients(false)];
+            Plane planes[3];
+            for (size_t i = begin; i < end; ++i) {
+                if (stop != nullptr && stop->load(std::memory_order_relaxed)) return;
+                TransformRectangle(grey, picture.samples[i].block.get(), planes, dct);
+                for (size_t q = 0; q < tables.size(); ++q) (*bytes)[q * n + i] = TransformedRectangleBytes(grey, dct, *tables[q]);
+            }
+        });
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return stop == nullptr || !stop->load();
 }
 
-// The mean of the rectangles' bytes at `quality`, summed in sample order.
-double MeanBytes(const Picture& picture, const TransformedRectangles& transformed, int quality) {
-    std::vector<int32_t> bytes(picture.samples.size());
-    AllRectangleEntropyBytes(transformed, *CodingTables(quality), bytes.data());
+// The mean of the rectangles' bytes at the q-th quality of CountSample, summed in sample order.
+double MeanBytes(const Picture& picture, const std::vector<int32_t>& bytes, size_t q) {
+    const size_t n = picture.samples.size();
     double sum = 0.0;
-    for (int32_t b : bytes) sum = sum + static_cast<double>(b);
+    for (size_t i = 0; i < n; ++i) sum = sum + static_cast<double>(bytes[q * n + i]);
     return sum / static_cast<double>(picture.sampleCount);
 }
 
@@ -58,13 +80,14 @@ double MeanBytes(const Picture& picture, const TransformedRectangles& transforme
 
 std::vector<double> MeasureCurveNow(const Picture& picture, const std::atomic<bool>* stop) {
     std::vector<double> bitsPerPixel;
-    TransformedRectangles transformed;
-    const bool once = TransformSample(picture, &transformed);
-    for (const double q : CurveQualities()) {
+    std::vector<int32_t> bytes;
+    const bool counted = CountSample(picture, stop, &bytes);
+    const std::vector<double> qualities = CurveQualities();
+    for (size_t q = 0; q < qualities.size(); ++q) {
+        // A stopped measurement keeps nothing: half a curve would fit a wrong spline.
         if (stop != nullptr && stop->load()) return {};
-        const int quality = static_cast<int>(q);
-        bitsPerPixel.push_back(
-            CurveBitsPerPixel(once ? MeanBytes(picture, transformed, quality) : picture.MeanBlockBytes(quality)));
+        bitsPerPixel.push_back(CurveBitsPerPixel(counted ? MeanBytes(picture, bytes, q)
+                                                         : picture.MeanBlockBytes(static_cast<int>(qualities[q]))));
     }
     return bitsPerPixel;
 }
@@ -77,18 +100,12 @@ void Picture::ComputeRateCurve(const std::atomic<bool>* stop) {
     curveBitsPerPixel.reset();
     curveQuality.reset();
     if (!bitsPerPixel || !quality) return;
-    // Each rectangle is transformed once and then quantised and counted at
-    // every quality: the counts are the coder's own.
-    TransformedRectangles transformed;
-    const bool once = TransformSample(*this, &transformed);
-    for (int i = 1; i <= curveLength; ++i) {
-        // A stopped measurement keeps nothing: half a curve would fit a wrong spline.
-        if (stop != nullptr && stop->load()) return;
-        quality[static_cast<size_t>(i - 1)] = static_cast<double>(10 * i);
-        const int q = static_cast<int>(quality[static_cast<size_t>(i - 1)]);
-        bitsPerPixel[static_cast<size_t>(i - 1)] =
-            CurveBitsPerPixel(once ? MeanBytes(*this, transformed, q) : MeanBlockBytes(q));
-    }
+    // The counts are the coder's own (CountSample).
+    const std::vector<double> measured = MeasureCurveNow(*this, stop);
+    const std::vector<double> qualities = CurveQualities();
+    if (measured.size() != static_cast<size_t>(curveLength) || qualities.size() != measured.size()) return;
+    std::copy(measured.begin(), measured.end(), bitsPerPixel.get());
+    std::copy(qualities.begin(), qualities.end(), quality.get());
     curveBitsPerPixel = std::move(bitsPerPixel);
     curveQuality = std::move(quality);
 }

@@ -109,10 +109,9 @@ void CopyRows(const uint8_t* source, size_t stride, uint8_t* block) {
 }
 
 // Puts `sample`'s rectangle into `block` as a bottom-up 16x16 bitmap: block
-// row k is stored row 16 x row + k of the picture, then zeros. Every byte of
-// the block is written.
+// row k is stored row 16 x row + k of the picture. The 16 rows are the whole
+// block (SampleBlockBytes), so every byte of it is written.
 void FillBlock(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, uint8_t* block, RectSample* sample) {
-    const size_t rowBytes = 16 * static_cast<size_t>(bytesPerPixel);
     const size_t stride = static_cast<size_t>(width) * static_cast<size_t>(bytesPerPixel);
     sample->block.data = block;
     const size_t first = 16 * static_cast<size_t>(sample->row) * static_cast<size_t>(width) +
@@ -123,10 +122,9 @@ void FillBlock(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, uint
         case 2: CopyRows<32>(source, stride, block); break;
         default: CopyRows<48>(source, stride, block); break;
     }
-    std::memset(block + 16 * rowBytes, 0, kSampleBlockBytes - 16 * rowBytes);
 }
 
-// Gives each sample a zeroed block holding its rectangle (FillBlock). Blocks
+// Gives each sample a block holding its rectangle (FillBlock). Blocks
 // are made and filled in the order the picture stores the rectangles, not
 // the order drawn, so that both the picture's rows and the fresh block are
 // read and written through the cache. All blocks live in `blocks`, one
@@ -143,7 +141,8 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
     } catch (const std::bad_alloc&) {
         return false;
     }
-    blocks->reset(new (std::nothrow) uint8_t[drawn->size() * kSampleBlockBytes]);
+    const size_t blockBytes = SampleBlockBytes(bytesPerPixel);
+    blocks->reset(new (std::nothrow) uint8_t[drawn->size() * blockBytes]);
     if (!*blocks) return false;
     uint8_t* const first = blocks->get();
     // A counting sort by rectangle row.
@@ -152,7 +151,7 @@ bool FillBlocks(const uint8_t* pixels, int32_t width, int32_t bytesPerPixel, int
     for (RectSample& sample : *drawn) byRow[rowStart[static_cast<size_t>(sample.row)]++] = &sample;
     SplitAcrossThreads(byRow.size(), 1024, [&](size_t, size_t begin, size_t end) {
         for (size_t k = begin; k < end; ++k) {
-            FillBlock(pixels, width, bytesPerPixel, first + k * kSampleBlockBytes, byRow[k]);
+            FillBlock(pixels, width, bytesPerPixel, first + k * blockBytes, byRow[k]);
         }
     });
     return true;

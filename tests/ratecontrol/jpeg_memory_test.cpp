@@ -41,7 +41,8 @@ RectangleSet CorpusRectangles(const std::string& name, int percent) {
     Picture picture(path.c_str(), percent, display);
     picture.WaitForWorker();
     RectangleSet set{picture.sampleHeader, {}};
-    for (const RectSample& sample : picture.samples) set.blocks.emplace_back(sample.block.get(), sample.block.get() + kSampleBlockBytes);
+    const size_t blockBytes = SampleBlockBytes(picture.bytesPerPixel);
+    for (const RectSample& sample : picture.samples) set.blocks.emplace_back(sample.block.get(), sample.block.get() + blockBytes);
     for (uint8_t v : {0, 128, 255}) set.blocks.push_back(Block(v));
     for (uint32_t seed : {1u, 2u}) set.blocks.push_back(NoiseBlock(seed));
     return set;

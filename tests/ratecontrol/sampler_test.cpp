@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <memory>
@@ -226,10 +227,16 @@ TEST(DrawCandidates, RefusesCountsBeyondTheGrid) {
     EXPECT_TRUE(taken.empty());
 }
 
-// Checks every block against the pixel bytes the file was built from.
+// Checks every block against the pixel bytes the file was built from, and
+// that the blocks tile the picture's one buffer: 256 pixels' bytes each, one
+// after the other, none shared and none outside it.
 void ExpectBlocksHoldTheirRectangles(const Picture& picture, const BitmapRecipe& recipe) {
     const std::vector<uint8_t> pixels = BitmapPixels(recipe);
     const size_t bpp = recipe.bitCount / 8, stride = static_cast<size_t>(recipe.width) * bpp;
+    std::vector<ptrdiff_t> offsets;
+    for (const RectSample& sample : picture.samples) offsets.push_back(sample.block.get() - picture.sampleBlocks.get());
+    std::sort(offsets.begin(), offsets.end());
+    for (size_t k = 0; k < offsets.size(); ++k) ASSERT_EQ(offsets[k], static_cast<ptrdiff_t>(k * 256 * bpp)) << "block " << k;
     for (const RectSample& sample : picture.samples) {
         const uint8_t* block = sample.block.get();
         for (size_t k = 0; k < 16; ++k) {
@@ -239,11 +246,10 @@ void ExpectBlocksHoldTheirRectangles(const Picture& picture, const BitmapRecipe&
                     << "rectangle (" << sample.column << ", " << sample.row << ") block row " << k << " byte " << b;
             }
         }
-        for (size_t b = 256 * bpp; b < kSampleBlockBytes; ++b) ASSERT_EQ(block[b], 0) << "byte " << b;
     }
 }
 
-TEST_F(SamplerTest, BlocksHoldBottomUpRowsThenZeros) {
+TEST_F(SamplerTest, BlocksHoldBottomUpRows) {
     for (uint16_t bits : {8, 16, 24}) {
         SCOPED_TRACE(testing::Message() << bits << "-bit");
         const BitmapRecipe recipe = SquareRecipe(96, bits);
@@ -278,7 +284,7 @@ TEST_F(SamplerTest, EdgeStripOfA24PixelPictureIsNeverSampled) {
     auto picture = Open(recipe, 100);
     ASSERT_EQ(Positions(*picture), (std::vector<Position>{{0, 0}}));
     ExpectBlocksHoldTheirRectangles(*picture, recipe);
-    for (int b = 0; b < kSampleBlockBytes; ++b) ASSERT_NE(picture->samples[0].block[b], 255);
+    for (size_t b = 0; b < SampleBlockBytes(3); ++b) ASSERT_NE(picture->samples[0].block[b], 255);
 }
 
 TEST_F(SamplerTest, SamplingsWithinOneSecondTakeTheSameRectangles) {
