@@ -30,7 +30,7 @@ std::string OpenProblem(int problem) {
 
 // Files from this size on are mapped, or streamed, rather than read: below
 // it the mapping's own calls cost more than the copy they save.
-constexpr int64_t kMapFromBytes = int64_t{1} << 20;
+constexpr int64_t kMapFromBytes = int64_t{1} << 17;
 
 constexpr const char* kChangedWhileRead = "cannot read: it changed while it was read";
 
