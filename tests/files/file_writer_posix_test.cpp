@@ -128,6 +128,21 @@ TEST(FileWriterPosix, LinksDevicesAndModesAtTheOutputName) {
              return d + "/out.jpg";
          },
          "out.jpg", 0444, ""},
+        // A new file gets 0666 less the umask: a replaced file's bits that
+        // the umask takes away are put back, and where the new file already
+        // has the old one's bits (0644 under the usual umask) they stay.
+        {"a file writable by all (0666)",
+         [&](const std::string& d) {
+             MakeFile(d + "/out.jpg", old, 0666);
+             return d + "/out.jpg";
+         },
+         "out.jpg", 0666, ""},
+        {"a file of mode 0644",
+         [&](const std::string& d) {
+             MakeFile(d + "/out.jpg", old, 0644);
+             return d + "/out.jpg";
+         },
+         "out.jpg", 0644, ""},
         {"a set-user-id file: the bit is not carried over to new contents",
          [&](const std::string& d) {
              MakeFile(d + "/out.jpg", old, 04755);
