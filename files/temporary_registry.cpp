@@ -80,7 +80,7 @@ namespace {
 // The seed of a thread's temporary names: on POSIX one call for the
 // system's entropy (a std::random_device costs more to set up than the
 // whole name), else, or where that call fails, a std::random_device.
-std::seed_seq::result_type NameSeed(unsigned part) {
+std::seed_seq::result_type NameSeed([[maybe_unused]] unsigned part) {
 #ifndef _WIN32
     static thread_local uint32_t words[4];
     static thread_local bool drawn = getentropy(words, sizeof words) == 0;
