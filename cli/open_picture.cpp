@@ -28,9 +28,12 @@ std::string OpenProblem(int problem) {
     return "cannot open: " + std::generic_category().message(problem);
 }
 
-// Files from this size on are mapped, or streamed, rather than read: below
-// it the mapping's own calls cost more than the copy they save.
-constexpr int64_t kMapFromBytes = int64_t{1} << 20;
+// Files from this size on are mapped rather than read: below it the
+// mapping's own calls cost more than the copy they save (a 512 BMP read
+// into a fresh buffer pays a page fault for each of its pages).
+constexpr int64_t kMapFromBytes = int64_t{1} << 17;
+// PGM/PPM files from this size on are streamed rather than mapped.
+constexpr int64_t kStreamFromBytes = int64_t{1} << 20;
 
 constexpr const char* kChangedWhileRead = "cannot read: it changed while it was read";
 
@@ -47,7 +50,7 @@ struct InputFile {
 // are read in order, by the first bytes of the open file `f`, which go to
 // `first`.
 bool Streamed(std::FILE* f, int64_t length, std::vector<uint8_t>* first) {
-    if (length < kMapFromBytes) return false;
+    if (length < kStreamFromBytes) return false;
     first->resize(12);
     first->resize(ReadAt(f, 0, first->data(), first->size()));
     return SniffImageFormat(first->data(), first->size()) == ImageFormat::kPnm;

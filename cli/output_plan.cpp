@@ -5,6 +5,7 @@
 #include <optional>
 #include <system_error>
 #include <unordered_map>
+#include <vector>
 
 #include "cli/output_name.h"
 #include "files/file_identity.h"
@@ -108,14 +109,21 @@ OutputPlan PlanOutputs(const CliOptions& options, const std::vector<std::optiona
     const size_t count = options.inputs.size();
     Names inputNames, outputNames;
     Files inputFiles, outputFiles;
-    PathKeys keys;
-    inputNames.reserve(count);
-    outputNames.reserve(count);
+    PathKeys pathKeys;
+    std::vector<std::optional<FileIdentity>> ids(count);
     for (size_t i = 0; i < count; ++i) {
         if (options.inputs[i] == kStandardStream) continue;  // standard input is no file of the batch
-        inputNames.emplace(keys(options.inputs[i]), i);
-        const auto id = inputIds != nullptr ? (*inputIds)[i] : IdentityOf(options.inputs[i]);
-        if (id) inputFiles.emplace(*id, i);
+        ids[i] = inputIds != nullptr ? (*inputIds)[i] : IdentityOf(options.inputs[i]);
+        if (ids[i]) inputFiles.emplace(*ids[i], i);
+    }
+    // Names tell apart what identities cannot: names where no file is (yet).
+    // A single input that is there needs none: an output that names it is
+    // there too, and its identity is the input's.
+    const bool byName = count > 1 || (count == 1 && !ids[0]);
+    inputNames.reserve(count);
+    outputNames.reserve(count);
+    for (size_t i = 0; i < count && byName; ++i) {
+        if (options.inputs[i] != kStandardStream) inputNames.emplace(pathKeys(options.inputs[i]), i);
     }
     OutputPlan plan;
     plan.outputs.reserve(count);
@@ -123,7 +131,7 @@ OutputPlan PlanOutputs(const CliOptions& options, const std::vector<std::optiona
     plan.skipped.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const std::string output = OutputPathFor(options.inputs[i], options.output, options.outDir, options.suffix);
-        const auto key = keys(output);
+        const auto key = byName ? pathKeys(output) : Names::key_type();
         std::string refusal;
         if (output == kStandardStream) {  // a stream, never a file of the batch
             plan.outputs.push_back(output);
@@ -144,7 +152,7 @@ OutputPlan PlanOutputs(const CliOptions& options, const std::vector<std::optiona
         if (refusal.empty() && !options.force && !skipped && state.exists) {
             refusal = output + ": already exists (--force replaces it)";
         }
-        outputNames.emplace(key, i);
+        if (byName) outputNames.emplace(key, i);
         if (id) outputFiles.emplace(*id, i);
         plan.outputs.push_back(output);
         plan.refusals.push_back(refusal);

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace tarnwell {
 
 int64_t FileSize(std::FILE* f) {
@@ -9,6 +13,14 @@ int64_t FileSize(std::FILE* f) {
     if (_fseeki64(f, 0, SEEK_END) != 0) return -1;
     return _ftelli64(f);
 #else
+    // A file's size from one look at it; the stream is neither moved nor
+    // filled (a seek to the end reads the file's last block). Streams
+    // without a file of their own (OpenBytesForReading) are measured by
+    // seeking.
+    struct stat seen {};
+    if (const int fd = fileno(f); fd >= 0 && fstat(fd, &seen) == 0 && S_ISREG(seen.st_mode)) {
+        return static_cast<int64_t>(seen.st_size);
+    }
     if (fseeko(f, 0, SEEK_END) != 0) return -1;
     return static_cast<int64_t>(ftello(f));
 #endif

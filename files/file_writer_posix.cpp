@@ -366,11 +366,16 @@ WriteStatus FileWriter::Open(const std::string& path, const WriteOptions& option
         // The new file takes the old one's owner where the process may give
         // it, then its permission bits (after the owner: a change of owner
         // clears set-id bits). Set-id and sticky bits are not carried over to
-        // the new contents. This happens before any byte is written.
-        if (fchown(state_->fd, seen.st_uid, seen.st_gid) != 0) {
+        // the new contents. This happens before any byte is written; what the
+        // new file already has (most often all of it) is not set again.
+        struct stat now {};
+        const bool known = fstat(state_->fd, &now) == 0;
+        if ((!known || now.st_uid != seen.st_uid || now.st_gid != seen.st_gid) &&
+            fchown(state_->fd, seen.st_uid, seen.st_gid) != 0) {
             [[maybe_unused]] const int ignored = fchown(state_->fd, static_cast<uid_t>(-1), seen.st_gid);
         }
-        if (fchmod(state_->fd, seen.st_mode & 0777) != 0) {
+        const bool sameMode = known && (now.st_mode & 07777) == (seen.st_mode & 0777);
+        if (!sameMode && fchmod(state_->fd, seen.st_mode & 0777) != 0) {
             const WriteStatus status = Failure(errno);
             Abandon();
             return status;

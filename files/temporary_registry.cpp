@@ -3,8 +3,13 @@
 #include "files/temporary_registry.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <random>
+
+#ifndef _WIN32
+#include <unistd.h>  // getentropy
+#endif
 
 namespace tarnwell {
 
@@ -70,11 +75,27 @@ void ForEachTemporary(void (*remove)(const char* path), void (*pause)()) {
     }
 }
 
+namespace {
+
+// The seed of a thread's temporary names: on POSIX one call for the
+// system's entropy (a std::random_device costs more to set up than the
+// whole name), else, or where that call fails, a std::random_device.
+std::seed_seq::result_type NameSeed([[maybe_unused]] unsigned part) {
+#ifndef _WIN32
+    static thread_local uint32_t words[4];
+    static thread_local bool drawn = getentropy(words, sizeof words) == 0;
+    if (drawn) return words[part % 4];
+#endif
+    static thread_local std::random_device device;
+    return device();
+}
+
+}  // namespace
+
 std::string RandomTemporaryName() {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     thread_local std::mt19937_64 generator = [] {
-        std::random_device device;
-        std::seed_seq seed{device(), device(), device(), device()};
+        std::seed_seq seed{NameSeed(0), NameSeed(1), NameSeed(2), NameSeed(3)};
         return std::mt19937_64(seed);
     }();
     std::string name = ".tarnwell-";

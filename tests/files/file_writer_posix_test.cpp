@@ -60,6 +60,13 @@ struct Row {
 TEST(FileWriterPosix, LinksDevicesAndModesAtTheOutputName) {
     const Bytes contents = PatternBytes();
     const Bytes old = {1, 2, 3, 4};
+    // A file of `mode` at the output name.
+    const auto fileOfMode = [&](mode_t mode) {
+        return [&old, mode](const std::string& d) {
+            MakeFile(d + "/out.jpg", old, mode);
+            return d + "/out.jpg";
+        };
+    };
     const Row rows[] = {
         {"a link to a file in another folder",
          [&](const std::string& d) {
@@ -115,19 +122,14 @@ TEST(FileWriterPosix, LinksDevicesAndModesAtTheOutputName) {
              return name;
          },
          nullptr, 0, "socket"},
-        // Regression: a replaced file came back as 0644 whatever it was.
-        {"a file of mode 0600",
-         [&](const std::string& d) {
-             MakeFile(d + "/out.jpg", old, 0600);
-             return d + "/out.jpg";
-         },
-         "out.jpg", 0600, ""},
-        {"a file of mode 0444",
-         [&](const std::string& d) {
-             MakeFile(d + "/out.jpg", old, 0444);
-             return d + "/out.jpg";
-         },
-         "out.jpg", 0444, ""},
+        // Regression: a replaced file came back as 0644 whatever it was. A
+        // new file gets 0666 less the umask: a replaced file's bits that the
+        // umask takes away are put back, and where the new file already has
+        // the old one's bits (0644 under the usual umask) they stay.
+        {"a file of mode 0600", fileOfMode(0600), "out.jpg", 0600, ""},
+        {"a file of mode 0444", fileOfMode(0444), "out.jpg", 0444, ""},
+        {"a file writable by all (0666)", fileOfMode(0666), "out.jpg", 0666, ""},
+        {"a file of mode 0644", fileOfMode(0644), "out.jpg", 0644, ""},
         {"a set-user-id file: the bit is not carried over to new contents",
          [&](const std::string& d) {
              MakeFile(d + "/out.jpg", old, 04755);
