@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 
 #include "picture/display.h"
@@ -45,12 +46,19 @@ inline double BestOf(int runs, const std::function<void()>& work) {
 
 inline std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
-// A folder of its own under the system's temporary folder, removed at the end.
+// A folder of its own under the system's temporary folder, removed at the
+// end: a name no other run holds (two benches running at once each make
+// their own), made anew until the folder did not exist before.
 class BenchFolder {
 public:
-    explicit BenchFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(std::rand()))) {
-        std::filesystem::create_directories(path_);
+    explicit BenchFolder(const std::string& name) {
+        std::random_device entropy;
+        std::error_code error;
+        do {
+            const auto tick = std::chrono::steady_clock::now().time_since_epoch().count();
+            path_ = std::filesystem::temp_directory_path() /
+                    (name + "-" + std::to_string(entropy()) + "-" + std::to_string(tick % 1000000));
+        } while (!std::filesystem::create_directory(path_, error) && !error);
     }
     ~BenchFolder() {
         std::error_code ignored;
