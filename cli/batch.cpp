@@ -55,8 +55,8 @@ struct Waiting {
     JobReport report;
 };
 
-// Commits the group's files: their contents made durable together, each
-// renamed, each folder flushed once. A file whose commit fails has its
+// Commits the group's files: their contents made durable together, each put
+// at its name (linked or renamed), each folder flushed once. A file whose commit fails has its
 // report rewritten by the job's `committed`.
 void CommitGroup(std::vector<Waiting>& group) {
     std::vector<FileWriter*> writers;

@@ -148,11 +148,12 @@ std::string WriteFailure(const std::string& output, const WriteStatus& status) {
 }
 
 // Puts the coded file where it goes: a file, written through the one writer
-// under its temporary name and left in the report for the batch to flush and
-// rename together with others, or standard output, through the report's out,
-// which is delivered in input order like any report. Without --force nothing
-// is replaced, not even a file that appeared at the name after the batch was
-// planned (up to the rename itself).
+// (without a name or under a temporary one) and left in the report for the
+// batch to flush and put at its name together with others, or standard
+// output, through the report's out, which is delivered in input order like
+// any report. Without --force nothing is replaced, not even a file that
+// appeared at the name after the batch was planned (up to the link or
+// rename itself).
 bool Deliver(const JobContext& context, const std::string& output, const uint8_t* file, size_t count,
              JobReport* report) {
     if (output == kStandardStream) {
