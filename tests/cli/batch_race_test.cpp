@@ -103,7 +103,7 @@ TEST(BatchRace, ALinkPlantedAtAnOutputNameNeverLeadsTheWriteToAnInput) {
         const fs::path folder = TryFolder(dir, "link", attempt);
         fs::create_directories(folder / "lk");
         fs::create_directories(folder / "o");
-        for (int k = 0; k < kLargeInputs; ++k) WriteFile((folder / "lk" / ("p" + std::to_string(k))).string() + ".bmp", large);
+        for (int k = 0; k < kLargeInputs; ++k) WriteFile((folder / "lk" / test::NumberedName("p", k, ".bmp")).string(), large);
         WriteFile((folder / "lk" / "zz_small.bmp").string(), small);
         std::vector<std::string> args = {"encode", "--force", "--jobs", "1", "--out-dir", (folder / "o").string()};
         for (const std::string& input : Inputs(folder, ".bmp")) args.push_back(input);
@@ -129,7 +129,7 @@ TEST(BatchRace, AnOutputFolderSwappedForALinkToTheInputsDoesNotRedirectTheBatch)
         fs::create_directories(folder / "lk");
         fs::create_directories(folder / "o");
         for (int k = 0; k < kLargeInputs; ++k) {
-            WriteFile((folder / "lk" / ("p" + std::to_string(k))).string() + ".jpg", jpegs[static_cast<size_t>(k)]);
+            WriteFile((folder / "lk" / test::NumberedName("p", k, ".jpg")).string(), jpegs[static_cast<size_t>(k)]);
         }
         std::vector<std::string> args = {"encode", "--force", "--jobs", "1", "--out-dir", (folder / "o").string()};
         for (const std::string& input : Inputs(folder, ".jpg")) args.push_back(input);

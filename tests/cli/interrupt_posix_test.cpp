@@ -107,7 +107,7 @@ TEST(Interrupt, AStoppedBatchLeavesOnlyWholeFiles) {
     std::vector<std::string> args = {TARNWELL_CLI_PATH, "encode", "-q", "90", "--force", "--out-dir", dir.File("out")};
     fs::create_directory(dir.File("out"));
     for (int i = 0; i < 16; ++i) {
-        args.push_back(dir.File("p" + std::to_string(i) + ".bmp"));
+        args.push_back(dir.File(test::NumberedName("p", i, ".bmp")));
         WriteFile(args.back(), bitmap);
     }
     std::vector<char*> argv;
@@ -187,7 +187,7 @@ TEST(Interrupt, FilesWaitingForTheirGroupAreRemoved) {
                 const Bytes chunk(50000, static_cast<uint8_t>(i));
                 // Every other file without a name, where the system makes them.
                 const WriteOptions options{.unnamedFile = i % 2 == 1};
-                if (!writer->Open(dir.File("f" + std::to_string(i) + ".jpg"), options).ok ||
+                if (!writer->Open(dir.File(test::NumberedName("f", i, ".jpg")), options).ok ||
                     !writer->Write(chunk.data(), chunk.size()).ok) {
                     _exit(4);
                 }

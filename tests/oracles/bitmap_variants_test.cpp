@@ -3,6 +3,7 @@
 // from the corpus, or is refused at open time as compressed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -20,9 +21,9 @@ using Bytes = std::vector<uint8_t>;
 // The classic file with its info header grown to `infoSize` bytes (the
 // extra fields zero), everything behind it moved along.
 Bytes WithLongerHeader(const Bytes& classic, uint32_t infoSize) {
-    Bytes out(classic.begin(), classic.begin() + 54);
-    out.insert(out.end(), infoSize - 40, 0);
-    out.insert(out.end(), classic.begin() + 54, classic.end());
+    Bytes out(classic.size() + infoSize - 40, 0);
+    std::copy(classic.begin(), classic.begin() + 54, out.begin());
+    std::copy(classic.begin() + 54, classic.end(), out.begin() + 54 + (infoSize - 40));
     uint32_t value = 0;
     std::memcpy(&value, out.data() + 10, 4);
     value += infoSize - 40;
@@ -142,9 +143,10 @@ TEST(BitmapVariants, SixteenBitColourMasksInsideALongerHeader) {
     ASSERT_EQ(compression, kCompressionBitFields);
 
     // The twin: 14 + 40 header bytes, the three masks, the pixels.
-    Bytes twin(file.begin(), file.begin() + 54);
-    twin.insert(twin.end(), file.begin() + 54, file.begin() + 66);
-    twin.insert(twin.end(), file.end() - 200 * 200 * 2, file.end());
+    constexpr size_t kPixelBytes = 200 * 200 * 2;
+    Bytes twin(66 + kPixelBytes);
+    std::copy(file.begin(), file.begin() + 66, twin.begin());
+    std::copy(file.end() - kPixelBytes, file.end(), twin.begin() + 66);
     const uint32_t offBits = 66, classicSize = 40;
     std::memcpy(twin.data() + 10, &offBits, 4);
     std::memcpy(twin.data() + 14, &classicSize, 4);

@@ -28,8 +28,12 @@ TEST(ManPage, RendersWithoutWarningsAndListsEveryOption) {
     EXPECT_EQ(warnings, "");
     const std::string text = Output("MANWIDTH=80 LC_ALL=C.UTF-8 man -l " + Quoted(page) + " | col -b");
     ASSERT_NE(text.find("TARNWELL(1)"), std::string::npos) << text;
-    for (const char* heading : {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "EXIT STATUS"}) {
-        EXPECT_NE(text.find("\n" + std::string(heading) + "\n"), std::string::npos) << heading;
+    for (const char* heading :
+         {"NAME", "SYNOPSIS", "DESCRIPTION", "COMMANDS", "OPTIONS", "A PHOTO UNDER AN UPLOAD LIMIT", "EXIT STATUS"}) {
+        std::string line = "\n";
+        line += heading;
+        line += '\n';
+        EXPECT_NE(text.find(line), std::string::npos) << heading;
     }
     for (const OptionRow& row : cli::OptionRows()) {
         // An item's label begins its line, after the man page's indentation

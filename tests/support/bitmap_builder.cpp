@@ -80,6 +80,13 @@ TempDir::~TempDir() {
 
 std::string TempDir::File(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
 
+std::string NumberedName(const char* prefix, int k, const char* extension) {
+    std::string name = prefix;
+    name += std::to_string(k);
+    name += extension;
+    return name;
+}
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));

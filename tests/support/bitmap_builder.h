@@ -42,6 +42,10 @@ private:
     std::string path_;
 };
 
+// "<prefix><k><extension>", built piece by piece: GCC 12 warns falsely of an
+// overlap in "p" + std::to_string(k) + ".bmp" once it is inlined at -O2.
+std::string NumberedName(const char* prefix, int k, const char* extension);
+
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadFile(const std::string& path);
 bool FileExists(const std::string& path);
