@@ -187,14 +187,22 @@ void CountBand(const BandTransformer& band, const QualityTables& tables, int32_t
     }
 }
 
-// The width and height of a picture the counts can take; false for any other.
-bool CountedPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, int count, size_t* width, size_t* height) {
+// A picture the counts can take: its sides, grey or colour, and its rows of
+// MCUs (8 pixel rows grey, 16 colour), which CountedPicture gives (false for
+// a picture they cannot take).
+struct CountedShape {
+    size_t width = 0, height = 0, rows = 0;
+    bool grey = false;
+};
+bool CountedPicture(const BITMAPINFOHEADER& header, const uint8_t* pixels, int count, CountedShape* shape) {
     if (header.biBitCount != 8 && header.biBitCount != 24) return false;
     if (header.biWidth <= 0 || header.biHeight == 0 || pixels == nullptr || count < 1 || count > kMostQualities) {
         return false;
     }
-    *width = static_cast<size_t>(header.biWidth);
-    *height = static_cast<size_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight);
+    shape->width = static_cast<size_t>(header.biWidth);
+    shape->height = static_cast<size_t>(header.biHeight < 0 ? -static_cast<int64_t>(header.biHeight) : header.biHeight);
+    shape->grey = header.biBitCount == 8;
+    shape->rows = shape->grey ? (shape->height + 7) / 8 : (shape->height + 15) / 16;
     return true;
 }
 
@@ -239,11 +247,10 @@ void WalkBands(const uint8_t* pixels, size_t width, size_t height, bool grey, co
 // the counts of the parts are added.
 bool PictureSymbolCounts(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
                          int count, SymbolCounts* counts) {
-    size_t width = 0, height = 0;
-    if (!CountedPicture(header, pixels, count, &width, &height)) return false;
-    const bool grey = header.biBitCount == 8;
+    CountedShape shape;
+    if (!CountedPicture(header, pixels, count, &shape)) return false;
+    const size_t width = shape.width, height = shape.height, rows = shape.rows; const bool grey = shape.grey;
     try {
-        const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
         const size_t minimumRows = MinimumRows(width, grey);
         const size_t n = static_cast<size_t>(count);
         std::vector<SymbolCounts> parts(PartsFor(rows, minimumRows) * n);
@@ -359,11 +366,10 @@ bool CountFileBytesAtLeast(const BITMAPINFOHEADER& header, const uint8_t* pixels
 
 bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
                          int count, int64_t* bytes) {
-    size_t width = 0, height = 0;
-    if (!CountedPicture(header, pixels, count, &width, &height)) return false;
-    const bool grey = header.biBitCount == 8;
+    CountedShape shape;
+    if (!CountedPicture(header, pixels, count, &shape)) return false;
+    const size_t width = shape.width, height = shape.height, rows = shape.rows; const bool grey = shape.grey;
     try {
-        const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
         const size_t minimumRows = MinimumRows(width, grey);
         const size_t parts = PartsFor(rows, minimumRows);
         // Each part codes its rows into bits of its own, the DC predictions
@@ -396,10 +402,9 @@ bool PictureEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, 
 
 bool EstimatedEntropyBytes(const BITMAPINFOHEADER& header, const uint8_t* pixels, const QualityTables* const* tables,
                            int count, size_t share, double* bytes) {
-    size_t width = 0, height = 0;
-    if (!CountedPicture(header, pixels, count, &width, &height) || share == 0) return false;
-    const bool grey = header.biBitCount == 8;
-    const size_t rows = grey ? (height + 7) / 8 : (height + 15) / 16;
+    CountedShape shape;
+    if (!CountedPicture(header, pixels, count, &shape) || share == 0) return false;
+    const size_t width = shape.width, height = shape.height, rows = shape.rows; const bool grey = shape.grey;
     // Groups of a few consecutive rows spread evenly over the picture, each
     // with the DC predictions of the row before it, as the whole scan has
     // them there.
