@@ -10,11 +10,11 @@
 #include <tuple>
 #include <vector>
 
-#include "cli/cli.h"
 #include "picture/decoded_image.h"
 #include "picture/image_reader.h"
 #include "ratecontrol/jpeg_encoder.h"
 #include "ratecontrol/jpeg_metadata.h"
+#include "tests/cli/cli_runner.h"
 #include "tests/support/bitmap_builder.h"
 #include "tests/support/jpeg_segments.h"
 
@@ -27,23 +27,9 @@ using test::BuildBitmap;
 using test::ReadFile;
 using test::WriteFile;
 
-struct Result {
-    int status;
-    std::string out, err;
-};
-
 class CliFormatsTest : public ::testing::Test {
 protected:
-    Result Run(std::vector<std::string> args) {
-        const std::string outPath = dir.File("stdout.txt"), errPath = dir.File("stderr.txt");
-        std::FILE* out = std::fopen(outPath.c_str(), "wb");
-        std::FILE* err = std::fopen(errPath.c_str(), "wb");
-        const int status = RunCli(args, out, err);
-        std::fclose(out);
-        std::fclose(err);
-        const Bytes o = ReadFile(outPath), e = ReadFile(errPath);
-        return {status, std::string(o.begin(), o.end()), std::string(e.begin(), e.end())};
-    }
+    CliResult Run(const std::vector<std::string>& args) { return RunCliIn(dir, args); }
     // A busy picture of `width` x `height` at `bits` a pixel (8: the usual
     // grey palette), stored with the fill bytes its rows need: built as an
     // 8-bit picture of the stored row's bytes, then told its true sides.
@@ -83,7 +69,7 @@ TEST_F(CliFormatsTest, EveryCommandAndModeTakesAnyWidthAndHeight) {
         for (const std::vector<std::string>& mode :
              {std::vector<std::string>{"-q", "80", "--predict"}, {"-s", "3"}, {"--max-size", "4"}}) {
             SCOPED_TRACE(mode[0]);
-            const Result r = Run([&] {
+            const CliResult r = Run([&] {
                 std::vector<std::string> args = {"encode", in, "--force", "--json"};
                 args.insert(args.end(), mode.begin(), mode.end());
                 return args;
@@ -116,11 +102,11 @@ TEST_F(CliFormatsTest, EveryCommandAndModeTakesAnyWidthAndHeight) {
         ASSERT_GT(EncodeBitmapToBuffer(CoderHeader(image), image.pixels.get(), 75, &expected), 0);
         EXPECT_EQ(ReadFile(out), test::WithBitmapDensity(expected));  // the BMP's resolution, as cjpeg writes it
 
-        const Result info = Run({"info", in, "--json"});
+        const CliResult info = Run({"info", in, "--json"});
         EXPECT_EQ(info.status, 0);
         EXPECT_NE(info.out.find("\"side\": " + std::string(width == height ? std::to_string(width) : "null")),
                   std::string::npos) << info.out;
-        const Result curve = Run({"curve", in});
+        const CliResult curve = Run({"curve", in});
         EXPECT_EQ(curve.status, bits == 8 ? 0 : 1) << curve.err;
         if (bits == 8) {
             const int32_t count = static_cast<int32_t>(0.15 * ((width / 16) * (height / 16)));
@@ -148,7 +134,7 @@ TEST_F(CliFormatsTest, JpegInputsKeepTheirMetadataAndAreNeverReplaced) {
     const std::string photo = dir.File("photo.jpg");
     WriteFile(photo, jpeg);
 
-    Result r = Run({"encode", photo, "-q", "60"});
+    CliResult r = Run({"encode", photo, "-q", "60"});
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("refusing to replace the input file"), std::string::npos) << r.err;
     EXPECT_EQ(ReadFile(photo), jpeg);
@@ -165,7 +151,7 @@ TEST_F(CliFormatsTest, JpegInputsKeepTheirMetadataAndAreNeverReplaced) {
         if (mode[0] == "--max-size") {
             EXPECT_LE(small.size(), 3u * 1024);
         }
-        const Result stripped = Run({"encode", photo, mode[0], mode[1], "--suffix", "-small", "--force", "--strip"});
+        const CliResult stripped = Run({"encode", photo, mode[0], mode[1], "--suffix", "-small", "--force", "--strip"});
         ASSERT_EQ(stripped.status, 0) << stripped.err;
         const Bytes bare = ReadFile(dir.File("photo-small.jpg"));
         EXPECT_FALSE(holds(bare, exif));
